@@ -25,6 +25,8 @@ class Object {
   void MarkDestroyed() { life_->destroyed = true; }
 
  private:
+  friend class Engine;
+
   std::shared_ptr<ObjectLife> life_;
 };
 

@@ -1,0 +1,60 @@
+#pragma once
+#include <span>
+#include <string>
+
+#include "platform/core/Handle.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Value.h"
+
+class SceneObject;
+class Transform;
+
+// A behaviour attached to a scene object. Life steps, in order: Created (once, when the object is
+// first active in the hierarchy), Enabled, Started (before the first Tick), Tick / FixedTick /
+// GuiPass every frame while active and enabled, Disabled, Destroying (once, if Created ran).
+class Component : public Object {
+  SHELL_OBJECT_TYPE(Component)
+
+ public:
+  Component() = default;
+  ~Component() override;
+
+  SceneObject& sceneObject() const { return *owner_; }
+  Transform& transform() const;
+
+  bool IsEnabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, and its object active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+
+  // Runs the routine at once up to its first suspension; it then resumes in the frame loop until it
+  // ends, is stopped, or this component is destroyed or its object deactivated.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopAllRoutines();
+
+  // Calls the method registered under this name with these arguments (the type registry's method
+  // table). Returns false when this component has no such method. Script components override it to
+  // answer through their script instance.
+  virtual bool InvokeByName(const std::string& method, std::span<const Value> args);
+
+ protected:
+  virtual void Created() {}
+  virtual void Enabled() {}
+  virtual void Started() {}
+  virtual void Tick() {}
+  virtual void FixedTick() {}
+  virtual void GuiPass() {}
+  virtual void Disabled() {}
+  virtual void Destroying() {}
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  SceneObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;       // Created has run
+  bool inEnabledState_ = false;  // Enabled has run and Disabled has not since
+  bool started_ = false;
+  bool destroyingDone_ = false;
+};

@@ -1,0 +1,509 @@
+#include "platform/core/Engine.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "platform/core/Component.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+#include "platform/core/TypeInfo.h"
+
+namespace {
+Engine* gCurrent = nullptr;
+
+std::map<std::string, Engine::SceneBuilder>& Scenes() {
+  static std::map<std::string, Engine::SceneBuilder> scenes;
+  return scenes;
+}
+
+std::string Where(const Component& c, const char* step) { return c.Type().Name() + "." + step; }
+}  // namespace
+
+struct Engine::RoutineRecord {
+  Routine::CoroutineHandle handle;
+  Handle<Component> owner;
+  const Component* ownerKey = nullptr;  // identity only; never dereferenced
+  std::shared_ptr<RoutineStatus> status;
+  bool running = false;
+};
+
+Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)), self_(std::make_shared<Engine*>(this)) {
+  if (gCurrent != nullptr) throw std::logic_error("an engine is already running");
+  gCurrent = this;
+  Time::Reset();
+  startReal_ = lastReal_ = clock_->Now();
+  Log::SetFrameThread();
+}
+
+Engine::~Engine() {
+  // Routine frames may hold requests and handles on objects; they go before the objects do.
+  for (auto& record : routines_) {
+    if (record->handle) record->handle.destroy();
+    record->handle = {};
+    record->status->done = true;
+  }
+  routines_.clear();
+  for (auto& root : roots_) {
+    if (root->IsAlive()) MarkTreeDestroyed(*root);
+  }
+  std::vector<SceneObject*> snapshot;
+  for (auto& root : roots_) snapshot.push_back(root.get());
+  for (SceneObject* root : snapshot) RunDestroySteps(*root);
+  roots_.clear();
+  hooks_.clear();
+  gCurrent = nullptr;
+}
+
+Engine& Engine::Current() {
+  if (gCurrent == nullptr) throw std::logic_error("no engine is running");
+  return *gCurrent;
+}
+
+bool Engine::Exists() { return gCurrent != nullptr; }
+
+template <class F>
+void Engine::Guarded(const char* step, const Component& c, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Log::Exception(e.what(), "in " + Where(c, step) + " of '" + (c.owner_ ? c.owner_->name() : std::string()) + "'");
+  }
+}
+
+// ---- life steps
+
+void Engine::RunCreated(Component& c) {
+  if (c.created_) return;
+  c.created_ = true;
+  Guarded("Created", c, [&] { c.Created(); });
+  if (c.IsAlive() && c.enabled_ && c.owner_->ActiveInHierarchy()) RunEnable(c);
+}
+
+void Engine::RunEnable(Component& c) {
+  if (c.inEnabledState_) return;
+  c.inEnabledState_ = true;
+  Guarded("Enabled", c, [&] { c.Enabled(); });
+  if (!c.started_) pendingStart_.emplace_back(&c);
+}
+
+void Engine::RunDisable(Component& c) {
+  if (!c.inEnabledState_) return;
+  c.inEnabledState_ = false;
+  Guarded("Disabled", c, [&] { c.Disabled(); });
+}
+
+namespace {
+// Components of the subtree's objects that are active in it, in tree order.
+void CollectActive(const SceneObject& object, std::vector<Handle<Component>>& out) {
+  for (Component* c : object.Components()) out.emplace_back(c);
+  for (int i = 0; i < object.ChildCount(); ++i) {
+    const SceneObject* child = object.Child(i);
+    if (child->IsAlive() && child->activeSelf()) CollectActive(*child, out);
+  }
+}
+}  // namespace
+
+void Engine::OnBecameActive(SceneObject& object) {
+  std::vector<Handle<Component>> snapshot;
+  CollectActive(object, snapshot);
+  for (const Handle<Component>& h : snapshot) {
+    Component* c = h.get();
+    if (c == nullptr || !c->owner_->ActiveInHierarchy()) continue;
+    if (!c->created_) {
+      RunCreated(*c);
+    } else if (c->enabled_) {
+      RunEnable(*c);
+    }
+  }
+}
+
+void Engine::OnBecameInactive(SceneObject& object) {
+  std::vector<Handle<Component>> snapshot;
+  CollectActive(object, snapshot);
+  for (const Handle<Component>& h : snapshot) {
+    if (Component* c = h.get()) {
+      StopRoutines(*c);
+      RunDisable(*c);
+    }
+  }
+}
+
+// ---- routines
+
+RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
+  if (!routine.Valid()) return RoutineHandle();
+  auto record = std::make_shared<RoutineRecord>();
+  record->handle = routine.Release();
+  record->owner = Handle<Component>(&owner);
+  record->ownerKey = &owner;
+  record->status = std::make_shared<RoutineStatus>();
+  routines_.push_back(record);
+  Resume(*record);
+  return RoutineHandle(record->status);
+}
+
+void Engine::Resume(RoutineRecord& record) {
+  if (!record.handle || record.status->done) return;
+  if (record.status->stopRequested || !record.owner) {
+    record.status->stopRequested = true;
+    return;
+  }
+  record.running = true;
+  record.handle.resume();
+  record.running = false;
+  if (record.handle.done()) {
+    if (std::exception_ptr error = record.handle.promise().error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        Log::Exception(e.what(), "in a routine of " + record.ownerKey->Type().Name());
+      }
+    }
+    record.handle.destroy();
+    record.handle = {};
+    record.status->done = true;
+  }
+}
+
+void Engine::StopRoutines(const Component& owner) {
+  for (auto& record : routines_) {
+    if (record->ownerKey == &owner && !record->status->done) record->status->stopRequested = true;
+  }
+}
+
+void Engine::StopRoutinesInTree(const SceneObject& object) {
+  for (Component* c : object.Components()) StopRoutines(*c);
+  for (int i = 0; i < object.ChildCount(); ++i) StopRoutinesInTree(*object.Child(i));
+}
+
+void Engine::ResumeDue(bool endOfFrame) {
+  const std::vector<std::shared_ptr<RoutineRecord>> snapshot = routines_;
+  for (const auto& record : snapshot) {
+    if (!record->handle || record->status->done || record->running) continue;
+    const RoutineWait& wait = record->handle.promise().wait;
+    bool due = false;
+    if (endOfFrame) {
+      due = wait.kind == RoutineWait::Kind::EndOfFrame;
+    } else {
+      switch (wait.kind) {
+        case RoutineWait::Kind::NextFrame: due = wait.suspendedInFrame < Time::Frame(); break;
+        case RoutineWait::Kind::GameTime: due = Time::GameTime() >= wait.until; break;
+        case RoutineWait::Kind::RealTime: due = Time::RealTime() >= wait.until; break;
+        case RoutineWait::Kind::Operation: due = !wait.isDone || wait.isDone(); break;
+        case RoutineWait::Kind::EndOfFrame: due = false; break;
+      }
+    }
+    if (due) Resume(*record);
+  }
+}
+
+void Engine::SweepRoutines() {
+  std::vector<std::shared_ptr<RoutineRecord>> keep;
+  std::vector<std::shared_ptr<RoutineRecord>> ended;
+  keep.reserve(routines_.size());
+  for (auto& record : routines_) {
+    const bool orphaned = !record->owner;
+    if ((record->status->stopRequested || orphaned) && !record->running) {
+      ended.push_back(record);
+    } else if (!record->status->done) {
+      keep.push_back(record);
+    }
+  }
+  routines_ = std::move(keep);
+  // Frames are destroyed after the list is settled: their locals' destructors may start or stop
+  // other routines.
+  for (auto& record : ended) {
+    if (record->handle) record->handle.destroy();
+    record->handle = {};
+    record->status->done = true;
+  }
+}
+
+// ---- destruction
+
+void Engine::MarkTreeDestroyed(SceneObject& object) {
+  object.MarkDestroyed();
+  for (auto& c : object.components_) static_cast<Object&>(*c).MarkDestroyed();
+  for (auto& child : object.children_) MarkTreeDestroyed(*child);
+}
+
+void Engine::RunDestroySteps(SceneObject& object) {
+  std::vector<Component*> all;
+  std::vector<SceneObject*> stack{&object};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    for (auto& c : o->components_) all.push_back(c.get());
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+  for (Component* c : all) RunDisable(*c);
+  for (Component* c : all) {
+    if (c->created_ && !c->destroyingDone_) {
+      c->destroyingDone_ = true;
+      Guarded("Destroying", *c, [&] { c->Destroying(); });
+    }
+  }
+}
+
+void Engine::Destroy(Object* object) {
+  if (object == nullptr || !object->IsAlive()) return;
+  if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
+    StopRoutinesInTree(*sceneObject);
+    MarkTreeDestroyed(*sceneObject);
+  } else if (auto* component = dynamic_cast<Component*>(object)) {
+    if (dynamic_cast<Transform*>(component) != nullptr) {
+      throw InvalidCastError("a transform cannot be destroyed on its own; destroy its scene object");
+    }
+    StopRoutines(*component);
+    object->MarkDestroyed();
+  } else {
+    object->MarkDestroyed();
+  }
+  destroyQueue_.push_back(object->Life());
+}
+
+void Engine::DestroyImmediate(Object* object) {
+  if (object == nullptr) return;
+  const std::shared_ptr<ObjectLife> life = object->Life();
+  if (object->IsAlive()) Destroy(object);
+  if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
+    RunDestroySteps(*sceneObject);
+  } else if (auto* component = dynamic_cast<Component*>(object)) {
+    RunDisable(*component);
+    if (component->created_ && !component->destroyingDone_) {
+      component->destroyingDone_ = true;
+      Guarded("Destroying", *component, [&] { component->Destroying(); });
+    }
+  }
+  SweepRoutines();
+  FreeObject(life);
+}
+
+void Engine::FreeObject(const std::shared_ptr<ObjectLife>& life) {
+  Object* object = life->object;
+  if (object == nullptr) return;  // freed with an ancestor already
+  if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
+    if (sceneObject->parent_ == nullptr && !sceneObject->inScene_) return;  // not in the tree (clone in progress)
+    std::unique_ptr<SceneObject> owned = sceneObject->DetachFromOwner();
+  } else if (auto* component = dynamic_cast<Component*>(object)) {
+    auto& list = component->owner_->components_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (it->get() == component) {
+        std::unique_ptr<Component> owned = std::move(*it);
+        list.erase(it);
+        break;
+      }
+    }
+  }
+}
+
+void Engine::ProcessDestroyQueue() {
+  while (!destroyQueue_.empty()) {
+    const std::vector<std::shared_ptr<ObjectLife>> batch = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (const auto& life : batch) {
+      Object* object = life->object;
+      if (object == nullptr) continue;
+      if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
+        RunDestroySteps(*sceneObject);
+      } else if (auto* component = dynamic_cast<Component*>(object)) {
+        RunDisable(*component);
+        if (component->created_ && !component->destroyingDone_) {
+          component->destroyingDone_ = true;
+          Guarded("Destroying", *component, [&] { component->Destroying(); });
+        }
+      }
+    }
+    SweepRoutines();
+    for (const auto& life : batch) FreeObject(life);
+  }
+}
+
+// ---- scenes
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { Scenes()[name] = std::move(builder); }
+
+bool Engine::HasScene(const std::string& name) { return Scenes().count(name) != 0; }
+
+void Engine::LoadScene(const std::string& name) {
+  if (!HasScene(name)) throw std::invalid_argument("no scene named '" + name + "' is registered");
+  pendingScene_ = name;
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+  if (!HasScene(name)) throw std::invalid_argument("no scene named '" + name + "' is registered");
+  SwitchScene(name);
+}
+
+void Engine::SwitchScene(const std::string& name) {
+  std::vector<SceneObject*> doomed;
+  for (auto& root : roots_) {
+    if (root->IsAlive() && !root->survives_) doomed.push_back(root.get());
+  }
+  for (SceneObject* root : doomed) Destroy(root);
+  ProcessDestroyQueue();
+  activeScene_ = name;
+  const SceneBuilder builder = Scenes().at(name);
+  builder();
+}
+
+// ---- host messages, hooks
+
+void Engine::PostHostMessage(const std::string& objectName, const std::string& method, const std::string& argument) {
+  std::lock_guard lock(hostMutex_);
+  hostMessages_.push_back({objectName, method, argument});
+}
+
+void Engine::DeliverHostMessages() {
+  std::vector<HostMessage> batch;
+  {
+    std::lock_guard lock(hostMutex_);
+    batch.swap(hostMessages_);
+  }
+  for (const HostMessage& m : batch) {
+    SceneObject* target = FindActiveObject(m.object);
+    if (target == nullptr) {
+      Log::Warning("host message '" + m.method + "' for '" + m.object + "': no active scene object has that name");
+      continue;
+    }
+    try {
+      const Value argument(m.argument);
+      if (!target->SendMessage(m.method, std::span<const Value>(&argument, 1))) {
+        Log::Warning("host message '" + m.method + "' for '" + m.object + "': no component has that method");
+      }
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), "in host message '" + m.method + "' for '" + m.object + "'");
+    }
+  }
+}
+
+PhaseHook Engine::AddPhaseHook(FramePhase phase, std::function<void()> work) {
+  const std::uint64_t id = nextHookId_++;
+  hooks_.push_back({id, phase, std::move(work)});
+  return PhaseHook(self_, id);
+}
+
+void Engine::RemoveHook(std::uint64_t id) {
+  for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+    if (it->id == id) {
+      hooks_.erase(it);
+      return;
+    }
+  }
+}
+
+void Engine::RunHooks(FramePhase phase) {
+  std::vector<std::uint64_t> ids;
+  for (const HookEntry& h : hooks_) {
+    if (h.phase == phase) ids.push_back(h.id);
+  }
+  for (std::uint64_t id : ids) {
+    std::function<void()> work;
+    for (const HookEntry& h : hooks_) {
+      if (h.id == id) work = h.work;
+    }
+    if (!work) continue;  // removed by an earlier hook of this pass
+    try {
+      work();
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), "in a frame phase hook");
+    }
+  }
+}
+
+PhaseHook& PhaseHook::operator=(PhaseHook&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    engine_ = std::move(other.engine_);
+    other.engine_.reset();
+    id_ = other.id_;
+  }
+  return *this;
+}
+
+void PhaseHook::Reset() {
+  if (auto engine = engine_.lock()) (*engine)->RemoveHook(id_);
+  engine_.reset();
+}
+
+void Engine::Quit(int exitCode) {
+  if (!quitCode_) quitCode_ = exitCode;
+}
+
+SceneObject* Engine::FindActiveObject(const std::string& name) const {
+  std::vector<SceneObject*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (!o->IsAlive() || !o->activeSelf()) continue;
+    if (o->name() == name) return o;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+  return nullptr;
+}
+
+// ---- the frame
+
+void Engine::ForEachLiveComponent(const std::function<void(Component&)>& step, bool startedOnly) {
+  std::vector<Handle<Component>> snapshot;
+  std::vector<SceneObject*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (!o->IsAlive() || !o->activeSelf() || (o->parent_ == nullptr && !o->inScene_)) continue;
+    for (auto& c : o->components_) {
+      if (c->IsAlive() && c->enabled_ && c->created_ && (!startedOnly || c->started_)) snapshot.emplace_back(c.get());
+    }
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+  for (const Handle<Component>& h : snapshot) {
+    Component* c = h.get();
+    if (c != nullptr && c->IsActiveAndEnabled()) step(*c);
+  }
+}
+
+void Engine::RunStarts() {
+  const std::vector<Handle<Component>> batch = std::move(pendingStart_);
+  pendingStart_.clear();
+  for (const Handle<Component>& h : batch) {
+    Component* c = h.get();
+    if (c == nullptr || c->started_ || !c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    Guarded("Started", *c, [&] { c->Started(); });
+  }
+}
+
+void Engine::RunFrame() {
+  const double now = clock_->Now();
+  Time::BeginFrame(now - startReal_, now - lastReal_);
+  lastReal_ = now;
+
+  Log::DeliverQueued();
+  DeliverHostMessages();
+  RunHooks(FramePhase::Input);
+
+  const double step = Time::FixedStep();
+  while (fixedTime_ + step <= Time::GameTime() + 1e-9) {
+    fixedTime_ += step;
+    ForEachLiveComponent([this](Component& c) { Guarded("FixedTick", c, [&] { c.FixedTick(); }); }, true);
+  }
+
+  RunStarts();
+  ForEachLiveComponent([this](Component& c) { Guarded("Tick", c, [&] { c.Tick(); }); }, true);
+  ResumeDue(false);
+  SweepRoutines();
+  RunHooks(FramePhase::Completions);
+  ForEachLiveComponent([this](Component& c) { Guarded("GuiPass", c, [&] { c.GuiPass(); }); }, true);
+  ResumeDue(true);
+  SweepRoutines();
+  ProcessDestroyQueue();
+
+  if (pendingScene_) {
+    const std::string name = *pendingScene_;
+    pendingScene_.reset();
+    SwitchScene(name);
+  }
+}

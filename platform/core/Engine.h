@@ -1,0 +1,156 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Handle.h"
+#include "platform/core/ObjectLife.h"
+#include "platform/core/Routine.h"
+
+class Component;
+class Object;
+class SceneObject;
+class PhaseHook;
+
+// Points in the frame where platform services run their own work.
+enum class FramePhase {
+  Input,        // pointer, keys and UI event dispatch
+  Completions,  // web and asset completions
+};
+
+// The frame loop and owner of the scene tree. One engine exists at a time (Current()).
+//
+// Order of one frame (RunFrame):
+//  1. advance time                      6. frame ticks (Tick)
+//  2. host messages and log lines       7. routines due (next frame, delays, done operations)
+//     queued by other threads           8. Completions hooks (web and asset completions)
+//  3. Input hooks                       9. GUI pass, then routines waiting for the end of the frame
+//  4. physics steps due (FixedTick)    10. deferred destruction
+//  5. first-frame steps (Started)      11. pending scene switch
+// Every phase iterates a snapshot, so the tree may change under it; an exception escaping a
+// callback is logged at exception level and the frame goes on with the next callback.
+class Engine {
+ public:
+  explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SteadyClock>());
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The running engine; std::logic_error when there is none.
+  static Engine& Current();
+  static bool Exists();
+
+  void RunFrame();
+  Clock& clock() const { return *clock_; }
+
+  // Destruction: the object (and for scene objects, its subtree) is missing to every handle at
+  // once; its Disabled/Destroying steps run and it is freed in the deferred-destruction phase.
+  void Destroy(Object* object);
+  // Same, but the steps run and the object is freed now. Not for an object whose callback is
+  // running (use Destroy there).
+  void DestroyImmediate(Object* object);
+
+  // Scenes are builder functions registered by name; a switch takes effect at the end of the frame
+  // and destroys every root object not marked to survive scene changes.
+  using SceneBuilder = std::function<void()>;
+  static void RegisterScene(const std::string& name, SceneBuilder builder);
+  static bool HasScene(const std::string& name);
+  // std::invalid_argument for an unregistered name.
+  void LoadScene(const std::string& name);
+  // Builds the scene now (start-up, tests); the current scene's objects are destroyed first.
+  void LoadSceneNow(const std::string& name);
+  const std::string& ActiveSceneName() const { return activeScene_; }
+
+  // Host messages: a method name and one string for the named scene object, delivered on the frame
+  // thread in phase 2. Safe to call from any thread.
+  void PostHostMessage(const std::string& objectName, const std::string& method, const std::string& argument);
+
+  // Runs `work` in the given phase of every frame while the returned hook lives.
+  PhaseHook AddPhaseHook(FramePhase phase, std::function<void()> work);
+
+  void Quit(int exitCode);
+  bool QuitRequested() const { return quitCode_.has_value(); }
+  int ExitCode() const { return quitCode_.value_or(0); }
+
+  const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
+  SceneObject* FindActiveObject(const std::string& name) const;
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class PhaseHook;
+  struct RoutineRecord;
+  struct HostMessage {
+    std::string object, method, argument;
+  };
+  struct HookEntry {
+    std::uint64_t id;
+    FramePhase phase;
+    std::function<void()> work;
+  };
+
+  // Life steps; each logs an escaping exception and returns.
+  void RunCreated(Component& c);
+  void RunEnable(Component& c);
+  void RunDisable(Component& c);
+  void OnBecameActive(SceneObject& object);
+  void OnBecameInactive(SceneObject& object);
+  template <class F>
+  void Guarded(const char* step, const Component& c, F&& call);
+
+  RoutineHandle StartRoutine(Component& owner, Routine routine);
+  void StopRoutines(const Component& owner);
+  void StopRoutinesInTree(const SceneObject& object);
+  void Resume(RoutineRecord& record);
+  void ResumeDue(bool endOfFrame);
+  void SweepRoutines();
+
+  void MarkTreeDestroyed(SceneObject& object);
+  void RunDestroySteps(SceneObject& object);
+  void FreeObject(const std::shared_ptr<ObjectLife>& life);
+  void ProcessDestroyQueue();
+  void DeliverHostMessages();
+  void RunHooks(FramePhase phase);
+  void ForEachLiveComponent(const std::function<void(Component&)>& step, bool startedOnly);
+  void RunStarts();
+  void RemoveHook(std::uint64_t id);
+  void SwitchScene(const std::string& name);
+
+  std::unique_ptr<Clock> clock_;
+  std::shared_ptr<Engine*> self_;
+  double startReal_ = 0;
+  double lastReal_ = 0;
+  double fixedTime_ = 0;
+  std::vector<std::unique_ptr<SceneObject>> roots_;
+  std::vector<Handle<Component>> pendingStart_;
+  std::vector<std::shared_ptr<RoutineRecord>> routines_;
+  std::vector<std::shared_ptr<ObjectLife>> destroyQueue_;
+  std::vector<HookEntry> hooks_;
+  std::uint64_t nextHookId_ = 1;
+  std::mutex hostMutex_;
+  std::vector<HostMessage> hostMessages_;
+  std::optional<std::string> pendingScene_;
+  std::string activeScene_;
+  std::optional<int> quitCode_;
+};
+
+// Keeps a phase hook registered; unregisters on destruction. Must not outlive the engine.
+class PhaseHook {
+ public:
+  PhaseHook() = default;
+  PhaseHook(PhaseHook&& other) noexcept : engine_(std::move(other.engine_)), id_(other.id_) { other.engine_.reset(); }
+  PhaseHook& operator=(PhaseHook&& other) noexcept;
+  ~PhaseHook() { Reset(); }
+  void Reset();
+
+ private:
+  friend class Engine;
+  PhaseHook(std::weak_ptr<Engine*> engine, std::uint64_t id) : engine_(std::move(engine)), id_(id) {}
+  // Weak, so a hook that outlives its engine unregisters from nothing instead of a freed engine.
+  std::weak_ptr<Engine*> engine_;
+  std::uint64_t id_ = 0;
+};
