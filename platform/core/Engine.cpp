@@ -51,6 +51,7 @@ Engine::~Engine() {
   for (auto& root : roots_) snapshot.push_back(root.get());
   for (SceneObject* root : snapshot) RunDestroySteps(*root);
   roots_.clear();
+  while (!services_.empty()) services_.pop_back();
   hooks_.clear();
   gCurrent = nullptr;
 }

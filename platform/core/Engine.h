@@ -16,6 +16,13 @@ class Object;
 class SceneObject;
 class PhaseHook;
 
+// A platform service that lives as long as one engine (the web transfer pump, the asset service).
+// Created on first use; destroyed after routines and scene objects, in reverse order of creation.
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+};
+
 // Points in the frame where platform services run their own work.
 enum class FramePhase {
   Input,        // pointer, keys and UI event dispatch
@@ -75,6 +82,18 @@ class Engine {
   void Quit(int exitCode);
   bool QuitRequested() const { return quitCode_.has_value(); }
   int ExitCode() const { return quitCode_.value_or(0); }
+
+  // The engine's instance of service T (default-constructible, derived from EngineService).
+  template <class T>
+  T& Service() {
+    for (auto& s : services_) {
+      if (auto* typed = dynamic_cast<T*>(s.get())) return *typed;
+    }
+    auto created = std::make_unique<T>();
+    T& ref = *created;
+    services_.push_back(std::move(created));
+    return ref;
+  }
 
   const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
   SceneObject* FindActiveObject(const std::string& name) const;
@@ -136,6 +155,7 @@ class Engine {
   std::optional<std::string> pendingScene_;
   std::string activeScene_;
   std::optional<int> quitCode_;
+  std::vector<std::unique_ptr<EngineService>> services_;
 };
 
 // Keeps a phase hook registered; unregisters on destruction. Must not outlive the engine.
