@@ -5,7 +5,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "platform/core/Handle.h"
 
 // Identity of a callback: the bound object and method for member callbacks, a unique number for
 // free callables. Adding the same member callback twice and removing it then behave predictably.
@@ -35,7 +38,15 @@ class Delegate<R(Args...)> {
   template <class T, class M>
   static Delegate Bind(T* target, M method) {
     Delegate d;
-    d.function_ = [target, method](Args... args) -> R { return (target->*method)(std::forward<Args>(args)...); };
+    if constexpr (std::is_base_of_v<Object, T>) {
+      // Engine objects are held weakly: calling a callback whose object was destroyed is a null
+      // reference, not a call into freed memory.
+      d.function_ = [handle = Handle<T>(target), method](Args... args) -> R {
+        return (handle.Required()->*method)(std::forward<Args>(args)...);
+      };
+    } else {
+      d.function_ = [target, method](Args... args) -> R { return (target->*method)(std::forward<Args>(args)...); };
+    }
     d.identity_.target = target;
     d.identity_.method.assign(reinterpret_cast<const char*>(&method), sizeof method);
     return d;
@@ -76,6 +87,9 @@ class DelegateList<void(Args...)> {
   void Clear() { callbacks_.clear(); }
   std::size_t Count() const { return callbacks_.size(); }
   bool Empty() const { return callbacks_.empty(); }
+
+  // The callbacks in order, for callers that call them one by one.
+  std::vector<Callback> Snapshot() const { return callbacks_; }
 
   void Invoke(Args... args) const {
     const std::vector<Callback> snapshot = callbacks_;

@@ -21,6 +21,11 @@ class JsonValue {
 
   // A JSON null.
   JsonValue() = default;
+  JsonValue(const JsonValue&) = default;
+  JsonValue& operator=(const JsonValue&) = default;
+  // A moved-from value is null, never a container that has lost its tree.
+  JsonValue(JsonValue&& other) noexcept;
+  JsonValue& operator=(JsonValue&& other) noexcept;
 
   // Parses one complete JSON text (a leading UTF-8 byte order mark is skipped, nothing may follow
   // the value). Throws FormatError with the parser's position when the text is not JSON, holds a

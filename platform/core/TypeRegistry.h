@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/SceneObject.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/core/ValueTraits.h"
 

@@ -1,0 +1,85 @@
+#include "app/ShellApp.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/FlowPrinter.h"
+#include "flow/CHotFixMgr.h"
+#include "flow/CVersionMgr.h"
+#include "flow/UpdateScene.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Settings.h"
+#include "platform/core/Time.h"
+#include "platform/host/DesktopHost.h"
+
+namespace {
+constexpr const char* kUsage =
+    "usage: shell [options]\n"
+    "Runs the update scene: reads the package's client configuration, fetches the version list,\n"
+    "updates the content and enters the game scene. Options (each also an environment variable):";
+
+void RegisterGameScene() {
+  Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] {
+    SceneObject::Create("GameEntrance");
+    Log::Info(std::string("entered the game scene ") + CHotFixMgr::GAME_SCENE);
+  });
+}
+}  // namespace
+
+int ShellApp::Run(int argc, const char* const* argv) {
+  Settings& settings = Settings::Current();
+  std::vector<std::string> positional;
+  try {
+    positional = settings.Parse(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shell: %s\n(see shell --help)\n", e.what());
+    return 2;
+  }
+  if (settings.GetFlag("help")) {
+    std::printf("%s\n", settings.Help(kUsage).c_str());
+    return 0;
+  }
+  if (!positional.empty()) {
+    std::fprintf(stderr, "shell: unexpected argument '%s' (see shell --help)\n", positional.front().c_str());
+    return 2;
+  }
+  double seconds = 0;
+  long frames = 0;
+  try {
+    Log::SetJsonOutput(settings.GetFlag("json-log"));
+    Time::SetMaxFrameTime(static_cast<float>(settings.GetSeconds("max-frame-time")));
+    seconds = settings.GetSeconds("seconds");
+    frames = std::stol(settings.Get("frames"));
+    HostBridge::Install(std::make_unique<DesktopHost>(settings.Get("host")));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shell: %s\n", e.what());
+    return 2;
+  }
+  return RunFrames(seconds, frames);
+}
+
+int ShellApp::RunFrames(double seconds, long frames) {
+  const double frameRate = Settings::Current().GetSeconds("frame-rate");
+  const auto frameLength = frameRate > 0 ? std::chrono::duration<double>(1.0 / frameRate)
+                                         : std::chrono::duration<double>(0);
+  Engine engine;
+  UpdateScene::Register();
+  RegisterGameScene();
+  engine.LoadSceneNow(UpdateScene::NAME);
+  FlowPrinter printer(stdout);
+  const double start = engine.clock().Now();
+  for (long frame = 0; !engine.QuitRequested(); ++frame) {
+    if (frames > 0 && frame >= frames) break;
+    if (seconds > 0 && engine.clock().Now() - start >= seconds) break;
+    const auto frameStart = std::chrono::steady_clock::now();
+    engine.RunFrame();
+    printer.Poll();
+    if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
+  }
+  std::printf("stopped: the update flow is in state %d %s\n", static_cast<int>(printer.LastState()),
+              UpdateDataStateName(printer.LastState()));
+  return engine.ExitCode();
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The `shell` executable: reads the settings, installs the host, runs the update scene and then
+// the game scene frame by frame until the run ends.
+class ShellApp {
+ public:
+  int Run(int argc, const char* const* argv);
+
+ private:
+  int RunFrames(double seconds, long frames);
+};

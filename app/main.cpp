@@ -1,0 +1,6 @@
+#include "app/ShellApp.h"
+
+int main(int argc, char** argv) {
+  ShellApp app;
+  return app.Run(argc, argv);
+}

@@ -1,0 +1,85 @@
+#include "device/COutLogManager.h"
+
+#include "device/CSDKCallBack.h"
+#include "flow/CVersionMgr.h"
+#include "platform/core/Settings.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/host/SystemInfo.h"
+#include "platform/web/WebRequest.h"
+
+const TypeInfo& COutLogManager::StaticType() {
+  static const TypeInfo& type = TypeRegistry::Instance()
+                                    .Define<COutLogManager, Component>("COutLogManager")
+                                    .Method("RegLogEvent", &COutLogManager::RegLogEvent)
+                                    .Done();
+  return type;
+}
+
+namespace {
+// The first `limit` UTF-16 units of a UTF-8 text. A character outside the basic plane that would be
+// split by the cut is left out whole: its first half alone cannot be written as UTF-8.
+std::string CutToUnits(const std::string& text, std::size_t limit) {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::size_t width = length == 4 ? 2 : 1;
+    if (units + width > limit) break;
+    units += width;
+    i += length;
+  }
+  return text.substr(0, std::min(i, text.size()));
+}
+}  // namespace
+
+std::string COutLogManager::url() { return Settings::Current().Get("log-collector"); }
+
+void COutLogManager::RegLogEvent() {
+  const Log::Handler h = handler();
+  while (Log::Hook().Remove(h)) {
+  }
+  if (CVersionMgr::Instance()->OpenLog()) Log::Hook().Add(h);
+}
+
+void COutLogManager::HandleLog(const std::string& condition, const std::string& stackTrace, LogType type) {
+  if (type != LogType::Error && type != LogType::Assert && type != LogType::Exception) return;
+  if (!CVersionMgr::Instance()->OpenLog()) return;
+  StartRoutine(StartPostLog(condition, stackTrace, type));
+}
+
+std::vector<std::pair<std::string, std::string>> COutLogManager::BuildForm(const std::string& logString,
+                                                                         const std::string& statckTrace) const {
+  std::vector<std::pair<std::string, std::string>> form;
+  form.emplace_back("roleName", CSDKCallBack::UserName);
+  CVersionMgr* versions = CVersionMgr::Instance();
+  if (const ClientParams* params = versions->ClientParams()) {
+    form.emplace_back("pformid", std::to_string(params->Platform));
+    form.emplace_back("channelID", std::to_string(params->Channel));
+    form.emplace_back("Version", params->AppVersion.value_or(""));
+  }
+  if (versions->AppName() && !versions->AppName()->empty()) form.emplace_back("ApkName", *versions->AppName());
+  form.emplace_back("ServerName", CSDKCallBack::ServerName);
+  form.emplace_back("graphicsDeviceName", SystemInfo::GraphicsDeviceName());
+  form.emplace_back("deviceName", CSDKCallBack::SystemModel);
+  form.emplace_back("systemMemorySize", std::to_string(SystemInfo::SystemMemorySizeMB()));
+  form.emplace_back("logString", logString);
+  form.emplace_back("stackTrace", CutToUnits(statckTrace, 1000));
+  return form;
+}
+
+// The answer and any error are ignored: forwarding never reports its own failures.
+Routine COutLogManager::StartPostLog(std::string logString, std::string statckTrace, LogType) {
+  const std::string collector = url();
+  if (collector.empty()) co_return;
+  WebRequest request = WebRequest::PostForm(collector, BuildForm(logString, statckTrace));
+  co_await request;
+  request.Release();
+}
+
+void COutLogManager::Destroying() {
+  const Log::Handler h = handler();
+  while (Log::Hook().Remove(h)) {
+  }
+  StopAllRoutines();
+}

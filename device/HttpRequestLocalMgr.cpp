@@ -1,0 +1,63 @@
+#include "device/HttpRequestLocalMgr.h"
+
+#include "device/CSDKCallBack.h"
+#include "flow/CVersionMgr.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/host/HostBridge.h"
+#include "platform/web/UrlEncoding.h"
+#include "platform/web/WebRequest.h"
+
+const TypeInfo& HttpRequestLocalMgr::StaticType() {
+  static const TypeInfo& type = TypeRegistry::Instance()
+                                    .Define<HttpRequestLocalMgr, Component>("HttpRequestLocalMgr")
+                                    .Method("RequestData", &HttpRequestLocalMgr::RequestData)
+                                    .Method("IsSimpDeviceLanguage", &HttpRequestLocalMgr::IsSimpDeviceLanguage)
+                                    .Method("GetSystemModel", &HttpRequestLocalMgr::GetSystemModel)
+                                    .Method("GetDeviceBrand", &HttpRequestLocalMgr::GetDeviceBrand)
+                                    .Method("GetPhoneType", &HttpRequestLocalMgr::GetPhoneType)
+                                    .Method("GetDeviceId", &HttpRequestLocalMgr::GetDeviceId)
+                                    .Done();
+  return type;
+}
+
+std::string HttpRequestLocalMgr::GetSystemModel() { return HostBridge::Current().Call("getSystemModel", {}); }
+std::string HttpRequestLocalMgr::GetDeviceBrand() { return HostBridge::Current().Call("getDeviceBrand", {}); }
+std::string HttpRequestLocalMgr::GetPhoneType() { return HostBridge::Current().Call("getPhoneType", {}); }
+std::string HttpRequestLocalMgr::GetDeviceId() { return HostBridge::Current().Call("getDeviceId", {}); }
+
+const std::string& HttpRequestLocalMgr::CurDeviceID() {
+  if (!curDeviceID || curDeviceID->empty()) curDeviceID = GetDeviceId();
+  return *curDeviceID;
+}
+
+bool HttpRequestLocalMgr::IsSimpDeviceLanguage() {
+  return HostBridge::Current().Call("isSimpDeviceLanguage", {}) == "1";
+}
+
+void HttpRequestLocalMgr::RequestData(std::int32_t type) { StartRoutine(RequestSubmitData(type)); }
+
+std::string HttpRequestLocalMgr::BuildReportAddress(std::int32_t type) {
+  const ClientParams* params = CVersionMgr::Instance()->ClientParams();
+  if (params == nullptr) throw NullReferenceError("the device report needs the client configuration");
+  std::vector<std::pair<std::string, std::string>> query{
+      {"action", "MobileData"},
+      {"platform", std::to_string(params->Platform)},
+      {"type", std::to_string(type)},
+      {"uname", CSDKCallBack::UserName},
+      {"phoneId", CSDKCallBack::UserName},
+      {"version", params->AppVersion.value_or("")},
+      {"mobile", CurDeviceID()},
+  };
+  const std::string model = GetSystemModel();
+  const std::string brand = GetDeviceBrand();
+  if (!model.empty() && !brand.empty()) query.emplace_back("model", brand + "-" + model);
+  return BuildQuery(params->CenterServerURL.value_or(""), query);
+}
+
+// The answer, its status and any error are not looked at: the report never retries or logs.
+Routine HttpRequestLocalMgr::RequestSubmitData(std::int32_t type) {
+  const std::string address = BuildReportAddress(type);
+  WebRequest request = WebRequest::Get(address);
+  co_await request;
+  request.Release();
+}

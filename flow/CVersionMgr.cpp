@@ -1,0 +1,140 @@
+#include "flow/CVersionMgr.h"
+
+#include "device/COutLogManager.h"
+#include "flow/CHotFixMgr.h"
+#include "flow/ClientConfigReader.h"
+#include "flow/Encryption.h"
+#include "flow/VersionListReader.h"
+#include "platform/core/Errors.h"
+#include "platform/core/JsonValue.h"
+#include "platform/core/Log.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/web/WebRequest.h"
+
+const TypeInfo& CVersionMgr::StaticType() {
+  static const TypeInfo& type = TypeRegistry::Instance()
+                                    .Define<CVersionMgr, Component>("CVersionMgr")
+                                    .Field("mCheckUpdateState", &CVersionMgr::mCheckUpdateState)
+                                    .Field("appDownLoadAddress", &CVersionMgr::appDownLoadAddress)
+                                    .Method("StartLoadVersion", &CVersionMgr::StartLoadVersion)
+                                    .Method("GetServerList", &CVersionMgr::GetServerList)
+                                    .Done();
+  return type;
+}
+
+void CVersionMgr::InitData() {
+  CSingletonBaseInClient<CVersionMgr>::InitData();
+  mCheckUpdateState = UpdateDataState::None;
+}
+
+void CVersionMgr::StartLoadConfigAddress(const std::string& _configFile) {
+  StartRoutine(LoadConfigAddress(_configFile));
+}
+
+Routine CVersionMgr::LoadConfigAddress(std::string _configFile) {
+  WebRequest request = WebRequest::Get(_configFile);
+  co_await request;
+  if (request.Error().empty()) {
+    try {
+      const JsonValue document = JsonValue::Parse(Encryption::DeEncrypConfig(request.Text()));
+      if (!document.IsDictionary()) throw FormatError("the document is not a JSON object");
+      if (!clientParams_) clientParams_ = std::make_unique<::ClientParams>();
+      ClientConfigReader::Apply(document, *clientParams_);
+      mCheckUpdateState = UpdateDataState::StartLoadConfig;
+    } catch (const FormatError& e) {
+      Log::Error("the client configuration " + _configFile + " cannot be read: " + e.what());
+    }
+  } else {
+    Log::Error(request.Error());
+  }
+  request.Release();
+}
+
+void CVersionMgr::StartLoadVersion() {
+  mCheckUpdateState = UpdateDataState::LoadConfiging;
+  if (CHotFixMgr* driver = CHotFixMgr::Instance.get()) driver->ShowLoadingInfo("加载中...", 0);
+  const ::ClientParams* params = clientParams_.get();
+  StartRoutine(LoadVersion(params && params->ConfigList ? *params->ConfigList : std::string()));
+}
+
+void CVersionMgr::ReportVersionListFailure() {
+  if (CHotFixMgr* driver = CHotFixMgr::Instance.get()) {
+    driver->ShowLoadingInfo("请求配置信息错误!", 0);
+    driver->ShowTips("请求配置信息错误!请检查网络或设备是否正常,再尝试...", "重新连接",
+                     UIAction::Bind(this, &CVersionMgr::StartLoadVersion), false);
+  }
+}
+
+Routine CVersionMgr::LoadVersion(std::string _configUrl) {
+  WebRequest request = WebRequest::Get(_configUrl);
+  co_await request;
+  if (request.IsDone() && request.Error().empty()) {
+    try {
+      InitVersionInfo(Encryption::DeEncrypConfig(request.Text()));
+    } catch (const FormatError& e) {
+      // A list that cannot be used gets the same retry prompt as one that did not arrive.
+      ReportVersionListFailure();
+      Log::Error("the version list " + _configUrl + " cannot be read: " + e.what());
+    }
+  } else {
+    ReportVersionListFailure();
+    Log::Error("请求配置信息错误!");
+    Log::Error(request.Error());
+  }
+  request.Release();
+}
+
+void CVersionMgr::InitVersionInfo(const std::string& text) {
+  // Read in full first: a bad list throws here and leaves every field as it was.
+  const VersionListDocument document = VersionListReader::Read(text);
+  if (!clientParams_) throw NullReferenceError("the version list arrived before the client configuration");
+  if (allVersionInfoDic) {
+    allVersionInfoDic->clear();
+  } else {
+    allVersionInfoDic = std::make_unique<std::map<std::string, std::shared_ptr<CSVersionInfo>>>();
+  }
+  appName_ = document.AppName;
+  appID_ = document.AppID;
+  openLog_ = document.OpenLog;
+  document.ApplyCenterServerURL(*clientParams_);
+  for (const CSVersionInfo& entry : document.Entries) {
+    auto shared = std::make_shared<CSVersionInfo>(entry);
+    (*allVersionInfoDic)[*entry.AppVersion()] = shared;
+    if (clientParams_->AppVersion == entry.AppVersion()) {
+      curVersionInfo = shared;
+      if (entry.ServerList() && !entry.ServerList()->empty()) clientParams_->ServerList = entry.ServerList();
+    }
+  }
+  mCheckUpdateState = UpdateDataState::LoadConfiged;
+  COutLogManager::Instance()->RegLogEvent();
+}
+
+bool CVersionMgr::NeedDownLoadNewApp() const {
+  return curVersionInfo && curVersionInfo->AppVersion() != curVersionInfo->NewAppVersion();
+}
+
+void CVersionMgr::LoadAppAddress() { StartRoutine(RequestGetAppAddress()); }
+
+Routine CVersionMgr::RequestGetAppAddress() {
+  if (!clientParams_) throw NullReferenceError("the installer address needs the client configuration");
+  const ::ClientParams& params = *clientParams_;
+  const std::string address = params.CenterServerURL.value_or("") + "?action=platformbox&pid=" +
+                              std::to_string(params.Platform);
+  WebRequest request = WebRequest::Get(address);
+  co_await request;
+  if (request.Error().empty()) {
+    appDownLoadAddress = request.Text();
+  } else {
+    Log::Info(request.Error());
+  }
+  if (CHotFixMgr* driver = CHotFixMgr::Instance.get()) driver->OnLoadAppAddressCallback();
+  request.Release();
+}
+
+std::optional<std::string> CVersionMgr::GetServerList() const {
+  if (clientParams_ && clientParams_->ServerList && !clientParams_->ServerList->empty()) {
+    return clientParams_->ServerList;
+  }
+  if (curVersionInfo) return curVersionInfo->ServerList();
+  return std::string();
+}

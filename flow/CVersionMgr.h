@@ -1,0 +1,62 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "flow/CSVersionInfo.h"
+#include "flow/CSingletonBaseInClient.h"
+#include "flow/ClientParams.h"
+#include "flow/UpdateDataState.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Routine.h"
+
+// Who this client is and what the operator allows: the flow state, the client parameters from the
+// packaged configuration, the version list and the installed version's entry, and the installer
+// address. Lives for the whole process.
+class CVersionMgr : public CSingletonBaseInClient<CVersionMgr> {
+  SHELL_OBJECT_TYPE(CVersionMgr)
+
+ public:
+  using StringCallback = Delegate<void(const std::string&)>;
+
+  // Every entry of the version list by AppVersion; none until the first list has been read.
+  std::unique_ptr<std::map<std::string, std::shared_ptr<CSVersionInfo>>> allVersionInfoDic;
+  // The installed version's entry, shared with allVersionInfoDic; kept when a later list lacks it.
+  std::shared_ptr<CSVersionInfo> curVersionInfo;
+  UpdateDataState mCheckUpdateState = UpdateDataState::None;
+  StringCallback loadingPanelCallback;
+  StringCallback loginPanelCallback;
+  std::optional<std::string> appDownLoadAddress;
+
+  const std::optional<std::string>& AppName() const { return appName_; }
+  const std::optional<std::string>& AppID() const { return appID_; }
+  bool OpenLog() const { return openLog_; }
+  void SetOpenLog(bool on) { openLog_ = on; }
+  // None until the client configuration has been read.
+  ::ClientParams* ClientParams() const { return clientParams_.get(); }
+
+  void StartLoadConfigAddress(const std::string& _configFile);
+  void StartLoadVersion();
+  bool NeedDownLoadNewApp() const;
+  void LoadAppAddress();
+  std::optional<std::string> GetServerList() const;
+
+  // Applies an unscrambled version list. Throws FormatError, changing nothing, when the list is
+  // not a JSON object, lacks "VersionList", or holds a bad entry.
+  void InitVersionInfo(const std::string& text);
+
+ protected:
+  void InitData() override;
+
+ private:
+  Routine LoadConfigAddress(std::string _configFile);
+  Routine LoadVersion(std::string _configUrl);
+  Routine RequestGetAppAddress();
+  void ReportVersionListFailure();
+
+  std::optional<std::string> appName_;
+  std::optional<std::string> appID_;
+  bool openLog_ = true;
+  std::unique_ptr<::ClientParams> clientParams_;
+};

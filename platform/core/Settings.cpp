@@ -1,0 +1,223 @@
+#include "platform/core/Settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+// Later settings are appended here; docs/settings.md lists every row.
+const std::vector<SettingSpec> SHELL_SPECS = {
+    {"package", "package", "the package files folder"},
+    {"data", "data", "the writable data folder: content cache, downloads"},
+    {"host", "", "JSON file with the desktop host's answers"},
+    {"log-collector", "", "address of the log collector; empty = logs are not posted"},
+    {"module-key", "", "the script module's public key file"},
+    {"connect-timeout", "10", "seconds for a web request to connect"},
+    {"low-speed-timeout", "20", "seconds a transfer may stay below 1 byte/s before it fails"},
+    {"max-frame-time", "0.1", "frame-length cap in seconds, so a stall does not advance game time by more"},
+    {"frame-rate", "60", "frames per second the app aims for; 0 = unthrottled"},
+    {"json-log", "", "print log lines as JSON, one object a line", true},
+    {"headless", "1", "run without a window", true},
+    {"opener", "xdg-open", "program that opens installer addresses (http/https only, started without a shell); empty = only log them"},
+    {"seconds", "0", "stop the shell after this many seconds; 0 = run until it quits"},
+    {"frames", "0", "stop the shell after this many frames; 0 = run until it quits"},
+    {"help", "", "print this help and exit", true},
+};
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return text;
+}
+
+bool ValidName(const std::string& name) {
+  if (name.empty() || name.front() == '-') return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+bool StartsWithDashes(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
+
+// Digits with at most one decimal point and at least one digit: no sign, exponent or spaces.
+bool IsPlainDecimal(const std::string& text) {
+  bool digit = false;
+  bool point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// Sets `on` and returns true when the text is one of the accepted flag spellings.
+bool ReadFlag(const std::string& text, bool& on) {
+  const std::string value = Lower(text);
+  if (value == "1" || value == "true" || value == "yes" || value == "on") {
+    on = true;
+    return true;
+  }
+  if (value.empty() || value == "0" || value == "false" || value == "no" || value == "off") {
+    on = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Settings::Settings() : Settings(SHELL_SPECS) {}
+
+Settings::Settings(std::vector<SettingSpec> specs) : specs_(std::move(specs)) {
+  for (std::size_t i = 0; i < specs_.size(); ++i) {
+    const std::string& name = specs_[i].name;
+    if (!ValidName(name)) throw std::logic_error("setting name '" + name + "' is not of the form lower-case-words");
+    for (std::size_t j = 0; j < i; ++j) {
+      if (specs_[j].name == name) throw std::logic_error("setting '" + name + "' is declared twice");
+    }
+  }
+}
+
+const std::vector<SettingSpec>& Settings::ShellSpecs() { return SHELL_SPECS; }
+
+std::vector<std::string> Settings::Parse(int argc, const char* const* argv) {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> parsed;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || !StartsWithDashes(argv[i])) {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    // Only the name goes into messages: the value may be a secret given to a mistyped option.
+    const SettingSpec* spec = FindSpec(name);
+    if (spec == nullptr) throw SettingsError("unknown option '--" + name + "' (see --help)");
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (spec->isFlag) {
+      value = "1";
+    } else if (i + 1 < argc && !StartsWithDashes(argv[i + 1])) {
+      value = argv[++i];
+    } else {
+      throw SettingsError("option '--" + name + "' needs a value");
+    }
+    parsed.emplace_back(name, std::move(value));
+  }
+  for (const auto& [name, value] : parsed) Set(name, value);
+  return positional;
+}
+
+void Settings::Set(const std::string& name, const std::string& value) {
+  Spec(name);
+  std::lock_guard<std::mutex> lock(mutex_);
+  options_[name] = &*values_.insert(value).first;
+}
+
+const std::string& Settings::Get(const std::string& name) const {
+  const SettingSpec& spec = Spec(name);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (auto it = options_.find(name); it != options_.end()) return *it->second;
+  if (const char* env = std::getenv(EnvironmentName(name).c_str())) return *values_.insert(env).first;
+  return spec.defaultValue;
+}
+
+bool Settings::GetFlag(const std::string& name) const {
+  bool on = false;
+  if (ReadFlag(Get(name), on)) return on;
+  throw SettingsError(Described(name) + " must be on or off (1/0, true/false, yes/no, on/off), not " +
+                      Shown(name, Get(name)));
+}
+
+double Settings::GetSeconds(const std::string& name) const {
+  const std::string& value = Get(name);
+  double seconds = 0;
+  if (IsPlainDecimal(value)) {
+    const auto [end, error] =
+        std::from_chars(value.data(), value.data() + value.size(), seconds, std::chars_format::fixed);
+    if (error == std::errc() && end == value.data() + value.size() && std::isfinite(seconds)) return seconds;
+  }
+  throw SettingsError(Described(name) + " must be a non-negative number of seconds such as 10 or 0.5, not " +
+                      Shown(name, value));
+}
+
+std::string Settings::Source(const std::string& name) const {
+  Spec(name);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (options_.count(name) != 0) return "option";
+  if (std::getenv(EnvironmentName(name).c_str()) != nullptr) return "environment";
+  return "default";
+}
+
+std::string Settings::Help(const std::string& usage) const {
+  std::string text = usage;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text += "\nSettings (command-line option, environment variable, default):\n";
+  for (const SettingSpec& spec : specs_) {
+    text += "  --" + spec.name + (spec.isFlag ? "" : " VALUE") + "  " + EnvironmentName(spec.name) + "  default ";
+    bool on = false;
+    if (spec.isFlag && ReadFlag(spec.defaultValue, on)) {
+      text += on ? "on" : "off";
+    } else {
+      text += Shown(spec.name, spec.defaultValue);
+    }
+    text += "\n      " + spec.help + "\n";
+    const std::string source = Source(spec.name);
+    if (source != "default") text += "      now " + Shown(spec.name, Get(spec.name)) + " from the " + source + "\n";
+  }
+  return text;
+}
+
+std::string Settings::EnvironmentName(const std::string& name) {
+  std::string env = "SHELL_";
+  for (char c : name) env += c == '-' ? '_' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return env;
+}
+
+bool Settings::IsSecret(const std::string& name) {
+  const std::string lower = Lower(name);
+  return lower.find("key") != std::string::npos || lower.find("secret") != std::string::npos;
+}
+
+Settings& Settings::Current() {
+  static Settings current;
+  return current;
+}
+
+const SettingSpec* Settings::FindSpec(const std::string& name) const {
+  for (const SettingSpec& spec : specs_) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const SettingSpec& Settings::Spec(const std::string& name) const {
+  if (const SettingSpec* spec = FindSpec(name)) return *spec;
+  throw std::logic_error("no setting named '" + name + "'");
+}
+
+std::string Settings::Shown(const std::string& name, const std::string& value) const {
+  if (IsSecret(name)) return value.empty() ? "(not set)" : "(set)";
+  return "\"" + value + "\"";
+}
+
+std::string Settings::Described(const std::string& name) const {
+  const std::string source = Source(name);
+  if (source == "option") return "setting '" + name + "' (option --" + name + ")";
+  if (source == "environment") return "setting '" + name + "' (environment variable " + EnvironmentName(name) + ")";
+  return "setting '" + name + "' (default)";
+}

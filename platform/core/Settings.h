@@ -1,0 +1,83 @@
+#pragma once
+// The shell's settings. Each one is read, in this order of precedence, from a command-line option
+// (`--name value`, `--name=value`, or `--name` alone for a flag), from the environment variable
+// SHELL_ + the name in upper case with '-' turned into '_' (`--log-collector` is
+// SHELL_LOG_COLLECTOR), or else from its documented default. docs/settings.md lists them.
+//
+// The environment is read when a setting is asked for, not when the options are parsed.
+// Get may be called from any thread; Parse and Set belong to start-up and tests.
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A command line that does not fit the settings, or a setting whose value has the wrong form.
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SettingSpec {
+  std::string name;  // lower case letters, digits and '-'
+  std::string defaultValue;
+  std::string help;
+  bool isFlag = false;
+};
+
+class Settings {
+ public:
+  // The shell's standard settings.
+  Settings();
+  // Throws std::logic_error for an empty, malformed or repeated name.
+  explicit Settings(std::vector<SettingSpec> specs);
+
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  static const std::vector<SettingSpec>& ShellSpecs();
+
+  // Parses argv[1..] and returns the positional arguments in order; everything after a lone
+  // "--" is positional. Throws SettingsError for an unknown option or a missing value, and then
+  // changes nothing. A later option overrides an earlier one of the same name.
+  std::vector<std::string> Parse(int argc, const char* const* argv);
+
+  void Set(const std::string& name, const std::string& value);
+
+  // Option, else environment, else default. An unknown name is a programming error:
+  // std::logic_error. The reference stays valid for the life of this object.
+  const std::string& Get(const std::string& name) const;
+  // True for "1", "true", "yes", "on"; false for "", "0", "false", "no", "off" (any case);
+  // SettingsError otherwise.
+  bool GetFlag(const std::string& name) const;
+  // A non-negative decimal number such as "10" or "0.25"; SettingsError otherwise.
+  double GetSeconds(const std::string& name) const;
+  // "option", "environment" or "default".
+  std::string Source(const std::string& name) const;
+
+  // The usage line, then for every setting its option, environment variable, default, help and,
+  // when set, current value and where it came from. Values of settings whose name contains
+  // "key" or "secret" are never shown, only whether they are set.
+  std::string Help(const std::string& usage) const;
+
+  static std::string EnvironmentName(const std::string& name);
+  // Whether a setting's values must stay out of help texts and messages.
+  static bool IsSecret(const std::string& name);
+  // The process-wide settings, with the shell's standard specs; the app parses into it.
+  static Settings& Current();
+
+ private:
+  const SettingSpec& Spec(const std::string& name) const;
+  const SettingSpec* FindSpec(const std::string& name) const;
+  // The value as the user would recognise it in a message, or a stand-in for a secret one.
+  std::string Shown(const std::string& name, const std::string& value) const;
+  std::string Described(const std::string& name) const;
+
+  std::vector<SettingSpec> specs_;
+  mutable std::mutex mutex_;
+  // Every value handed out lives here, so a reference from Get survives a later Set or a changed
+  // environment. Grows only with distinct values.
+  mutable std::set<std::string> values_;
+  std::map<std::string, const std::string*> options_;
+};

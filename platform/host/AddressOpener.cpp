@@ -1,0 +1,50 @@
+#include "platform/host/AddressOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+
+extern char** environ;
+
+bool AddressOpener::IsOpenable(const std::string& address) {
+  std::string lower = address.substr(0, 8);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const bool http = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+  if (!http) return false;
+  const std::size_t hostStart = address.find("//") + 2;
+  if (hostStart >= address.size() || address[hostStart] == '/') return false;
+  return std::none_of(address.begin(), address.end(),
+                      [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
+bool AddressOpener::Open(const std::string& address) {
+  if (!IsOpenable(address)) {
+    Log::Error("refused to open '" + address + "': only http and https addresses are opened");
+    return false;
+  }
+  const std::string opener = Settings::Current().Get("opener");
+  if (opener.empty()) {
+    Log::Info("opening addresses is switched off; the address is " + address);
+    return false;
+  }
+  std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(address.c_str()), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    Log::Error("cannot start '" + opener + "' to open " + address);
+    return false;
+  }
+  // Reaped off the frame thread: an opener may take its time handing the address over.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+// Hands an address to the system to open (normally in the browser). Only http and https
+// addresses are accepted, and the opener program (the "opener" setting) is started directly with
+// the address as its one argument, never through a shell.
+class AddressOpener {
+ public:
+  // True when the opener was started. A refused address or a failed start is logged as an error.
+  static bool Open(const std::string& address);
+  // The check alone: an http or https address without spaces or control characters.
+  static bool IsOpenable(const std::string& address);
+};

@@ -1,0 +1,93 @@
+#include "platform/web/WebRequest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/core/Engine.h"
+#include "platform/web/UrlEncoding.h"
+#include "platform/web/WebService.h"
+
+namespace {
+const std::string NO_REQUEST = "no request";
+const std::string NOTHING;
+}  // namespace
+
+void WebRequest::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
+
+WebRequest::State::~State() {
+  // Callbacks waiting would hold the state, so none are; an unfinished transfer is taken out of
+  // the pump before `easy` is cleaned up.
+  if (phase == Phase::Transfer) {
+    if (const std::shared_ptr<WebService*> owner = service.lock()) (*owner)->RemoveTransfer(*this);
+  }
+}
+
+WebRequest WebRequest::Start(std::shared_ptr<State> state) {
+  WebService& service = Engine::Current().Service<WebService>();
+  service.Start(state);
+  return WebRequest(std::move(state));
+}
+
+WebRequest WebRequest::Get(const std::string& url) {
+  auto state = std::make_shared<State>();
+  state->url = url;
+  return Start(std::move(state));
+}
+
+WebRequest WebRequest::PostForm(const std::string& url,
+                                const std::vector<std::pair<std::string, std::string>>& fields) {
+  auto state = std::make_shared<State>();
+  state->url = url;
+  state->isPost = true;
+  state->postBody = EncodeForm(fields);
+  return Start(std::move(state));
+}
+
+bool WebRequest::IsDone() const { return !state_ || state_->phase == State::Phase::Done; }
+
+const std::string& WebRequest::Error() const { return state_ ? state_->error : NO_REQUEST; }
+
+long WebRequest::ResponseCode() const { return state_ ? state_->responseCode : 0; }
+
+const std::string& WebRequest::Text() const { return state_ ? state_->text : NOTHING; }
+
+const std::string& WebRequest::Url() const { return state_ ? state_->url : NOTHING; }
+
+float WebRequest::Progress() const {
+  if (!state_) return 0;
+  if (state_->phase == State::Phase::Done && state_->error.empty()) return 1;
+  if (state_->expected == 0) return 0;
+  return std::min(1.0f, static_cast<float>(static_cast<double>(state_->downloaded) /
+                                           static_cast<double>(state_->expected)));
+}
+
+std::uint64_t WebRequest::DownloadedBytes() const { return state_ ? state_->downloaded : 0; }
+
+void WebRequest::OnCompleted(Callback callback) const {
+  if (!callback) throw std::invalid_argument("OnCompleted needs a callback");
+  if (!state_) {
+    Engine::Current().Service<WebService>().ScheduleLate(nullptr, std::move(callback));
+    return;
+  }
+  const std::shared_ptr<WebService*> service = state_->service.lock();
+  if (!service || state_->released) return;
+  if (state_->phase == State::Phase::Done) {
+    (*service)->ScheduleLate(state_, std::move(callback));
+    return;
+  }
+  state_->callbacks.push_back(std::move(callback));
+  (*service)->Hold(state_);
+}
+
+void WebRequest::Release() const {
+  if (!state_ || state_->released) return;
+  State& state = *state_;
+  state.released = true;
+  std::vector<Callback> withdrawn;
+  if (const std::shared_ptr<WebService*> service = state.service.lock()) withdrawn = (*service)->Withdraw(state);
+  const std::vector<Callback> rest = WebService::Abort(state);
+  // Both lists die only here, once the state and the service agree again: a callback may own the
+  // last handle of another request.
+}

@@ -1,0 +1,188 @@
+#include "tools/ScrambleCommands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "flow/Encryption.h"
+#include "platform/core/Errors.h"
+#include "platform/core/TextUnits.h"
+
+namespace {
+
+struct Input {
+  std::string name;  // as shown in messages
+  std::string path;  // empty: standard input
+};
+
+// Reads the whole of fd; false with errno set on a read error.
+bool ReadAll(int fd, std::string& out) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t put = ::write(fd, data.data(), data.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+std::optional<std::string> ReadInput(const Input& input, std::string& error) {
+  std::string data;
+  if (input.path.empty()) {
+    if (!ReadAll(STDIN_FILENO, data)) {
+      error = std::strerror(errno);
+      return std::nullopt;
+    }
+    return data;
+  }
+  const int fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  const bool ok = ReadAll(fd, data);
+  const int readErrno = errno;
+  ::close(fd);
+  if (!ok) {
+    error = std::strerror(readErrno);
+    return std::nullopt;
+  }
+  return data;
+}
+
+// A cipher character already in the plain text would come back as its plain character after
+// unscrambling, so the scrambled file would not say what the operator wrote. Returns the message
+// for the first such character, or nothing when the text is safe to scramble.
+std::optional<std::string> FindCipherCharacter(std::string_view utf8) {
+  if (Encryption::deencryptDic() == nullptr) Encryption::InitConfigEncryptDic();
+  const Encryption::DeencryptDic& dic = *Encryption::deencryptDic();
+  const std::u16string units = TextUnits::FromUtf8(utf8);
+  std::size_t byte = 0;
+  for (const char16_t c : units) {
+    if (const auto plain = dic.Find(c)) {
+      char message[160];
+      std::snprintf(message, sizeof message,
+                    "character U+%04X at byte %zu is one the scrambler writes for '%c'; it would "
+                    "read back as '%c', so this text cannot be scrambled",
+                    static_cast<unsigned>(c), byte, static_cast<char>(*plain),
+                    static_cast<char>(*plain));
+      return std::string(message);
+    }
+    // Each unit of a surrogate pair accounts for half of the pair's four bytes.
+    byte += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c < 0xE000) ? 2 : 3;
+  }
+  return std::nullopt;
+}
+
+enum class Direction { kScramble, kUnscramble };
+
+int Run(Direction direction, const std::vector<std::string>& args) {
+  const char* const command = direction == Direction::kScramble ? "scramble" : "unscramble";
+  std::vector<Input> inputs;
+  bool operandsOnly = false;
+  for (const std::string& arg : args) {
+    if (!operandsOnly && arg == "--") {
+      operandsOnly = true;
+    } else if (arg == "-") {
+      inputs.push_back({"stdin", ""});
+    } else if (!operandsOnly && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "shell-tool %s: unknown option '%s' (see shell-tool %s --help)\n",
+                   command, arg.c_str(), command);
+      return 2;
+    } else {
+      inputs.push_back({arg, arg});
+    }
+  }
+  if (inputs.empty()) inputs.push_back({"stdin", ""});
+
+  // Like cat: a bad input is reported and skipped, the others are still written, the status is 1.
+  int status = 0;
+  for (const Input& input : inputs) {
+    std::string error;
+    const std::optional<std::string> text = ReadInput(input, error);
+    if (!text) {
+      std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(), error.c_str());
+      status = 1;
+      continue;
+    }
+    std::string output;
+    try {
+      if (direction == Direction::kScramble) {
+        if (const auto problem = FindCipherCharacter(*text)) {
+          std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(),
+                       problem->c_str());
+          status = 1;
+          continue;
+        }
+        output = Encryption::EncrypConfig(*text);
+      } else {
+        output = Encryption::DeEncrypConfig(*text);
+      }
+    } catch (const FormatError& e) {
+      std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(), e.what());
+      status = 1;
+      continue;
+    }
+    if (!WriteAll(STDOUT_FILENO, output)) {
+      std::fprintf(stderr, "shell-tool %s: write error: %s\n", command, std::strerror(errno));
+      return 1;
+    }
+  }
+  return status;
+}
+
+int RunScramble(const std::vector<std::string>& args) { return Run(Direction::kScramble, args); }
+int RunUnscramble(const std::vector<std::string>& args) {
+  return Run(Direction::kUnscramble, args);
+}
+
+}  // namespace
+
+ToolCommand ScrambleCommand() {
+  return {"scramble", "scramble the client configuration or the version list",
+          "usage: shell-tool scramble [FILE...]\n"
+          "\n"
+          "Writes each FILE (standard input when none is given or for \"-\") to standard output\n"
+          "with every letter, digit and { [ } ] _ \" : , . / replaced by one of its cipher\n"
+          "characters, picked at random; all other bytes are copied. Outputs are concatenated\n"
+          "in order. Example: shell-tool scramble plain.json > CClientInfo.json\n"
+          "\n"
+          "A FILE that is not valid UTF-8, or that already contains a cipher character (it would\n"
+          "not unscramble to the same text), is reported and nothing is written for it; the\n"
+          "other FILEs are still written and the exit status is 1.\n",
+          RunScramble};
+}
+
+ToolCommand UnscrambleCommand() {
+  return {"unscramble", "turn a scrambled configuration or version list back into plain text",
+          "usage: shell-tool unscramble [FILE...]\n"
+          "\n"
+          "Writes each FILE (standard input when none is given or for \"-\") to standard output\n"
+          "with every cipher character replaced by its plain character; all other bytes are\n"
+          "copied. Outputs are concatenated in order.\n"
+          "\n"
+          "A FILE that is not valid UTF-8 is reported and nothing is written for it; the other\n"
+          "FILEs are still written and the exit status is 1.\n",
+          RunUnscramble};
+}
