@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/FlowPrinter.h"
+#include <unistd.h>
+
+#include "app/LineReader.h"
+#include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
 #include "flow/UpdateScene.h"
@@ -69,17 +72,19 @@ int ShellApp::RunFrames(double seconds, long frames) {
   UpdateScene::Register();
   RegisterGameScene();
   engine.LoadSceneNow(UpdateScene::NAME);
-  FlowPrinter printer(stdout);
+  TerminalFrontEnd frontEnd(stdout, ::isatty(STDOUT_FILENO) != 0 && ::isatty(STDIN_FILENO) != 0);
+  LineReader input(STDIN_FILENO);
   const double start = engine.clock().Now();
   for (long frame = 0; !engine.QuitRequested(); ++frame) {
     if (frames > 0 && frame >= frames) break;
     if (seconds > 0 && engine.clock().Now() - start >= seconds) break;
     const auto frameStart = std::chrono::steady_clock::now();
+    while (std::optional<std::string> line = input.Next()) frontEnd.Execute(*line);
     engine.RunFrame();
-    printer.Poll();
+    frontEnd.Poll();
     if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
   }
-  std::printf("stopped: the update flow is in state %d %s\n", static_cast<int>(printer.LastState()),
-              UpdateDataStateName(printer.LastState()));
+  frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
+                 " " + UpdateDataStateName(frontEnd.LastState()));
   return engine.ExitCode();
 }

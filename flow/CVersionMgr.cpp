@@ -8,6 +8,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/JsonValue.h"
 #include "platform/core/Log.h"
+#include "platform/core/Settings.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/web/WebRequest.h"
 
@@ -29,6 +30,31 @@ void CVersionMgr::InitData() {
 
 void CVersionMgr::StartLoadConfigAddress(const std::string& _configFile) {
   StartRoutine(LoadConfigAddress(_configFile));
+  StartRoutine(LoadTitleImage());
+}
+
+Routine CVersionMgr::LoadTitleImage() {
+  WebRequest request = WebRequest::Get(Settings::Current().Get("package") + "/WenZiFan.png");
+  co_await request;
+  if (request.Error().empty()) {
+    try {
+      titleTex = std::shared_ptr<Texture>(Texture::DecodePng(request.Text()));
+      // Copies: a callback may replace the field it is called through.
+      if (loadingPanelCallback) {
+        const StringCallback callback = loadingPanelCallback;
+        callback("");
+      }
+      if (loginPanelCallback) {
+        const StringCallback callback = loginPanelCallback;
+        callback("");
+      }
+    } catch (const FormatError& e) {
+      Log::Error("the title picture " + request.Url() + " cannot be decoded: " + e.what());
+    }
+  } else {
+    Log::Error(request.Error());
+  }
+  request.Release();
 }
 
 Routine CVersionMgr::LoadConfigAddress(std::string _configFile) {

@@ -10,6 +10,7 @@
 #include "flow/UpdateDataState.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Routine.h"
+#include "platform/core/Texture.h"
 
 // Who this client is and what the operator allows: the flow state, the client parameters from the
 // packaged configuration, the version list and the installed version's entry, and the installer
@@ -25,6 +26,8 @@ class CVersionMgr : public CSingletonBaseInClient<CVersionMgr> {
   // The installed version's entry, shared with allVersionInfoDic; kept when a later list lacks it.
   std::shared_ptr<CSVersionInfo> curVersionInfo;
   UpdateDataState mCheckUpdateState = UpdateDataState::None;
+  // The title picture once loaded; owned here, the UI holds weak handles.
+  std::shared_ptr<Texture> titleTex;
   StringCallback loadingPanelCallback;
   StringCallback loginPanelCallback;
   std::optional<std::string> appDownLoadAddress;
@@ -51,6 +54,7 @@ class CVersionMgr : public CSingletonBaseInClient<CVersionMgr> {
 
  private:
   Routine LoadConfigAddress(std::string _configFile);
+  Routine LoadTitleImage();
   Routine LoadVersion(std::string _configUrl);
   Routine RequestGetAppAddress();
   void ReportVersionListFailure();

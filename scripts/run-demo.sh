@@ -14,7 +14,7 @@ sed -e "s#@VERSION_LIST@#file://$package/VersionList.txt#" -e "s#@CENTER_PORT@#9
   content/package/CClientInfo.plain.json > "$out/CClientInfo.plain.json"
 "$build/shell-tool" scramble "$out/CClientInfo.plain.json" > "$package/CClientInfo.json"
 "$build/shell-tool" scramble content/package/VersionList.plain.json > "$package/VersionList.txt"
-cp content/package/ResListInApk "$package/ResListInApk"
+cp content/package/ResListInApk content/package/WenZiFan.png "$package/"
 
 echo "demo: package folder $package (scrambled CClientInfo.json and version list)"
 echo "demo: running the update scene headless for 3 seconds"

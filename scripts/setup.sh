@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache pkg-config
-  nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libpng-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

@@ -13,6 +13,7 @@
 #include "flow/UpdateScene.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Texture.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
 #include "tests/core/EngineTestSupport.h"
@@ -26,6 +27,7 @@ class FlowTest : public ::testing::Test {
     std::filesystem::remove_all(package_);
     std::filesystem::create_directories(package_);
     Settings::Current().Set("package", package_.string());
+    WriteFile("WenZiFan.png", Texture(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}).EncodePng());
     Settings::Current().Set("log-collector", "");
     Settings::Current().Set("opener", "");
     Settings::Current().Set("connect-timeout", "2");

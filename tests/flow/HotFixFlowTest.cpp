@@ -186,6 +186,31 @@ TEST_F(FlowTest, ASingletonDestroyedByScriptCodeIsMadeAgainWithFreshData) {
   EXPECT_NE(CVersionMgr::Instance(), second) << "an empty instance is made anew on the next read";
 }
 
+TEST_F(FlowTest, TheTitlePictureIsReadBesideTheConfigurationAndAnnounced) {
+  WriteConfig();
+  WriteVersionList(kCurrentEntry);
+  StartScene();
+  std::vector<std::string> calls;
+  CVersionMgr* versions = CVersionMgr::Instance();
+  versions->loadingPanelCallback = CVersionMgr::StringCallback([&](const std::string& s) { calls.push_back("loading" + s); });
+  versions->loginPanelCallback = CVersionMgr::StringCallback([&](const std::string& s) { calls.push_back("login" + s); });
+  ASSERT_TRUE(RunUntil([&] { return versions->titleTex != nullptr; }));
+  EXPECT_EQ(versions->titleTex->width(), 2);
+  EXPECT_EQ(versions->titleTex->PixelAt(1, 0), 0x0000ffffu);
+  EXPECT_THAT(calls, ElementsAre("loading", "login"));
+  engine_.reset();
+
+  std::filesystem::remove(package_ / "WenZiFan.png");
+  StartScene();
+  const auto errors = Log::Count(LogType::Error);
+  bool called = false;
+  CVersionMgr::Instance()->loadingPanelCallback = CVersionMgr::StringCallback([&](const std::string&) { called = true; });
+  ASSERT_TRUE(RunUntilState(UpdateDataState::CheckUpdateing));
+  EXPECT_EQ(CVersionMgr::Instance()->titleTex, nullptr);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(Log::Count(LogType::Error), errors + 1) << "the missing picture is logged";
+}
+
 TEST_F(FlowTest, UIRootFindsTheCanvasOrLogsEachTime) {
   WriteConfig();
   WriteVersionList(kCurrentEntry);

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "flow/UpdateDataState.h"
+#include "platform/core/Handle.h"
+
+class UIHotFixPanel;
+class UIDownLoadAppTipsPanel;
+
+// Shows the update scene in a terminal and takes commands line by line.
+// On a terminal the loading panel is one live line with a progress bar; otherwise every change is
+// printed as its own line. Commands: an empty line presses the prompt's action button, "c" its
+// cancel button, "q" quits, "help" lists them. Later features add commands to the same table.
+class TerminalFrontEnd {
+ public:
+  using CommandHandler = std::function<void(const std::string& argument)>;
+
+  TerminalFrontEnd(std::FILE* out, bool interactive);
+
+  // Adds a command; the first word of a line selects it, the rest is its argument.
+  void AddCommand(const std::string& name, const std::string& help, CommandHandler handler);
+  void Execute(const std::string& line);
+  // Once per frame: prints what changed since the last call.
+  void Poll();
+  UpdateDataState LastState() const { return lastState_; }
+  void Print(const std::string& line);
+
+ private:
+  struct Command {
+    std::string help;
+    CommandHandler handler;
+  };
+  void Attach();
+  void PressAction();
+  void PressCancel();
+  void ShowLoading(const std::string& tips, float value, const std::string& percent);
+  void EndLiveLine();
+
+  std::FILE* out_;
+  bool interactive_;
+  bool liveLineOpen_ = false;
+  std::map<std::string, Command> commands_;
+  Handle<UIHotFixPanel> panel_;
+  Handle<UIDownLoadAppTipsPanel> prompt_;
+  std::string lastPanel_;
+  std::string lastPrompt_;
+  UpdateDataState lastState_ = UpdateDataState::None;
+  bool stateShown_ = false;
+  std::string lastScene_;
+};
