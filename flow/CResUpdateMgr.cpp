@@ -1,7 +1,7 @@
 #include "flow/CResUpdateMgr.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cstdio>
 
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -39,13 +39,11 @@ void CResUpdateMgr::Tick() {
 }
 
 void CResUpdateMgr::LoadResListInApk() {
-  // The package's built-in text resource; absent means no bundle ships with the package.
-  std::ifstream file(Settings::Current().Get("package") + "/ResListInApk", std::ios::binary);
+  // Absent means no bundle ships with the package.
+  const std::optional<std::string> resource = Assets::LoadTextResource("ResListInApk");
   mResListInApk.clear();
-  if (file) {
-    std::ostringstream content;
-    content << file.rdbuf();
-    std::string text = content.str();
+  if (resource) {
+    std::string text = *resource;
     std::erase(text, '\r');
     std::size_t start = 0;
     for (;;) {
@@ -56,6 +54,8 @@ void CResUpdateMgr::LoadResListInApk() {
     }
   }
   Log::Error("mResListInApk return : " + std::to_string(mResListInApk.size()));
+  Assets::SetInternalIdTransformFunc(
+      [self = Handle<CResUpdateMgr>(this)](const ResourceLocation& location) { return self->InternalIdTransformFunc(location); });
   CVersionMgr::Instance()->StartLoadConfigAddress(mClientConfigURL());
 }
 
@@ -70,16 +70,158 @@ void CResUpdateMgr::DownloadRes() {
   StartRoutine(DownAssetImpl());
 }
 
+std::string CResUpdateMgr::InternalIdTransformFunc(const ResourceLocation& location) {
+  if (location.Data() != nullptr) {
+    const std::string path = Assets::LocalContentFolder() + "/Bundles/" + location.PrimaryKey();
+    if (std::find(mResListInApk.begin(), mResListInApk.end(), location.PrimaryKey()) != mResListInApk.end()) {
+      return path;
+    }
+  }
+  std::string id = location.InternalId();
+  const std::shared_ptr<CSVersionInfo>& current = CVersionMgr::Instance()->curVersionInfo;
+  if (current && current->ChangedResUrl() && !current->ChangedResUrl()->empty()) {
+    const std::string from = current->ApkResUrl().value_or("");
+    // An empty ApkResUrl would match everywhere; such an entry has nothing to replace.
+    if (!from.empty()) {
+      const std::string& to = *current->ChangedResUrl();
+      for (std::size_t at = id.find(from); at != std::string::npos; at = id.find(from, at + to.size())) {
+        id.replace(at, from.size(), to);
+      }
+    }
+  }
+  const bool remote = id.find("http://") != std::string::npos || id.find("https://") != std::string::npos;
+  if (remote && current) {
+    const std::string suffix = current->CDNVersion().value_or("");
+    if (id.find(suffix) == std::string::npos) return id + suffix;
+  }
+  return id;
+}
+
 Routine CResUpdateMgr::CheckUpdate() {
   ShowLoadingInfo("获取更新中...", 0);
   _updateKeys.clear();
-  Log::Warning("this build has no content catalog service yet: the update flow stops before the content check");
-  co_return;
+  AsyncOperationHandle<bool> init = Assets::InitializeAsync();
+  co_await init;
+  AsyncOperationHandle<std::vector<std::string>> checkHandle = Assets::CheckForCatalogUpdates();
+  co_await checkHandle;
+  if (checkHandle.Status() == AsyncOperationStatus::Failed) {
+    ShowLoadingInfo("获取更新失败!", 0);
+    if (CHotFixMgr* driver = CHotFixMgr::Instance.get()) {
+      driver->ShowTips("获取更新失败!请检查网络或设备是否正常,再尝试获取...", "继续获取",
+                       UIAction::Bind(this, &CResUpdateMgr::UpdateCatalog), false);
+    }
+    Log::Error("获取更新失败!");
+    Log::Error(checkHandle.OperationException());
+    checkHandle.Release();
+    co_return;
+  }
+  const std::vector<std::string> changed = checkHandle.Result();
+  Log::Info("更新===" + std::to_string(changed.size()));
+  if (changed.empty()) {
+    ShowLoadingInfo("不需要更新!", 1);
+    Log::Error("不需要更新!");
+    CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::Downloaded;
+    checkHandle.Release();
+    co_return;
+  }
+  AsyncOperationHandle<std::vector<std::shared_ptr<ResourceLocator>>> updateHandle = Assets::UpdateCatalogs(changed);
+  co_await updateHandle;
+  if (updateHandle.Status() == AsyncOperationStatus::Failed) {
+    // A failed catalog update yields no locators to survey: it is reported like a failed check, so
+    // that a press can retry instead of the flow standing still.
+    ShowLoadingInfo("获取更新失败!", 0);
+    if (CHotFixMgr* driver = CHotFixMgr::Instance.get()) {
+      driver->ShowTips("获取更新失败!请检查网络或设备是否正常,再尝试获取...", "继续获取",
+                       UIAction::Bind(this, &CResUpdateMgr::UpdateCatalog), false);
+    }
+    Log::Error("the content catalogs could not be updated: " + updateHandle.OperationException());
+    updateHandle.Release();
+    checkHandle.Release();
+    co_return;
+  }
+  const std::vector<std::shared_ptr<ResourceLocator>> locators = updateHandle.Result();
+  for (std::size_t i = 0; i < locators.size(); ++i) {
+    AsyncOperationHandle<std::int64_t> sizeHandle = Assets::GetDownloadSizeAsync(locators[i]->Keys());
+    co_await sizeHandle;
+    if (sizeHandle.Status() == AsyncOperationStatus::Succeeded && sizeHandle.Result() > 0) {
+      totalDownLoadSize += static_cast<float>(sizeHandle.Result());
+      for (const std::string& key : locators[i]->Keys()) _updateKeys.push_back(key);
+    }
+    sizeHandle.Release();
+    // With no key gathered yet the quotient is infinite, which the panel shows as full.
+    ShowLoadingInfo("获取更新中...", static_cast<float>(i + 1) / static_cast<float>(_updateKeys.size()));
+  }
+  updateHandle.Release();
+  hasDownLoadSize = 0;
+  ShowLoadingInfo("获取更新完成!", 1);
+  curUpdateIndex = 0;
+  CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::StartDownloadUpdate;
+  checkHandle.Release();
+}
+
+std::string CResUpdateMgr::SizeText(float downloadedBytes, int index) const {
+  const auto toMB = [](float bytes) { return bytes * 0.0009765625f * 0.0009765625f; };
+  char text[160];
+  std::snprintf(text, sizeof text, "下载更新(%.2fMB/%.2fMB)\n校验文件数量(%d/%zu)",
+                static_cast<double>(toMB(downloadedBytes)), static_cast<double>(toMB(totalDownLoadSize)),
+                index, _updateKeys.size());
+  return text;
+}
+
+void CResUpdateMgr::ReportDownloadFailure(int index, const DownloadStatus& status) {
+  curUpdateIndex = index;
+  Log::Error("下载失败:  " + std::to_string(curUpdateIndex) + " = " + status.ToString());
+  ShowLoadingInfo("更新失败!!!", static_cast<float>(index) / static_cast<float>(_updateKeys.size()));
+  if (CHotFixMgr* driver = CHotFixMgr::Instance.get()) {
+    driver->ShowTips("更新失败!请检查网络或设备是否正常,再尝试更新...", "继续更新",
+                     UIAction::Bind(this, &CResUpdateMgr::DownloadRes), false);
+  }
 }
 
 Routine CResUpdateMgr::DownAssetImpl() {
-  Log::Warning("this build has no content download service yet");
-  co_return;
+  AsyncOperationHandle<bool> init = Assets::InitializeAsync();
+  co_await init;
+  const std::shared_ptr<CSVersionInfo> current = CVersionMgr::Instance()->curVersionInfo;
+  const bool isShowDownloadSize = current && current->IsShowUpdateSize();
+  for (int i = curUpdateIndex;; ++i) {
+    if (i >= static_cast<int>(_updateKeys.size())) {
+      ShowLoadingInfo("下载完毕!", 1);
+      CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::Downloaded;
+      co_return;
+    }
+    if (isShowDownloadSize) ShowLoadingInfo(SizeText(hasDownLoadSize, i), hasDownLoadSize / totalDownLoadSize);
+    AsyncOperationHandle<std::int64_t> downloadsize = Assets::GetDownloadSizeAsync(_updateKeys[static_cast<std::size_t>(i)]);
+    co_await downloadsize;
+    if (downloadsize.Status() == AsyncOperationStatus::Failed) {
+      ReportDownloadFailure(i, downloadsize.GetDownloadStatus());
+      downloadsize.Release();
+      co_return;
+    }
+    if (downloadsize.Result() > 0) {
+      const float lastDownSize = hasDownLoadSize;
+      const std::int64_t tempSize = downloadsize.Result();
+      AsyncOperationHandle<bool> downloadHandle = Assets::DownloadDependenciesAsync(_updateKeys[static_cast<std::size_t>(i)]);
+      while (!downloadHandle.IsDone() && downloadHandle.Status() != AsyncOperationStatus::Failed) {
+        if (isShowDownloadSize) {
+          const float shown = lastDownSize + static_cast<float>(downloadHandle.GetDownloadStatus().DownloadedBytes);
+          ShowLoadingInfo(SizeText(shown, i), shown / totalDownLoadSize);
+        }
+        co_await NextFrame{};
+      }
+      if (downloadHandle.Status() == AsyncOperationStatus::Failed) {
+        ReportDownloadFailure(i, downloadHandle.GetDownloadStatus());
+        downloadHandle.Release();
+        downloadsize.Release();
+        co_return;
+      }
+      hasDownLoadSize = lastDownSize + static_cast<float>(tempSize);
+      downloadHandle.Release();
+    }
+    downloadsize.Release();
+    if (!current || !current->IsShowUpdateSize()) {
+      ShowLoadingInfo("更新中...", static_cast<float>(i) / static_cast<float>(_updateKeys.size()));
+    }
+  }
 }
 
 void CResUpdateMgr::ShowLoadingInfo(const std::string& tips, float percent) {

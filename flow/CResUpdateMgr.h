@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "flow/CSingletonBaseInClient.h"
+#include "platform/assets/Assets.h"
 #include "platform/core/Routine.h"
 
 // Brings the downloadable content up to date before the game scene, and starts the read of the
@@ -23,6 +24,9 @@ class CResUpdateMgr : public CSingletonBaseInClient<CResUpdateMgr> {
   static std::string mClientConfigURL();
 
   void LoadResListInApk();
+  // The location rewrite hook: package bundles come from the package, remote addresses get the
+  // version list's server and suffix.
+  std::string InternalIdTransformFunc(const ResourceLocation& location);
   void UpdateCatalog();
   void DownloadRes();
 
@@ -34,4 +38,7 @@ class CResUpdateMgr : public CSingletonBaseInClient<CResUpdateMgr> {
   Routine CheckUpdate();
   Routine DownAssetImpl();
   void ShowLoadingInfo(const std::string& tips, float percent);
+  // "下载更新(dMB/totalMB)\n校验文件数量(index/keys)"
+  std::string SizeText(float downloadedBytes, int index) const;
+  void ReportDownloadFailure(int index, const DownloadStatus& status);
 };

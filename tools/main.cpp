@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/BuildContentCommand.h"
 #include "tools/ScrambleCommands.h"
+#include "tools/ServeCommand.h"
 #include "tools/ToolCommand.h"
 
 namespace {
@@ -14,6 +16,8 @@ const std::vector<ToolCommand>& Commands() {
   static const std::vector<ToolCommand> commands = {
       ScrambleCommand(),
       UnscrambleCommand(),
+      BuildContentCommand(),
+      ServeCommand(),
   };
   return commands;
 }

@@ -18,6 +18,10 @@ struct DelegateIdentity {
   bool operator==(const DelegateIdentity&) const = default;
 };
 
+// One counter for every free callable of every signature: a counter per callable type would give
+// two different lambdas the same number and so the same identity.
+inline std::atomic<std::uint64_t> gNextDelegateNumber{1};
+
 template <class Signature>
 class Delegate;
 
@@ -30,8 +34,7 @@ class Delegate<R(Args...)> {
   template <class F, class = std::enable_if_t<std::is_invocable_r_v<R, F&, Args...> &&
                                               !std::is_same_v<std::decay_t<F>, Delegate>>>
   Delegate(F callable) : function_(std::move(callable)) {
-    static std::atomic<std::uint64_t> next{1};
-    const std::uint64_t number = next.fetch_add(1);
+    const std::uint64_t number = gNextDelegateNumber.fetch_add(1);
     identity_.method.assign(reinterpret_cast<const char*>(&number), sizeof number);
   }
 

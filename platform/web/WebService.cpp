@@ -111,6 +111,8 @@ WebService::~WebService() {
     keep(Abort(*state));
   }
   transfers_.clear();
+  for (auto& [easy, done] : external_) curl_multi_remove_handle(multi_.get(), easy);
+  const auto external = std::move(external_);
   for (auto& state : staged_) keep(Abort(*state));
   // Whatever these own goes only now: a callback may hold the last handle of another request, and
   // that request must find the service already unreachable and its transfer already gone.
@@ -197,6 +199,17 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
   transfers_[easy] = user;
 }
 
+void WebService::AddExternal(void* easy, ExternalDone done) {
+  if (easy == nullptr || !done) throw std::invalid_argument("an external transfer needs a handle and a completion");
+  const CURLMcode added = curl_multi_add_handle(multi_.get(), easy);
+  if (added != CURLM_OK) throw std::runtime_error(std::string("web transfer pump: ") + curl_multi_strerror(added));
+  external_[easy] = std::move(done);
+}
+
+void WebService::RemoveExternal(void* easy) {
+  if (external_.erase(easy) != 0) curl_multi_remove_handle(multi_.get(), easy);
+}
+
 void WebService::Hold(const std::shared_ptr<State>& state) { held_.emplace(state.get(), state); }
 
 void WebService::ScheduleLate(std::shared_ptr<State> state, WebRequest::Callback callback) {
@@ -235,7 +248,7 @@ std::vector<WebRequest::Callback> WebService::Abort(State& state) {
 }
 
 void WebService::WaitForActivity(int maxMilliseconds) {
-  if (maxMilliseconds <= 0 || transfers_.empty() || !staged_.empty() || !late_.empty()) return;
+  if (maxMilliseconds <= 0 || (transfers_.empty() && external_.empty()) || !staged_.empty() || !late_.empty()) return;
   const CURLMcode rc = curl_multi_poll(multi_.get(), nullptr, 0, maxMilliseconds, nullptr);
   if (rc != CURLM_OK) throw std::runtime_error(std::string("waiting for web transfers: ") + curl_multi_strerror(rc));
 }
@@ -311,7 +324,8 @@ void WebService::Pump() {
   late_.clear();
   for (const auto& state : finished) state->phase = State::Phase::Done;
 
-  if (!transfers_.empty()) {
+  std::vector<std::pair<ExternalDone, int>> externalDone;
+  if (!transfers_.empty() || !external_.empty()) {
     int running = 0;
     const CURLMcode rc = curl_multi_perform(multi_.get(), &running);
     if (rc != CURLM_OK) Log::Error(std::string("web transfers: ") + curl_multi_strerror(rc));
@@ -321,6 +335,12 @@ void WebService::Pump() {
       // The message is gone once its handle is removed: take what is needed first.
       void* easy = message->easy_handle;
       const CURLcode result = message->data.result;
+      if (const auto ext = external_.find(easy); ext != external_.end()) {
+        curl_multi_remove_handle(multi_.get(), easy);
+        externalDone.emplace_back(std::move(ext->second), static_cast<int>(result));
+        external_.erase(ext);
+        continue;
+      }
       const auto it = transfers_.find(easy);
       if (it == transfers_.end()) continue;
       State& state = *it->second;
@@ -335,6 +355,13 @@ void WebService::Pump() {
     Invoke(state, callback);
   }
   for (const auto& state : finished) Deliver(state);
+  for (const auto& [done, result] : externalDone) {
+    try {
+      done(result);
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), "in the completion of an external web transfer");
+    }
+  }
 }
 
 void WebService::Deliver(const std::shared_ptr<State>& state) {

@@ -7,6 +7,7 @@
 // Frame thread only. Destroyed with its engine: transfers still in flight are aborted and freed,
 // their requests end as "aborted" and no callback runs after that.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,15 @@ class WebService : public EngineService {
 
   // Network transfers in flight (started, not yet done or released).
   std::size_t TransferCount() const { return transfers_.size(); }
+
+  // Transfers that another service configures itself (its own body handling, ranges) on a
+  // transfer-library easy handle it keeps owning. The pump drives the handle and, once it ends,
+  // detaches it and calls `done` with the library's result code, in the Completions phase.
+  // std::runtime_error when the pump refuses the handle. Remove a handle before freeing it;
+  // removing detaches it without calling `done`, and is a no-op for one already finished.
+  using ExternalDone = std::function<void(int result)>;
+  void AddExternal(void* easy, ExternalDone done);
+  void RemoveExternal(void* easy);
 
  private:
   friend class WebRequest;
@@ -72,6 +82,7 @@ class WebService : public EngineService {
   // Not owning: a state leaves this table before it is destroyed (State::~State).
   std::unordered_map<void*, State*> transfers_;
   std::unordered_map<const State*, std::shared_ptr<State>> held_;
+  std::unordered_map<void*, ExternalDone> external_;
   std::vector<std::shared_ptr<State>> staged_;
   // Callbacks attached after their request was done; a null state stands for the empty handle.
   std::vector<std::pair<std::shared_ptr<State>, WebRequest::Callback>> late_;

@@ -360,3 +360,22 @@ TEST(EngineHooks, PhasesRunInFrameOrderWhileTheHookLives) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Delegates, DifferentCallablesNeverShareAnIdentity) {
+  int calls = 0;
+  Delegate<void()> a([&] { calls += 1; });
+  Delegate<void()> b([&] { calls += 10; });
+  Delegate<void()> copyOfA = a;
+  EXPECT_FALSE(a == b);
+  EXPECT_TRUE(a == copyOfA);
+  DelegateList<void()> list;
+  list.Add(a);
+  list.Add(b);
+  list.Add(a);
+  EXPECT_TRUE(list.Remove(b));
+  EXPECT_FALSE(list.Remove(b));
+  list.Invoke();
+  EXPECT_EQ(calls, 2) << "removing b left both copies of a";
+}
+}  // namespace

@@ -34,6 +34,7 @@ class FlowTest : public ::testing::Test {
     server_.SetBody("/center", "http://127.0.0.1/installer.apk");
     HostBridge::Install(DesktopHost::FromJsonText(R"({"isSimpDeviceLanguage": "1", "getDeviceId": "dev-1",
         "getSystemModel": "Model X", "getDeviceBrand": "Brand"})"));
+    ParkAtContentCheck();
     Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] { SceneObject::Create("GameEntrance"); });
     UpdateScene::Register();
   }
@@ -45,7 +46,10 @@ class FlowTest : public ::testing::Test {
 
   // The client configuration with the version list served from the package folder.
   void WriteConfig(const std::string& extraJson = "") {
-    const std::string config = "{\"ConfigList\": \"file://" + (package_ / "VersionList.txt").string() +
+    WriteConfigWithList("file://" + (package_ / "VersionList.txt").string(), extraJson);
+  }
+  void WriteConfigWithList(const std::string& versionListAddress, const std::string& extraJson = "") {
+    const std::string config = "{\"ConfigList\": \"" + versionListAddress +
                                "\", \"CenterServerURL\": \"" + server_.Url("/center") +
                                "\", \"AppVersion\": \"1.0.0\", \"ServerList\": \"cfg-servers\", \"Platform\": 3" +
                                extraJson + "}";
@@ -57,6 +61,17 @@ class FlowTest : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& content) {
     std::ofstream(package_ / name, std::ios::binary) << content;
   }
+
+  // A package catalog whose update check always fails, so the flow waits at the content check
+  // (state 7) behind the "继续获取" prompt.
+  void ParkAtContentCheck() {
+    std::filesystem::create_directories(package_ / "content");
+    WriteFile("content/catalog.json", "{\"format\": 1, \"catalogId\": \"main\", \"remoteCatalog\": \"" +
+                                          server_.Url("/status/500") + "\", \"remoteHash\": \"" +
+                                          server_.Url("/status/503") + "\", \"locations\": []}");
+  }
+  // No package catalog: the content check finds nothing to update and the flow goes on.
+  void UnparkContentCheck() { std::filesystem::remove_all(package_ / "content"); }
 
   void StartScene() {
     engine_ = std::make_unique<TestEngine>();

@@ -27,7 +27,8 @@ TEST_F(FlowTest, DriverCreatesTheManagersInOrderAndTheyOutliveTheUpdateScene) {
   EXPECT_THAT(CResUpdateMgr::Instance()->mResListInApk, ::testing::IsEmpty()) << "no ResListInApk in this package";
 }
 
-TEST_F(FlowTest, WalksFromTheConfigurationToTheContentCheckWithOneReportOfType2) {
+TEST_F(FlowTest, WalksFromTheConfigurationIntoTheGameSceneReportingBothSteps) {
+  UnparkContentCheck();
   WriteConfig();
   WriteVersionList(kCurrentEntry);
   WriteFile("ResListInApk", "a\r\nb\n\nc");
@@ -36,16 +37,19 @@ TEST_F(FlowTest, WalksFromTheConfigurationToTheContentCheckWithOneReportOfType2)
   std::vector<UpdateDataState> seen{State()};
   ASSERT_TRUE(RunUntil([&] {
     if (State() != seen.back()) seen.push_back(State());
-    return State() == UpdateDataState::CheckUpdateing && Reports(2) == 1;
+    return State() == UpdateDataState::ResLoading && Reports(3) == 1;
   }));
   EXPECT_THAT(seen, ElementsAre(UpdateDataState::None, UpdateDataState::StartLoadConfig, UpdateDataState::LoadConfiging,
-                                UpdateDataState::LoadConfiged, UpdateDataState::CheckUpdateing));
+                                UpdateDataState::LoadConfiged, UpdateDataState::CheckUpdateing,
+                                UpdateDataState::Downloaded, UpdateDataState::ResLoading));
+  EXPECT_EQ(engine_->engine->ActiveSceneName(), CHotFixMgr::GAME_SCENE);
   CVersionMgr* versions = CVersionMgr::Instance();
   ASSERT_TRUE(versions->curVersionInfo);
   EXPECT_EQ(versions->ClientParams()->ServerList, "entry-servers") << "a non-empty entry list replaces the config's";
   EXPECT_EQ(versions->GetServerList(), "entry-servers");
   RunFrames(5);
   EXPECT_EQ(Reports(2), 1u);
+  EXPECT_EQ(Reports(3), 1u);
   EXPECT_EQ(InstallerAddressRequests(), 0u);
   // Values are percent-encoded; the model is brand, hyphen, model.
   bool found = false;
@@ -66,6 +70,7 @@ struct DecisionCase {
   const char* promptTips;
   bool cancelShown;
   UpdateDataState after;
+  bool installer;  // a new installer is needed, so its address is asked for
 };
 
 class DecisionTest : public FlowTest, public ::testing::WithParamInterface<DecisionCase> {};
@@ -78,12 +83,17 @@ TEST_P(DecisionTest, AtStateThreeTheDriverDecides) {
   ASSERT_TRUE(RunUntil([] { return State() != UpdateDataState::None && State() != UpdateDataState::StartLoadConfig &&
                                    State() != UpdateDataState::LoadConfiging; }));
   RunFrames(2);
+  if (c.after != UpdateDataState::None) {
+    ASSERT_TRUE(RunUntil([&] { return State() == c.after && (!c.promptOpen || Prompt().IsOpen()); }));
+  }
   EXPECT_EQ(State(), c.after);
   EXPECT_EQ(Panel().Tips(), c.loadingTips);
   EXPECT_EQ(Prompt().IsOpen(), c.promptOpen);
   if (c.promptOpen) {
     EXPECT_EQ(Prompt().Tips(), c.promptTips);
     EXPECT_EQ(Prompt().ShowsCancel(), c.cancelShown);
+  }
+  if (c.installer) {
     ASSERT_TRUE(RunUntil([this] { return InstallerAddressRequests() == 1 && Prompt().isLoaded; }))
         << "a new installer starts the address request";
     EXPECT_EQ(CVersionMgr::Instance()->appDownLoadAddress, "http://127.0.0.1/installer.apk");
@@ -97,16 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, DecisionTest,
     ::testing::Values(
         DecisionCase{"NoEntryForTheInstalledVersion", R"({"version": "0.9"})", "加载配置出错...", false, "", false,
-                     UpdateDataState::None},
+                     UpdateDataState::None, false},
         DecisionCase{"NoNewVersionMeansANewInstallerOptional", R"({"version": "1.0.0"})", "加载中...", true,
-                     "游戏有新版本更新,为了您更好的体验游戏,推荐您下载最新安装包!", true, UpdateDataState::None},
+                     "游戏有新版本更新,为了您更好的体验游戏,推荐您下载最新安装包!", true, UpdateDataState::None, true},
         DecisionCase{"CompulsoryInstallerShowsThePromptsOwnText",
                      R"({"version": "1.0.0", "newVersion": "1.1.0", "DownLoadNewApp": "1"})",
                      "请联系客服下载最新安装包...", true, "当前版本差异过大,为了您更好的体验游戏,请安装最新安装包!", false,
-                     UpdateDataState::None},
+                     UpdateDataState::None, true},
         DecisionCase{"CompulsoryFlagAloneDoesNotStop",
-                     R"({"version": "1.0.0", "newVersion": "1.0.0", "DownLoadNewApp": "1"})", "获取更新中...", false, "",
-                     false, UpdateDataState::CheckUpdateing}),
+                     R"({"version": "1.0.0", "newVersion": "1.0.0", "DownLoadNewApp": "1"})", "获取更新失败!", true,
+                     "获取更新失败!请检查网络或设备是否正常,再尝试获取...", false, UpdateDataState::CheckUpdateing,
+                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlowTest, DecliningAnOptionalInstallerGoesOnToTheContentCheck) {

@@ -1,0 +1,264 @@
+#include "platform/assets/AssetService.h"
+
+#include <sys/stat.h>
+
+#include <stdexcept>
+#include <unordered_set>
+
+#include "platform/assets/AssetJob.h"
+#include "platform/assets/BundleDownloadJob.h"
+#include "platform/assets/CatalogCheckJob.h"
+#include "platform/assets/CatalogUpdateJob.h"
+#include "platform/assets/OperationQueue.h"
+#include "platform/assets/PathRules.h"
+#include "platform/assets/ZipBundle.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "platform/core/Texture.h"
+#include "platform/web/WebService.h"
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string CacheRoot() { return Settings::Current().Get("data") + "/content-cache"; }
+
+}  // namespace
+
+// The web pump is made first, so that it is destroyed after this service: bundle transfers are
+// detached from it while it still exists.
+AssetService::AssetService()
+    : web_(Engine::Current().Service<WebService>()),
+      queue_(std::make_shared<OperationQueue>()),
+      cache_(CacheRoot()),
+      catalogs_(LocalContentFolder(), cache_.CatalogFolder()),
+      downloader_(web_, cache_) {
+  hook_ = Engine::Current().AddPhaseHook(FramePhase::Completions, [this] { Pump(); });
+}
+
+AssetService::~AssetService() {
+  hook_.Reset();
+  for (const auto& entry : jobs_) {
+    if (!entry->finished) entry->job->Abort();
+  }
+  jobs_.clear();
+  queue_.reset();
+}
+
+std::string AssetService::LocalContentFolder() { return Settings::Current().Get("package") + "/content"; }
+
+std::string AssetService::AddressOf(const ResourceLocation& location) const {
+  return transform_ ? transform_(location) : location.InternalId();
+}
+
+CatalogStore& AssetService::Catalogs() {
+  if (!catalogs_.IsLoaded()) catalogs_.Load();
+  return catalogs_;
+}
+
+std::optional<std::string> AssetService::RemoteHash(const std::string& catalogId) const {
+  const auto it = remoteHashes_.find(catalogId);
+  if (it == remoteHashes_.end()) return std::nullopt;
+  return it->second;
+}
+
+ResourceLocator::Locations AssetService::LocateAll(const std::vector<std::string>& keys) {
+  ResourceLocator::Locations all;
+  for (const std::string& key : keys) {
+    const ResourceLocator::Locations found = Catalogs().Locate(key);
+    if (found.empty()) throw std::runtime_error("no content catalog has the key '" + key + "'");
+    all.insert(all.end(), found.begin(), found.end());
+  }
+  return all;
+}
+
+std::vector<BundleNeed> AssetService::PlanBundles(const ResourceLocator::Locations& locations) const {
+  std::vector<BundleNeed> needs;
+  std::unordered_set<std::string> seen;
+  const auto add = [&](const std::shared_ptr<const ResourceLocation>& bundle) {
+    // Bundles are the same bundle when their bytes are: counted and fetched once.
+    if (!seen.insert(bundle->Data()->Hash).second) return;
+    BundleNeed need;
+    need.location = bundle;
+    need.address = AddressOf(*bundle);
+    if (PathRules::IsRemoteAddress(need.address)) {
+      need.present = cache_.IsCached(*bundle->Data());
+    } else {
+      need.localPath = PathRules::LocalPathOf(need.address);
+      need.present = IsRegularFile(need.localPath);
+    }
+    needs.push_back(std::move(need));
+  };
+  for (const auto& location : locations) {
+    if (location->IsBundle()) {
+      add(location);
+    } else {
+      for (const auto& dependency : location->Dependencies()) add(dependency);
+    }
+  }
+  return needs;
+}
+
+void AssetService::Run(const std::shared_ptr<AsyncOperationState>& state, std::unique_ptr<AssetJob> job) {
+  auto entry = std::make_shared<JobEntry>();
+  entry->job = std::move(job);
+  entry->state = state;
+  std::weak_ptr<JobEntry> weak = entry;
+  state->SetCanceller([weak] {
+    if (auto running = weak.lock(); running && !running->finished) {
+      running->finished = true;
+      running->job->Cancel();
+    }
+  });
+  jobs_.push_back(std::move(entry));
+}
+
+AsyncOperationHandle<bool> AssetService::Initialize() {
+  auto state = NewState<bool>();
+  try {
+    Catalogs();
+    state->result = true;
+    state->Succeed();
+  } catch (const std::runtime_error& e) {
+    state->Fail(std::string("cannot read the content catalogs: ") + e.what());
+  }
+  return AsyncOperationHandle<bool>(state);
+}
+
+AsyncOperationHandle<std::vector<std::string>> AssetService::CheckForCatalogUpdates() {
+  auto state = NewState<std::vector<std::string>>();
+  try {
+    Run(state, std::make_unique<CatalogCheckJob>(*this, state));
+  } catch (const std::exception& e) {
+    state->Fail(e.what());
+  }
+  return AsyncOperationHandle<std::vector<std::string>>(state);
+}
+
+AsyncOperationHandle<std::vector<std::shared_ptr<ResourceLocator>>> AssetService::UpdateCatalogs(
+    const std::vector<std::string>& ids) {
+  auto state = NewState<std::vector<std::shared_ptr<ResourceLocator>>>();
+  try {
+    if (ids.empty()) {
+      Catalogs();
+      state->Succeed();
+    } else {
+      Run(state, std::make_unique<CatalogUpdateJob>(*this, state, ids));
+    }
+  } catch (const std::exception& e) {
+    state->Fail(e.what());
+  }
+  return AsyncOperationHandle<std::vector<std::shared_ptr<ResourceLocator>>>(state);
+}
+
+AsyncOperationHandle<std::int64_t> AssetService::GetDownloadSize(const std::vector<std::string>& keys) {
+  auto state = NewState<std::int64_t>();
+  try {
+    std::int64_t bytes = 0;
+    for (const BundleNeed& need : PlanBundles(LocateAll(keys))) {
+      // A missing package file cannot be downloaded; the download itself reports it.
+      if (!need.present && need.localPath.empty()) bytes += need.location->Data()->BundleSize;
+    }
+    state->result = bytes;
+    state->Succeed();
+  } catch (const std::exception& e) {
+    state->Fail(e.what());
+  }
+  return AsyncOperationHandle<std::int64_t>(state);
+}
+
+AsyncOperationHandle<bool> AssetService::DownloadDependencies(const std::string& key) {
+  auto state = NewState<bool>();
+  try {
+    const std::vector<BundleNeed> needs = PlanBundles(LocateAll({key}));
+    Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, [state] {
+      state->result = true;
+      state->Succeed();
+    }));
+  } catch (const std::exception& e) {
+    state->Fail(e.what());
+  }
+  return AsyncOperationHandle<bool>(state);
+}
+
+void AssetService::StartLoad(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
+                             std::function<void(std::string&&)> deliver) {
+  try {
+    std::shared_ptr<const ResourceLocation> asset;
+    std::size_t count = 0;
+    for (const auto& location : LocateAll({key})) {
+      if (location->ProviderId() != ResourceLocation::ASSET_IN_BUNDLE) continue;
+      if (count++ == 0) asset = location;
+    }
+    if (count == 0) throw std::runtime_error("the key '" + key + "' names no asset");
+    if (count > 1) {
+      throw std::runtime_error("the key '" + key + "' names " + std::to_string(count) + " assets; load one by its own key");
+    }
+    const std::string entryName = AddressOf(*asset);
+    const std::vector<BundleNeed> needs = PlanBundles({asset->Dependencies().front()});
+    const BundleNeed need = needs.front();
+    const std::string path = need.localPath.empty() ? cache_.BundlePath(*need.location->Data()) : need.localPath;
+    Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, [path, entryName, key, deliver = std::move(deliver)] {
+      const ZipBundle bundle(path);
+      std::optional<std::string> bytes = bundle.Read(entryName);
+      if (!bytes) throw std::runtime_error("asset '" + key + "': the bundle '" + path + "' has no entry '" + entryName + "'");
+      deliver(std::move(*bytes));
+    }));
+  } catch (const std::exception& e) {
+    state->Fail(e.what());
+  }
+}
+
+AsyncOperationHandle<Bytes> AssetService::LoadBytes(const std::string& key) {
+  auto state = NewState<Bytes>();
+  StartLoad(key, state, [state](std::string&& bytes) {
+    state->result.data.assign(bytes.begin(), bytes.end());
+    state->Succeed();
+  });
+  return AsyncOperationHandle<Bytes>(state);
+}
+
+AsyncOperationHandle<std::string> AssetService::LoadText(const std::string& key) {
+  auto state = NewState<std::string>();
+  StartLoad(key, state, [state](std::string&& bytes) {
+    state->result = std::move(bytes);
+    state->Succeed();
+  });
+  return AsyncOperationHandle<std::string>(state);
+}
+
+AsyncOperationHandle<std::shared_ptr<Texture>> AssetService::LoadTexture(const std::string& key) {
+  auto state = NewState<std::shared_ptr<Texture>>();
+  StartLoad(key, state, [state, key](std::string&& bytes) {
+    try {
+      state->result = std::shared_ptr<Texture>(Texture::DecodePng(bytes));
+    } catch (const FormatError& e) {
+      throw FormatError("asset '" + key + "' is not a picture: " + e.what());
+    }
+    state->Succeed();
+  });
+  return AsyncOperationHandle<std::shared_ptr<Texture>>(state);
+}
+
+void AssetService::Pump() {
+  downloader_.Pump();
+  const std::vector<std::shared_ptr<JobEntry>> jobs = jobs_;
+  for (const auto& entry : jobs) {
+    if (entry->finished) continue;
+    // A released operation's job is marked finished by its canceller, even while this loop runs.
+    try {
+      if (entry->job->Advance()) entry->finished = true;
+    } catch (const std::exception& e) {
+      entry->finished = true;
+      entry->job->Cancel();
+      entry->state->Fail(e.what());
+    }
+  }
+  std::erase_if(jobs_, [](const std::shared_ptr<JobEntry>& entry) { return entry->finished; });
+  // Slots freed by bundles finished in this phase go to the next ones at once.
+  downloader_.Pump();
+  queue_->Deliver();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Brings an operation's bundles into the cache, then runs its last step (a load reads its entry
+// there; a download only succeeds). Its operation's download status follows the transfers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/assets/AssetJob.h"
+#include "platform/assets/AssetService.h"
+
+class BundleDownloadJob : public AssetJob {
+ public:
+  // Checks before anything starts, throwing std::runtime_error: every local bundle is there, and
+  // the disk has room for what is left to download. `finish` runs once every bundle is present;
+  // it decides the operation (an exception from it fails it).
+  BundleDownloadJob(AssetService& service, std::shared_ptr<AsyncOperationState> state, const std::vector<BundleNeed>& needs,
+                    std::function<void()> finish);
+
+  bool Advance() override;
+  void Cancel() override { fetches_.clear(); }
+  void Abort() override;
+
+  // The transfer limit setting ("content-transfers"); SettingsError when it is not a count of 1 to 64.
+  static std::size_t TransferLimit();
+
+ private:
+  std::shared_ptr<AsyncOperationState> state_;
+  std::vector<std::shared_ptr<BundleFetch>> fetches_;
+  std::int64_t totalBytes_ = 0;
+  std::function<void()> finish_;
+};

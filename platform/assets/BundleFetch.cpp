@@ -1,0 +1,340 @@
+#include "platform/assets/BundleFetch.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/assets/ContentFiles.h"
+#include "platform/core/Settings.h"
+#include "platform/web/WebService.h"
+
+namespace {
+
+constexpr long MAX_REDIRECTS = 5;
+
+long RoundUp(double value, double unit) { return static_cast<long>(std::min(std::ceil(value * unit), 1e9)); }
+
+bool SameLettersPrefix(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] - 'A' + 'a') : line[i];
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// "bytes START-END/TOTAL" (TOTAL may be '*'); false when the value has another form.
+bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t& total) {
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  if (!SameLettersPrefix(value, "bytes ")) return false;
+  value.remove_prefix(6);
+  const std::size_t dash = value.find('-');
+  const std::size_t slash = value.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return false;
+  try {
+    start = std::stoll(std::string(value.substr(0, dash)));
+    const std::string_view rest = value.substr(slash + 1);
+    total = rest == "*" ? -1 : std::stoll(std::string(rest));
+  } catch (const std::logic_error&) {  // stoll: not a number, or out of range
+    return false;
+  }
+  return true;
+}
+
+bool WriteAt(int fd, const char* data, std::size_t size, std::int64_t offset) {
+  while (size > 0) {
+    const ssize_t put = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+    offset += put;
+  }
+  return true;
+}
+
+}  // namespace
+
+void BundleFetch::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
+
+BundleFetch::BundleFetch(WebService& web, const BundleCache& cache, BundleRequestOptions bundle, std::string address)
+    : web_(web), cache_(cache), bundle_(std::move(bundle)), address_(std::move(address)) {}
+
+BundleFetch::~BundleFetch() { StopTransfer(); }
+
+std::int64_t BundleFetch::DownloadedBytes() const {
+  return phase_ == Phase::Succeeded ? bundle_.BundleSize : onDisk_;
+}
+
+void BundleFetch::StopTransfer() {
+  if (easy_) {
+    web_.RemoveExternal(easy_.get());
+    easy_.reset();
+  }
+  partial_.Reset();
+}
+
+void BundleFetch::Fail(const std::string& reason) {
+  StopTransfer();
+  if (discardPartial_) ::unlink(cache_.PartialPath(bundle_).c_str());
+  phase_ = Phase::Failed;
+  error_ = "bundle '" + bundle_.BundleName + "' from '" + address_ + "': " + reason;
+}
+
+void BundleFetch::Start() {
+  if (phase_ != Phase::Queued) return;
+  phase_ = Phase::Running;
+  // A fetch never stays Running without a transfer: whatever stops the start fails it.
+  try {
+    Begin();
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+void BundleFetch::Begin() {
+  if (cache_.IsCached(bundle_)) {
+    phase_ = Phase::Succeeded;
+    return;
+  }
+  long connectMs = 0;
+  long lowSpeedSeconds = 0;
+  try {
+    connectMs = RoundUp(Settings::Current().GetSeconds("connect-timeout"), 1000);
+    lowSpeedSeconds = RoundUp(Settings::Current().GetSeconds("low-speed-timeout"), 1);
+    cache_.EnsureFolders();
+  } catch (const std::runtime_error& e) {
+    Fail(e.what());
+    return;
+  }
+
+  const std::string partialPath = cache_.PartialPath(bundle_);
+  partial_ = UniqueFd(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!partial_) {
+    Fail("cannot open '" + partialPath + "': " + std::strerror(errno));
+    return;
+  }
+  struct stat info {};
+  if (::fstat(partial_.get(), &info) != 0) {
+    Fail("cannot read '" + partialPath + "': " + std::strerror(errno));
+    return;
+  }
+  onDisk_ = static_cast<std::int64_t>(info.st_size);
+  if (onDisk_ > bundle_.BundleSize && !RestartFromZero()) {
+    Fail(bodyError_);
+    return;
+  }
+  // The kept bytes go into the digest first, so the finished file is checked as a whole.
+  char buffer[64 * 1024];
+  for (std::int64_t read = 0; read < onDisk_;) {
+    const ssize_t got = ::pread(partial_.get(), buffer, sizeof buffer, static_cast<off_t>(read));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      Fail("cannot read '" + partialPath + "': " + (got < 0 ? std::strerror(errno) : "it got shorter"));
+      return;
+    }
+    sha_.Update(buffer, static_cast<std::size_t>(got));
+    read += got;
+  }
+  if (onDisk_ == bundle_.BundleSize) {
+    Verify();
+    return;
+  }
+
+  easy_.reset(curl_easy_init());
+  CURL* easy = easy_.get();
+  if (easy == nullptr) {
+    Fail("cannot create a web transfer");
+    return;
+  }
+  resumedFrom_ = onDisk_;
+  const std::string range = std::to_string(resumedFrom_) + "-";
+  CURLcode rc = CURLE_OK;
+  const auto check = [&rc](CURLcode result) {
+    if (rc == CURLE_OK) rc = result;
+  };
+  check(curl_easy_setopt(easy, CURLOPT_URL, address_.c_str()));
+  check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS));
+  check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs));
+  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds));
+  // An error status ends the transfer before its body could reach the partial file.
+  check(curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data()));
+  check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &BundleFetch::OnBody));
+  check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
+  check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &BundleFetch::OnHeader));
+  check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
+  if (resumedFrom_ > 0) check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()));
+  if (rc != CURLE_OK) {
+    Fail(curl_easy_strerror(rc));
+    return;
+  }
+  // The completion may outlive this fetch inside the pump's list: it holds it weakly.
+  std::weak_ptr<BundleFetch> weak = weak_from_this();
+  try {
+    web_.AddExternal(easy, [weak](int result) {
+      if (auto self = weak.lock()) self->OnDone(result);
+    });
+  } catch (const std::runtime_error& e) {
+    Fail(e.what());
+  }
+}
+
+bool BundleFetch::RestartFromZero() {
+  if (::ftruncate(partial_.get(), 0) != 0) {
+    bodyError_ = std::string("cannot empty the partial file: ") + std::strerror(errno);
+    return false;
+  }
+  sha_.Reset();
+  onDisk_ = 0;
+  return true;
+}
+
+std::size_t BundleFetch::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& self = *static_cast<BundleFetch*>(user);
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  try {
+    // Each response of a redirect chain starts with a status line; only the last one's range counts.
+    if (line.rfind("HTTP/", 0) == 0) {
+      self.contentRange_.clear();
+    } else if (SameLettersPrefix(line, "content-range:")) {
+      self.contentRange_ = std::string(line.substr(14));
+    }
+  } catch (const std::exception& e) {
+    self.bodyError_ = e.what();
+    return 0;
+  }
+  return n;
+}
+
+std::size_t BundleFetch::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& self = *static_cast<BundleFetch*>(user);
+  const std::size_t n = size * count;
+  // Nothing may be thrown through the transfer library; a short return ends the transfer.
+  try {
+    return self.TakeBody(data, n) ? n : 0;
+  } catch (const std::exception& e) {
+    self.bodyError_ = e.what();
+    return 0;
+  }
+}
+
+bool BundleFetch::BeginBody() {
+  bodyStarted_ = true;
+  long code = 0;
+  curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+  if (code == 206) {
+    std::int64_t start = -1;
+    std::int64_t total = -1;
+    if (resumedFrom_ == 0 || !ParseContentRange(contentRange_, start, total) || start != resumedFrom_) {
+      bodyError_ = "the server sent a range that was not asked for (" +
+                   (contentRange_.empty() ? std::string("none") : contentRange_) + ")";
+      return false;
+    }
+    if (total >= 0 && total != bundle_.BundleSize) {
+      // The server's file is another one than the catalog's: the kept bytes are worthless too.
+      discardPartial_ = true;
+      bodyError_ = "the server's file has " + std::to_string(total) + " bytes, the catalog says " +
+                   std::to_string(bundle_.BundleSize);
+      return false;
+    }
+    return true;
+  }
+  if (code == 200) {
+    // A server that ignores the range sends the whole file: start the partial file again.
+    if (onDisk_ > 0 && !RestartFromZero()) return false;
+    return true;
+  }
+  bodyError_ = "unexpected HTTP status " + std::to_string(code);
+  return false;
+}
+
+bool BundleFetch::TakeBody(const char* data, std::size_t size) {
+  if (!bodyStarted_ && !BeginBody()) return false;
+  if (onDisk_ + static_cast<std::int64_t>(size) > bundle_.BundleSize) {
+    discardPartial_ = true;
+    bodyError_ = "the server sent more than the catalog's " + std::to_string(bundle_.BundleSize) + " bytes";
+    return false;
+  }
+  if (!WriteAt(partial_.get(), data, size, onDisk_)) {
+    bodyError_ = std::string("cannot write the partial file: ") + std::strerror(errno);
+    return false;
+  }
+  sha_.Update(data, size);
+  onDisk_ += static_cast<std::int64_t>(size);
+  return true;
+}
+
+void BundleFetch::OnDone(int result) {
+  if (phase_ != Phase::Running) return;
+  try {
+    Finish(result);
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+void BundleFetch::Finish(int result) {
+  const auto rc = static_cast<CURLcode>(result);
+  long code = 0;
+  if (easy_) curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+  // The pump has already detached the handle.
+  easy_.reset();
+  if (rc != CURLE_OK) {
+    if (!bodyError_.empty()) {
+      Fail(bodyError_);
+    } else if (rc == CURLE_HTTP_RETURNED_ERROR) {
+      // 416: the kept bytes do not fit the server's file; the next try starts from the beginning.
+      if (code == 416) discardPartial_ = true;
+      Fail("HTTP " + std::to_string(code));
+    } else {
+      Fail(errorBuffer_[0] != '\0' ? std::string(errorBuffer_.data()) : std::string(curl_easy_strerror(rc)));
+    }
+    return;
+  }
+  if (onDisk_ != bundle_.BundleSize) {
+    Fail("truncated: " + std::to_string(onDisk_) + " of " + std::to_string(bundle_.BundleSize) + " bytes arrived");
+    return;
+  }
+  Verify();
+}
+
+void BundleFetch::Verify() {
+  const std::string partialPath = cache_.PartialPath(bundle_);
+  if (::fsync(partial_.get()) != 0 || partial_.Close() != 0) {
+    Fail("cannot write '" + partialPath + "': " + std::strerror(errno));
+    return;
+  }
+  const std::string digest = sha_.FinishHex();
+  if (digest != bundle_.Hash) {
+    discardPartial_ = true;
+    Fail("SHA-256 mismatch: the file has " + digest + ", the catalog says " + bundle_.Hash);
+    return;
+  }
+  const std::string bundlePath = cache_.BundlePath(bundle_);
+  if (::rename(partialPath.c_str(), bundlePath.c_str()) != 0) {
+    Fail("cannot move the bundle into the cache at '" + bundlePath + "': " + std::strerror(errno));
+    return;
+  }
+  ContentFiles::SyncFolder(cache_.Root() + "/bundles");
+  phase_ = Phase::Succeeded;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The download of one bundle into the cache: written to its partial file as it arrives, resumed
+// with an HTTP range request when a partial file is there, checked against the catalog's size
+// and SHA-256, and only then renamed into the cache. Shared by every operation that needs the
+// bundle; the last owner letting go stops a running transfer and keeps the partial file.
+//
+// Frame thread only. The transfer is driven by the engine's WebService pump, which must outlive
+// this object (the asset service makes sure of that).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/assets/BundleCache.h"
+#include "platform/assets/ResourceLocation.h"
+#include "platform/assets/Sha256.h"
+#include "platform/assets/UniqueFd.h"
+
+class WebService;
+
+class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
+ public:
+  enum class Phase { Queued, Running, Succeeded, Failed };
+
+  BundleFetch(WebService& web, const BundleCache& cache, BundleRequestOptions bundle, std::string address);
+  ~BundleFetch();
+  BundleFetch(const BundleFetch&) = delete;
+  BundleFetch& operator=(const BundleFetch&) = delete;
+
+  // Queued → Running, or straight to Succeeded (already cached, or complete on the disk) or Failed.
+  void Start();
+
+  Phase GetPhase() const { return phase_; }
+  bool IsFinished() const { return phase_ == Phase::Succeeded || phase_ == Phase::Failed; }
+  // Once failed: what went wrong, naming the bundle and the address.
+  const std::string& Error() const { return error_; }
+  // Bytes of the bundle on the disk: resumed ones included; the full size once succeeded.
+  std::int64_t DownloadedBytes() const;
+  const BundleRequestOptions& Bundle() const { return bundle_; }
+  const std::string& Address() const { return address_; }
+
+ private:
+  struct EasyCleanup {
+    void operator()(void* easy) const;
+  };
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
+  // Returns false with bodyError_ set when the bytes cannot be taken.
+  bool TakeBody(const char* data, std::size_t size);
+  bool BeginBody();
+  // Empties the partial file; false with bodyError_ set when it cannot. Safe inside callbacks.
+  bool RestartFromZero();
+  void Begin();
+  void OnDone(int result);
+  void Finish(int result);
+  void Verify();
+  void Fail(const std::string& reason);
+  void StopTransfer();
+
+  WebService& web_;
+  const BundleCache& cache_;
+  BundleRequestOptions bundle_;
+  std::string address_;
+  Phase phase_ = Phase::Queued;
+  std::string error_;
+
+  UniqueFd partial_;
+  Sha256 sha_;
+  std::int64_t onDisk_ = 0;   // bytes in the partial file, all of them in sha_
+  std::int64_t resumedFrom_ = 0;  // the range start asked for; 0 for a full request
+  bool bodyStarted_ = false;
+  bool discardPartial_ = false;   // its bytes cannot belong to this bundle
+  std::string contentRange_;      // of the last response
+  std::string bodyError_;
+  std::unique_ptr<void, EasyCleanup> easy_;
+  std::array<char, 256> errorBuffer_{};  // CURL_ERROR_SIZE
+};

@@ -1,0 +1,64 @@
+#include "platform/assets/CatalogCheckJob.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/assets/PathRules.h"
+
+CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> state)
+    : service_(service), state_(std::move(state)) {
+  for (const CatalogInUse& entry : service.Catalogs().Catalogs()) {
+    if (entry.catalog.remoteHash.empty()) continue;
+    const ResourceLocation location(entry.catalog.id, entry.catalog.remoteHash, ResourceLocation::CATALOG_HASH);
+    Check check{entry.catalog.id, entry.sha256, service.AddressOf(location), WebRequest()};
+    checks_.push_back(std::move(check));
+  }
+  // Started only once every address is known, so a throwing hook leaves no request behind.
+  for (Check& check : checks_) check.request = WebRequest::Get(check.address);
+}
+
+std::string CatalogCheckJob::ReadHashFile(const std::string& text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const auto begin = std::find_if_not(text.begin(), text.end(), space);
+  const auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), space).base();
+  std::string digest(begin, end);
+  if (!PathRules::IsSha256Hex(digest)) throw std::runtime_error("it does not hold a SHA-256 digest (64 hex digits)");
+  std::transform(digest.begin(), digest.end(), digest.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c); });
+  return digest;
+}
+
+bool CatalogCheckJob::Advance() {
+  for (const Check& check : checks_) {
+    if (!check.request.IsDone()) return false;
+  }
+  std::vector<std::string> changed;
+  for (const Check& check : checks_) {
+    const std::string where = "cannot check catalog '" + check.catalogId + "' for updates: hash file '" + check.address + "': ";
+    if (!check.request.Error().empty()) {
+      state_->Fail(where + check.request.Error());
+      return true;
+    }
+    std::string published;
+    try {
+      published = ReadHashFile(check.request.Text());
+    } catch (const std::runtime_error& e) {
+      state_->Fail(where + e.what());
+      return true;
+    }
+    service_.RememberRemoteHash(check.catalogId, published);
+    if (published != check.inUse) changed.push_back(check.catalogId);
+  }
+  state_->result = std::move(changed);
+  state_->Succeed();
+  return true;
+}
+
+void CatalogCheckJob::Cancel() {
+  for (Check& check : checks_) check.request.Release();
+}
+
+void CatalogCheckJob::Abort() {
+  Cancel();
+  state_->Abort();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Fetches the hash file of every catalog in use that names one, and lists the catalogs whose
+// published hash differs from the one in use. Any fetch that fails fails the check.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/assets/AssetJob.h"
+#include "platform/assets/AssetService.h"
+#include "platform/web/WebRequest.h"
+
+class CatalogCheckJob : public AssetJob {
+ public:
+  using State = TypedOperationState<std::vector<std::string>>;
+
+  // std::runtime_error when the catalogs cannot be read or the hook throws.
+  CatalogCheckJob(AssetService& service, std::shared_ptr<State> state);
+
+  bool Advance() override;
+  void Cancel() override;
+  void Abort() override;
+
+  // The digest a hash file states: 64 hex digits, surrounding white space ignored; lower case.
+  // std::runtime_error otherwise.
+  static std::string ReadHashFile(const std::string& text);
+
+ private:
+  struct Check {
+    std::string catalogId;
+    std::string inUse;  // SHA-256 of the catalog in use
+    std::string address;
+    WebRequest request;
+  };
+
+  AssetService& service_;
+  std::shared_ptr<State> state_;
+  std::vector<Check> checks_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The content catalogs in use: those shipped in the package, each replaced by its cached update
+// when there is a valid one. Frame thread only.
+//
+// Package catalogs: <package>/content/catalog.json, then every <package>/content/catalogs/*.json
+// by name. Cached updates: <data>/content-cache/catalogs/<catalog id>.json.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/assets/ContentCatalog.h"
+#include "platform/assets/ResourceLocator.h"
+
+struct CatalogInUse {
+  ContentCatalog catalog;
+  std::shared_ptr<ResourceLocator> locator;
+  std::string sha256;  // of the document's bytes, as its hash file states it
+  std::string source;  // the file it was read from, for messages
+};
+
+class CatalogStore {
+ public:
+  CatalogStore(std::string localContentFolder, std::string cacheFolder);
+
+  // Reads everything anew. CatalogError for a package catalog that cannot be used or two package
+  // catalogs with one id; std::runtime_error for a file that cannot be read. A cached update that
+  // cannot be used is skipped with a warning, and the package's catalog stays in use.
+  void Load();
+  bool IsLoaded() const { return loaded_; }
+
+  const std::vector<CatalogInUse>& Catalogs() const { return catalogs_; }
+  const CatalogInUse* Find(const std::string& id) const;
+
+  // Writes an update's bytes into the cache (atomically) and puts it in use in place of the
+  // catalog with its id. std::runtime_error when the write fails; nothing changes then.
+  const CatalogInUse& Install(ContentCatalog catalog, const std::string& bytes);
+
+  // The locations a key names across every catalog in use, in catalog order.
+  ResourceLocator::Locations Locate(const std::string& key) const;
+
+ private:
+  CatalogInUse Make(ContentCatalog catalog, const std::string& bytes, std::string source) const;
+
+  std::string localContentFolder_;
+  std::string cacheFolder_;
+  bool loaded_ = false;
+  std::vector<CatalogInUse> catalogs_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Downloads updated catalogs, checks each against its hash file, and only when every one of them
+// is good writes them into the cache and puts them in use.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/assets/AssetJob.h"
+#include "platform/assets/AssetService.h"
+#include "platform/web/WebRequest.h"
+
+class CatalogUpdateJob : public AssetJob {
+ public:
+  using State = TypedOperationState<std::vector<std::shared_ptr<ResourceLocator>>>;
+
+  // std::runtime_error for an id no catalog in use has, a catalog without remote addresses, or a
+  // hook that throws.
+  CatalogUpdateJob(AssetService& service, std::shared_ptr<State> state, const std::vector<std::string>& ids);
+
+  bool Advance() override;
+  void Cancel() override;
+  void Abort() override;
+
+ private:
+  struct Update {
+    std::string catalogId;
+    std::string catalogAddress;
+    std::string hashAddress;
+    std::string expected;  // the published SHA-256, once known
+    WebRequest hashRequest;
+    WebRequest catalogRequest;
+    bool started = false;  // the catalog request
+    std::optional<ContentCatalog> fetched;
+    std::string bytes;
+  };
+
+  // Moves one update on; returns the failure text when it failed.
+  std::string Step(Update& update);
+
+  AssetService& service_;
+  std::shared_ptr<State> state_;
+  std::vector<Update> updates_;
+};

@@ -1,0 +1,221 @@
+#include "platform/assets/ContentCatalog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/assets/CatalogError.h"
+#include "platform/assets/PathRules.h"
+#include "platform/assets/ResourceLocation.h"
+#include "platform/core/JsonValue.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  // Names in messages: a hostile catalog must not be able to forge lines in the log.
+  std::string out = "\"";
+  for (char c : text.substr(0, 120)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '"' || c == '\\') {
+      static const char* const HEX = "0123456789abcdef";
+      out += "\\x";
+      out += HEX[u >> 4];
+      out += HEX[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  if (text.size() > 120) out += "...";
+  return out + "\"";
+}
+
+[[noreturn]] void Refuse(const std::string& message) { throw CatalogError("content catalog: " + message); }
+
+const JsonValue& Required(const JsonValue& object, const char* field, JsonValue::Kind kind, const std::string& where) {
+  const JsonValue* value = object.Find(field);
+  if (value == nullptr) Refuse(where + "\"" + field + "\" is missing");
+  if (value->GetKind() != kind) {
+    Refuse(where + "\"" + field + "\" must be " + JsonValue::KindName(kind) + ", not " + value->Describe());
+  }
+  return *value;
+}
+
+std::string RequiredString(const JsonValue& object, const char* field, const std::string& where) {
+  return Required(object, field, JsonValue::Kind::String, where).AsString();
+}
+
+std::string OptionalString(const JsonValue& object, const char* field, const std::string& where) {
+  const JsonValue* value = object.Find(field);
+  if (value == nullptr || value->IsNull()) return {};
+  if (!value->IsString()) Refuse(where + "\"" + field + "\" must be a string, not " + value->Describe());
+  return value->AsString();
+}
+
+std::vector<std::string> StringList(const JsonValue& object, const char* field, bool required, const std::string& where) {
+  std::vector<std::string> out;
+  const JsonValue* value = object.Find(field);
+  if (value == nullptr) {
+    if (required) Refuse(where + "\"" + field + "\" is missing");
+    return out;
+  }
+  if (!value->IsList()) Refuse(where + "\"" + field + "\" must be a list, not " + value->Describe());
+  for (std::size_t i = 0; i < value->Size(); ++i) {
+    const JsonValue& element = value->At(i);
+    if (!element.IsString()) {
+      Refuse(where + "\"" + field + "\" element " + std::to_string(i) + " must be a string, not " + element.Describe());
+    }
+    out.push_back(element.AsString());
+  }
+  return out;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return text;
+}
+
+std::string Where(std::size_t index, const CatalogEntry& entry) {
+  std::string where = "location " + std::to_string(index);
+  if (!entry.primaryKey.empty()) where += " (" + Quoted(entry.primaryKey) + ")";
+  return where + ": ";
+}
+
+void CheckName(const std::string& name, const std::string& what, const std::string& where) {
+  const std::string why = PathRules::WhyNotSafeName(name);
+  if (!why.empty()) Refuse(where + what + " " + Quoted(name) + " " + why);
+}
+
+void CheckText(const std::string& text, const std::string& what, const std::string& where) {
+  if (text.empty()) Refuse(where + what + " is empty");
+  if (text.find('\0') != std::string::npos) Refuse(where + what + " " + Quoted(text) + " contains a NUL byte");
+}
+
+}  // namespace
+
+ContentCatalog ContentCatalog::Parse(std::string_view json) {
+  JsonValue root;
+  try {
+    root = JsonValue::Parse(json);
+  } catch (const FormatError& e) {
+    Refuse(std::string("not JSON: ") + e.what());
+  }
+  if (!root.IsDictionary()) Refuse("the document must be a JSON object, not " + root.Describe());
+
+  const JsonValue& format = Required(root, "format", JsonValue::Kind::Integer, "");
+  if (format.AsInteger() != FORMAT) {
+    Refuse("format " + std::to_string(format.AsInteger()) + " is not supported (this shell reads format " +
+           std::to_string(FORMAT) + ")");
+  }
+  ContentCatalog catalog;
+  catalog.id = RequiredString(root, "catalogId", "");
+  catalog.remoteCatalog = OptionalString(root, "remoteCatalog", "");
+  catalog.remoteHash = OptionalString(root, "remoteHash", "");
+
+  const JsonValue& locations = Required(root, "locations", JsonValue::Kind::List, "");
+  for (std::size_t i = 0; i < locations.Size(); ++i) {
+    const JsonValue& item = locations.At(i);
+    const std::string where = "location " + std::to_string(i) + ": ";
+    if (!item.IsDictionary()) Refuse(where + "must be an object, not " + item.Describe());
+    CatalogEntry entry;
+    entry.provider = RequiredString(item, "provider", where);
+    entry.primaryKey = RequiredString(item, "primaryKey", where);
+    entry.keys = StringList(item, "keys", true, where);
+    entry.internalId = RequiredString(item, "internalId", where);
+    entry.dependencies = StringList(item, "dependencies", false, where);
+    if (entry.provider == ResourceLocation::BUNDLE) {
+      entry.bundleName = RequiredString(item, "bundleName", where);
+      entry.size = Required(item, "size", JsonValue::Kind::Integer, where).AsInteger();
+      entry.sha256 = Lower(RequiredString(item, "sha256", where));
+    }
+    catalog.locations.push_back(std::move(entry));
+  }
+  catalog.Check();
+  return catalog;
+}
+
+void ContentCatalog::Check() const {
+  CheckName(id, "catalog id", "");
+  if (remoteCatalog.empty() != remoteHash.empty()) {
+    Refuse("\"remoteCatalog\" and \"remoteHash\" must be given together");
+  }
+  if (!remoteCatalog.empty() && !PathRules::IsRemoteAddress(remoteCatalog)) {
+    Refuse("\"remoteCatalog\" " + Quoted(remoteCatalog) + " is not an http or https address");
+  }
+  if (!remoteHash.empty() && !PathRules::IsRemoteAddress(remoteHash)) {
+    Refuse("\"remoteHash\" " + Quoted(remoteHash) + " is not an http or https address");
+  }
+
+  std::unordered_map<std::string, const CatalogEntry*> byPrimaryKey;
+  for (std::size_t i = 0; i < locations.size(); ++i) {
+    const CatalogEntry& entry = locations[i];
+    const std::string where = Where(i, entry);
+    if (entry.keys.empty()) Refuse(where + "\"keys\" must name at least one key");
+    for (const std::string& key : entry.keys) CheckText(key, "key", where);
+    CheckText(entry.internalId, "internal id", where);
+    if (entry.provider == ResourceLocation::BUNDLE) {
+      CheckName(entry.primaryKey, "primary key", where);
+      CheckName(entry.bundleName, "bundle name", where);
+      if (!PathRules::IsSha256Hex(entry.sha256)) {
+        Refuse(where + "\"sha256\" " + Quoted(entry.sha256) + " is not 64 hexadecimal digits");
+      }
+      if (entry.size < 0) Refuse(where + "\"size\" must not be negative");
+      if (!PathRules::IsRemoteAddress(entry.internalId) && !PathRules::IsSafeRelativePath(entry.internalId)) {
+        Refuse(where + "internal id " + Quoted(entry.internalId) +
+               " must be an http or https address or a relative path of safe names");
+      }
+      if (!entry.dependencies.empty()) Refuse(where + "a bundle lists no dependencies");
+    } else if (entry.provider == ResourceLocation::ASSET_IN_BUNDLE) {
+      CheckText(entry.primaryKey, "primary key", where);
+      if (entry.dependencies.empty()) Refuse(where + "an asset must list the bundle that holds it");
+    } else {
+      Refuse(where + "unknown provider " + Quoted(entry.provider) + " (\"bundle\" or \"asset in bundle\")");
+    }
+    if (!byPrimaryKey.emplace(entry.primaryKey, &entry).second) {
+      Refuse(where + "primary key " + Quoted(entry.primaryKey) + " is used twice");
+    }
+  }
+  for (std::size_t i = 0; i < locations.size(); ++i) {
+    const CatalogEntry& entry = locations[i];
+    for (const std::string& dependency : entry.dependencies) {
+      const auto it = byPrimaryKey.find(dependency);
+      if (it == byPrimaryKey.end() || it->second->provider != ResourceLocation::BUNDLE) {
+        Refuse(Where(i, entry) + "dependency " + Quoted(dependency) + " is not a bundle of this catalog");
+      }
+    }
+  }
+}
+
+std::string ContentCatalog::ToJson() const {
+  Check();
+  nlohmann::ordered_json root;
+  root["format"] = FORMAT;
+  root["catalogId"] = id;
+  if (!remoteCatalog.empty()) {
+    root["remoteCatalog"] = remoteCatalog;
+    root["remoteHash"] = remoteHash;
+  }
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const CatalogEntry& entry : locations) {
+    nlohmann::ordered_json item;
+    item["provider"] = entry.provider;
+    item["primaryKey"] = entry.primaryKey;
+    item["keys"] = entry.keys;
+    item["internalId"] = entry.internalId;
+    if (entry.provider == ResourceLocation::BUNDLE) {
+      item["bundleName"] = entry.bundleName;
+      item["size"] = entry.size;
+      item["sha256"] = entry.sha256;
+    } else {
+      item["dependencies"] = entry.dependencies;
+    }
+    list.push_back(std::move(item));
+  }
+  root["locations"] = std::move(list);
+  try {
+    return root.dump(2) + "\n";
+  } catch (const nlohmann::json::exception& e) {
+    Refuse(std::string("cannot be written: ") + e.what());
+  }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The content catalog document (docs/content-catalog.md): what the shell can load, from which
+// bundles, and where the catalog's own updates are published. Read by the asset service, written
+// by `shell-tool build-content`.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One location as the document holds it.
+struct CatalogEntry {
+  std::string provider;  // ResourceLocation::BUNDLE or ResourceLocation::ASSET_IN_BUNDLE
+  std::string primaryKey;
+  std::vector<std::string> keys;
+  std::string internalId;
+  std::vector<std::string> dependencies;  // primary keys of bundles in the same catalog
+  // Bundles only.
+  std::string bundleName;
+  std::int64_t size = 0;
+  std::string sha256;
+};
+
+class ContentCatalog {
+ public:
+  static constexpr std::int64_t FORMAT = 1;
+
+  std::string id;
+  std::string remoteCatalog;  // both empty, or both http(s) addresses
+  std::string remoteHash;
+  std::vector<CatalogEntry> locations;
+
+  // Reads and checks a document; CatalogError (and only that) for anything that is not a usable
+  // catalog. Hex digests come back in lower case.
+  static ContentCatalog Parse(std::string_view json);
+
+  // The rules Parse applies; CatalogError naming the first location that breaks one.
+  void Check() const;
+
+  // The document: two-space indented JSON, fields in a fixed order, ending in a newline. The same
+  // catalog always gives the same bytes. Checks first (CatalogError).
+  std::string ToJson() const;
+};

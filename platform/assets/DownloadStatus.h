@@ -1,0 +1,21 @@
+#pragma once
+// Status values that operation handles report.
+#include <cstdint>
+#include <string>
+
+enum class AsyncOperationStatus { None, Succeeded, Failed };
+
+// Bytes of an operation's downloads. TotalBytes is fixed when the operation starts (the full
+// size of every bundle it has to fetch); DownloadedBytes counts what is on the disk so far,
+// including bytes kept from an earlier, interrupted download of the same bundle.
+struct DownloadStatus {
+  std::int64_t TotalBytes = 0;
+  std::int64_t DownloadedBytes = 0;
+  bool IsDone = false;
+  std::string Failure;  // the operation's failure text once it failed
+
+  // 0..1; an operation with nothing to download is at 1 once done.
+  float Percent() const;
+  // "1234/5678 bytes", followed by ", failed: <text>" once failed.
+  std::string ToString() const;
+};

@@ -1,0 +1,44 @@
+#pragma once
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/MathTypes.h"
+
+class RectTransform;
+
+// The drawing surface of a UI tree. On a root object it gives the root rect its size (the
+// reference resolution, in canvas pixels) and orders the tree against other canvases: a higher
+// sortingOrder draws, and so catches the pointer, on top; equal orders follow the roots' order.
+// A canvas below another canvas is part of its root canvas's drawing order and sorts with it.
+// Each GUI pass the root canvas rebuilds the dirty graphics of its tree.
+class Canvas : public Component {
+  SHELL_OBJECT_TYPE(Canvas)
+
+ public:
+  Vector2 referenceResolution() const { return referenceResolution_; }
+  // ArgumentOutOfRangeError unless both components are finite and positive.
+  void SetReferenceResolution(Vector2 resolution);
+  int sortingOrder() const { return sortingOrder_; }
+  void SetSortingOrder(int order) { sortingOrder_ = order; }
+
+  // No canvas on an ancestor.
+  bool isRootCanvas() const;
+  Canvas* rootCanvas();
+  // nullptr when the object was made with a plain Transform.
+  RectTransform* rectTransform() const;
+
+  // Rebuilds the dirty graphics of this canvas's tree that are active: layout inputs first, then
+  // geometry and materials. A graphic whose rebuild throws is logged and the others go on.
+  void RebuildGraphics();
+
+  // Active, enabled root canvases in draw order: lowest sortingOrder first, then the roots' order.
+  static std::vector<Canvas*> ActiveRootCanvases();
+
+ protected:
+  void Created() override;
+  void GuiPass() override;
+
+ private:
+  Vector2 referenceResolution_{1280, 720};
+  int sortingOrder_ = 0;
+};

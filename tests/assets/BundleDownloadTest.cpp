@@ -1,0 +1,382 @@
+// Download size, bundle downloads into the cache (concurrency, byte counter, hash check, resume,
+// failures) and cancelling by release, against a real local server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/assets/AssetTestSupport.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+using namespace assets_test;
+using Fault = ContentTestServer::Fault;
+
+constexpr std::size_t BUNDLE_BYTES = 40000;
+
+class BundleDownload : public AssetFixture {
+ protected:
+  void SetUp() override {
+    AssetFixture::SetUp();
+    for (int i = 0; i < 4; ++i) bundles_.push_back(NoiseBundle(std::string(1, static_cast<char>('a' + i)), BUNDLE_BYTES, i + 1));
+    Publish({&bundles_[0], &bundles_[1], &bundles_[2], &bundles_[3]});
+  }
+
+  const TestBundle& B(int i) const { return bundles_[static_cast<std::size_t>(i)]; }
+
+  // Every bundle remote; "x" needs a and b, "y" needs b and c, "all" names every data.bin.
+  ContentCatalog Catalog() {
+    ContentCatalog catalog = CatalogOf("main", {&B(0), &B(1), &B(2), &B(3)}, RemoteBase());
+    catalog.locations.push_back(AssetEntry("x", "data.bin", {&B(0), &B(1)}));
+    catalog.locations.push_back(AssetEntry("y", "data.bin", {&B(1), &B(2)}));
+    for (auto& location : catalog.locations) {
+      if (location.provider == ResourceLocation::ASSET_IN_BUNDLE && location.keys.size() == 2) location.keys.push_back("all");
+    }
+    return catalog;
+  }
+  void Ship(const ContentCatalog& catalog) { ShipInPackage(catalog); }
+
+  std::int64_t SizeOf(const std::vector<std::string>& keys) {
+    const auto size = Assets::GetDownloadSizeAsync(keys);
+    EXPECT_TRUE(WaitDone(size));
+    EXPECT_EQ(size.Status(), AsyncOperationStatus::Succeeded) << size.OperationException();
+    return size.Result();
+  }
+
+  AsyncOperationHandle<bool> Download(const std::string& key) {
+    const auto download = Assets::DownloadDependenciesAsync(key);
+    EXPECT_TRUE(WaitDone(download));
+    return download;
+  }
+
+  void Cache(const TestBundle& b) { WriteFile(CachedBundle(b), b.bytes); }
+
+  std::vector<TestBundle> bundles_;
+};
+
+TEST_F(BundleDownload, SizeCountsMissingBundlesOnceEach) {
+  Ship(Catalog());
+  EXPECT_EQ(SizeOf({"x"}), B(0).Size() + B(1).Size());
+  EXPECT_EQ(SizeOf({"x", "y"}), B(0).Size() + B(1).Size() + B(2).Size()) << "b is shared and counted once";
+  EXPECT_EQ(SizeOf({"all"}), B(0).Size() + B(1).Size() + B(2).Size() + B(3).Size());
+  EXPECT_EQ(SizeOf({B(3).fileName}), B(3).Size()) << "a bundle's own key";
+  Cache(B(1));
+  EXPECT_EQ(SizeOf({"x", "y"}), B(0).Size() + B(2).Size()) << "cached bundles are present";
+  // A cached file of the wrong size is not a verified copy.
+  WriteFile(CachedBundle(B(0)), "short");
+  EXPECT_EQ(SizeOf({"x"}), B(0).Size());
+
+  const auto single = Assets::GetDownloadSizeAsync("y");
+  ASSERT_TRUE(WaitDone(single));
+  EXPECT_EQ(single.Result(), B(2).Size());
+
+  const auto unknown = Assets::GetDownloadSizeAsync(std::vector<std::string>{"x", "nope"});
+  ASSERT_TRUE(WaitDone(unknown));
+  EXPECT_EQ(unknown.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(unknown.OperationException(), HasSubstr("no content catalog has the key 'nope'"));
+  EXPECT_TRUE(Server().Requests().empty()) << "sizes come from the catalog";
+}
+
+TEST_F(BundleDownload, PackageBundlesCountAsPresentWhereTheHookFindsThem) {
+  Ship(Catalog());
+  WriteFile(PackageDir() / "content" / "Bundles" / B(0).fileName, B(0).bytes);
+  const std::string local = Assets::LocalContentFolder() + "/Bundles/";
+  Assets::SetInternalIdTransformFunc([&](const ResourceLocation& location) {
+    // As the shell does for bundles listed as shipped: their package path.
+    if (location.Data() != nullptr && (location.Data()->BundleName == "a" || location.Data()->BundleName == "c")) {
+      return local + location.PrimaryKey();
+    }
+    return location.InternalId();
+  });
+  EXPECT_EQ(SizeOf({"x"}), B(1).Size());
+  const auto download = Download("x");
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+  EXPECT_TRUE(Server().RequestsFor(BundlePath(B(0))).empty());
+  EXPECT_FALSE(fs::exists(CachedBundle(B(0))));
+
+  // "c" is mapped into the package but is not there: it cannot be downloaded.
+  const auto missing = Download("y");
+  EXPECT_EQ(missing.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(missing.OperationException(), HasSubstr("bundle 'c' is not in the package"));
+}
+
+TEST_F(BundleDownload, RunsABoundedNumberOfTransfersAtOnceWithALiveCounter) {
+  struct Case {
+    std::string limit;
+    int atOnce;
+  };
+  for (const Case& c : {Case{"2", 2}, Case{"8", 4}}) {
+    SCOPED_TRACE("limit " + c.limit);
+    std::error_code ignored;
+    fs::remove_all(CacheDir(), ignored);
+    Settings::Current().Set("content-transfers", c.limit);
+    RestartEngine();
+    ContentTestServer server(ServerDir().string());
+    ContentCatalog catalog = CatalogOf("main", {&B(0), &B(1), &B(2), &B(3)}, server.Url("/content"));
+    for (auto& location : catalog.locations) location.keys.push_back("all");
+    Ship(catalog);
+    constexpr std::size_t held = 5000;
+    for (int i = 0; i < 4; ++i) server.Inject(BundlePath(B(i)), 0, Fault::Hold, held);
+
+    const auto download = Assets::DownloadDependenciesAsync("all");
+    ASSERT_TRUE(StepUntil([&] {
+      return server.HeldNow() == c.atOnce && download.GetDownloadStatus().DownloadedBytes == c.atOnce * std::int64_t{held};
+    }));
+    StepFrames(5);
+    EXPECT_EQ(server.HeldNow(), c.atOnce);
+    EXPECT_EQ(static_cast<int>(server.Requests().size()), c.atOnce) << "the others wait for a free slot";
+    EXPECT_FALSE(download.IsDone());
+    const DownloadStatus live = download.GetDownloadStatus();
+    EXPECT_EQ(live.TotalBytes, 4 * B(0).Size());
+    EXPECT_EQ(live.DownloadedBytes, c.atOnce * std::int64_t{held});
+    EXPECT_FALSE(live.IsDone);
+
+    server.OpenGate();
+    ASSERT_TRUE(WaitDone(download));
+    EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+    EXPECT_TRUE(download.Result());
+    EXPECT_EQ(server.MostHeld(), c.atOnce);
+    const DownloadStatus done = download.GetDownloadStatus();
+    EXPECT_EQ(done.DownloadedBytes, done.TotalBytes);
+    EXPECT_EQ(done.Percent(), 1.0f);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(ReadFile(CachedBundle(B(i))), B(i).bytes);
+      EXPECT_FALSE(fs::exists(PartialOf(B(i))));
+    }
+    RestartEngine();  // before this case's server goes
+  }
+}
+
+TEST_F(BundleDownload, NothingToDownloadSucceedsWithoutRequests) {
+  Ship(Catalog());
+  Cache(B(0));
+  Cache(B(1));
+  const auto download = Download("x");
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded);
+  EXPECT_EQ(download.GetDownloadStatus().TotalBytes, 0);
+  EXPECT_EQ(download.GetDownloadStatus().Percent(), 1.0f);
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(BundleDownload, ABundleThatDoesNotMatchItsHashNeverEntersTheCache) {
+  ContentCatalog catalog = Catalog();
+  // Same size, other bytes: the catalog names b's digest for a's file.
+  for (auto& location : catalog.locations) {
+    if (location.primaryKey == B(0).fileName) location.sha256 = B(1).sha256;
+  }
+  Ship(catalog);
+  TestBundle claimed = B(0);
+  claimed.sha256 = B(1).sha256;
+  const auto download = Download(B(0).fileName);
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(download.OperationException(), HasSubstr("SHA-256 mismatch"));
+  EXPECT_THAT(download.OperationException(), HasSubstr("bundle 'a'"));
+  EXPECT_THAT(download.GetDownloadStatus().ToString(), HasSubstr("failed: bundle 'a'"));
+  EXPECT_FALSE(fs::exists(CachedBundle(claimed)));
+  EXPECT_FALSE(fs::exists(PartialOf(claimed))) << "bytes that cannot be the bundle are not kept";
+  EXPECT_FALSE(download.Result());
+}
+
+TEST_F(BundleDownload, TransferFailuresFailTheDownloadAndCacheNothing) {
+  struct Case {
+    std::string name;
+    Fault fault;
+    std::size_t bytes;
+    std::string message;
+    std::int64_t kept;  // bytes left in the partial file for a resume
+  };
+  const std::vector<Case> cases = {
+      {"complete but short response", Fault::ShortBody, 1000, "truncated: 1000 of", 1000},
+      {"connection dropped mid-body", Fault::DropAfter, 8192, "bundle 'a'", 8192},
+      {"connection dropped before any answer", Fault::Drop, 0, "bundle 'a'", 0},
+      {"server error", Fault::Status500, 0, "HTTP 500", 0},
+  };
+  Ship(Catalog());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(CacheDir(), ignored);
+    Server().ClearFaults();
+    Server().Inject(BundlePath(B(0)), 0, c.fault, c.bytes);
+    const auto download = Download(B(0).fileName);
+    EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+    EXPECT_THAT(download.OperationException(), HasSubstr(c.message));
+    EXPECT_FALSE(fs::exists(CachedBundle(B(0))));
+    const std::int64_t kept = fs::exists(PartialOf(B(0))) ? static_cast<std::int64_t>(fs::file_size(PartialOf(B(0)))) : 0;
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+TEST_F(BundleDownload, ResumesWithARangeAfterADroppedConnection) {
+  Ship(Catalog());
+  constexpr std::size_t first = 12288;
+  constexpr std::size_t second = 4096;
+  Server().Inject(BundlePath(B(0)), 1, Fault::DropAfter, first);
+  const auto failed = Download(B(0).fileName);
+  ASSERT_EQ(failed.Status(), AsyncOperationStatus::Failed);
+  ASSERT_EQ(fs::file_size(PartialOf(B(0))), first);
+
+  Server().Inject(BundlePath(B(0)), 2, Fault::Hold, second);
+  const auto resumed = Assets::DownloadDependenciesAsync(B(0).fileName);
+  ASSERT_TRUE(StepUntil([&] { return resumed.GetDownloadStatus().DownloadedBytes == std::int64_t{first + second}; }));
+  EXPECT_FALSE(resumed.IsDone());
+  EXPECT_EQ(resumed.GetDownloadStatus().TotalBytes, B(0).Size()) << "the total is the bundle's full size";
+  Server().OpenGate();
+  ASSERT_TRUE(WaitDone(resumed));
+  EXPECT_EQ(resumed.Status(), AsyncOperationStatus::Succeeded) << resumed.OperationException();
+  EXPECT_EQ(resumed.GetDownloadStatus().DownloadedBytes, B(0).Size());
+
+  const auto requests = Server().RequestsFor(BundlePath(B(0)));
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].range, "");
+  EXPECT_EQ(requests[1].range, "bytes=" + std::to_string(first) + "-");
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+  EXPECT_FALSE(fs::exists(PartialOf(B(0))));
+}
+
+TEST_F(BundleDownload, APartialFileIsOnlyEverResumedForItsOwnHash) {
+  Ship(Catalog());
+  // Another version of bundle "a": its partial file is named after its own digest.
+  TestBundle older = NoiseBundle("a", BUNDLE_BYTES, 99);
+  WriteFile(PartialOf(older), older.bytes.substr(0, 20000));
+  const auto download = Download(B(0).fileName);
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(0))).at(0).range, "");
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+  EXPECT_EQ(fs::file_size(PartialOf(older)), 20000u) << "the other version's bytes are left alone";
+
+  // Bytes under this bundle's name that are not its bytes: resumed, found wrong, thrown away.
+  WriteFile(PartialOf(B(1)), older.bytes.substr(0, 20000));
+  const auto wrong = Download(B(1).fileName);
+  EXPECT_EQ(wrong.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(wrong.OperationException(), HasSubstr("SHA-256 mismatch"));
+  EXPECT_FALSE(fs::exists(PartialOf(B(1))));
+  EXPECT_FALSE(fs::exists(CachedBundle(B(1))));
+  const auto retried = Download(B(1).fileName);
+  EXPECT_EQ(retried.Status(), AsyncOperationStatus::Succeeded) << retried.OperationException();
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(1))).back().range, "");
+}
+
+TEST_F(BundleDownload, AServerThatIgnoresTheRangeStartsTheFileAgain) {
+  Ship(Catalog());
+  WriteFile(PartialOf(B(0)), B(0).bytes.substr(0, 15000));
+  Server().Inject(BundlePath(B(0)), 0, Fault::IgnoreRange);
+  const auto download = Download(B(0).fileName);
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(0))).at(0).range, "bytes=15000-");
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes) << "not the kept bytes followed by the whole file";
+  EXPECT_EQ(download.GetDownloadStatus().DownloadedBytes, B(0).Size());
+}
+
+TEST_F(BundleDownload, ACompletePartialFileNeedsNoRequest) {
+  Ship(Catalog());
+  WriteFile(PartialOf(B(0)), B(0).bytes);
+  const auto download = Download(B(0).fileName);
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+  EXPECT_TRUE(Server().Requests().empty());
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+}
+
+TEST_F(BundleDownload, NotEnoughDiskSpaceFailsBeforeAnyTransfer) {
+  Ship(Catalog());
+  WriteFile(PartialOf(B(0)), B(0).bytes.substr(0, 10000));
+  const std::int64_t need = B(0).Size() - 10000 + B(1).Size();
+  struct Case {
+    std::int64_t free;
+    bool enough;
+  };
+  for (const Case& c : {Case{need - 1, false}, Case{need, true}}) {
+    SCOPED_TRACE(c.free);
+    Settings::Current().Set("content-free-space", std::to_string(c.free));
+    const auto download = Download("x");
+    if (c.enough) {
+      EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+    } else {
+      EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+      EXPECT_EQ(download.OperationException(), "not enough disk space: need " + std::to_string(need) + " bytes, " +
+                                                   std::to_string(c.free) + " available");
+      EXPECT_TRUE(Server().Requests().empty());
+    }
+  }
+  Settings::Current().Set("content-free-space", "lots");
+  const auto bad = Download("y");
+  EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(bad.OperationException(), HasSubstr("--content-free-space"));
+}
+
+TEST_F(BundleDownload, ReleaseCancelsTheTransferAndKeepsThePartialFile) {
+  Ship(Catalog());
+  constexpr std::size_t held = 6000;
+  Server().Inject(BundlePath(B(0)), 1, Fault::Hold, held);
+  const auto download = Assets::DownloadDependenciesAsync(B(0).fileName);
+  bool called = false;
+  download.Completed([&called](const AsyncOperationHandle<bool>&) { called = true; });
+  ASSERT_TRUE(StepUntil([&] { return download.GetDownloadStatus().DownloadedBytes == std::int64_t{held}; }));
+  const auto copy = download;
+  copy.Release();
+  EXPECT_FALSE(download.IsValid());
+  EXPECT_TRUE(download.IsDone());
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+  EXPECT_EQ(download.OperationException(), "released");
+  copy.Release();  // idempotent
+  Server().OpenGate();
+  StepFrames(20);
+  EXPECT_FALSE(called);
+  EXPECT_FALSE(fs::exists(CachedBundle(B(0)))) << "the transfer stopped with the release";
+  EXPECT_EQ(fs::file_size(PartialOf(B(0))), held);
+
+  const auto again = Download(B(0).fileName);
+  EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(0))).back().range, "bytes=" + std::to_string(held) + "-");
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+}
+
+TEST_F(BundleDownload, TwoOperationsShareOneTransferOfABundle) {
+  Ship(Catalog());
+  Server().Inject(BundlePath(B(1)), 0, Fault::Hold, 3000);
+  const auto x = Assets::DownloadDependenciesAsync("x");
+  const auto y = Assets::DownloadDependenciesAsync("y");
+  ASSERT_TRUE(StepUntil([&] { return Server().HeldNow() == 1 && Server().Requests().size() == 3; }));
+  x.Release();  // y still wants b: its transfer goes on
+  Server().OpenGate();
+  ASSERT_TRUE(WaitDone(y));
+  EXPECT_EQ(y.Status(), AsyncOperationStatus::Succeeded) << y.OperationException();
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(1))).size(), 1u);
+  EXPECT_EQ(ReadFile(CachedBundle(B(1))), B(1).bytes);
+}
+
+TEST_F(BundleDownload, LoadingAnAssetFetchesItsUncachedBundle) {
+  Ship(Catalog());
+  const auto load = Assets::LoadBytesAsync("c/data.bin");
+  ASSERT_TRUE(WaitDone(load));
+  ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << load.OperationException();
+  EXPECT_EQ(std::string(load.Result().data.begin(), load.Result().data.end()), NoiseBytes(BUNDLE_BYTES, 3));
+  EXPECT_EQ(load.GetDownloadStatus().DownloadedBytes, B(2).Size());
+  EXPECT_TRUE(fs::exists(CachedBundle(B(2))));
+  const auto again = Assets::LoadBytesAsync("c/data.bin");
+  ASSERT_TRUE(WaitDone(again));
+  EXPECT_EQ(again.Result(), load.Result());
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(2))).size(), 1u) << "the second load reads the cache";
+}
+
+TEST_F(BundleDownload, TheEngineGoingAwayEndsOperationsInFlight) {
+  Ship(Catalog());
+  Server().Inject(BundlePath(B(0)), 0, Fault::Hold, 2000);
+  const auto download = Assets::DownloadDependenciesAsync(B(0).fileName);
+  bool called = false;
+  download.Completed([&called](const AsyncOperationHandle<bool>&) { called = true; });
+  ASSERT_TRUE(StepUntil([&] { return Server().HeldNow() == 1; }));
+  RestartEngine();
+  EXPECT_TRUE(download.IsDone());
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(download.OperationException(), HasSubstr("aborted"));
+  EXPECT_FALSE(called);
+  download.Completed([&called](const AsyncOperationHandle<bool>&) { called = true; });
+  StepFrames(3);
+  EXPECT_FALSE(called) << "no callback runs once its service is gone";
+}
+
+}  // namespace

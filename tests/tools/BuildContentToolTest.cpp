@@ -1,0 +1,216 @@
+// Runs the real shell-tool build-content on real folders, then loads its output back through the
+// asset service, from the package and from a local server.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/assets/ContentCatalog.h"
+#include "platform/core/Texture.h"
+#include "tests/assets/AssetTestSupport.h"
+
+extern char** environ;
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+using namespace assets_test;
+
+struct ToolRun {
+  int exitCode = -1;  // -1: did not exit normally
+  std::string out;
+  std::string err;
+};
+
+class BuildContentTool : public AssetFixture {
+ protected:
+  void SetUp() override {
+    AssetFixture::SetUp();
+    src_ = ServerDir().parent_path() / "src";
+    WriteFile(src_ / "ui" / "hello.txt", "hello world");
+    WriteFile(src_ / "ui" / "icons" / "logo.png", Texture(2, 2, std::vector<std::uint8_t>(16, 200)).EncodePng());
+    WriteFile(src_ / "ui" / ".hidden" / "skipped.txt", "x");
+    WriteFile(src_ / "text" / "readme.md", "# read me");
+    WriteFile(src_ / "loose.txt", "not in a folder");
+  }
+
+  // The tool with the given arguments; `environment` entries are added to this process's.
+  ToolRun Run(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+    const fs::path out = src_.parent_path() / "tool.out";
+    const fs::path err = src_.parent_path() / "tool.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argv = {SHELL_TOOL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& arg : argv) cargv.push_back(arg.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> cenv;
+    for (std::string& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, SHELL_TOOL_PATH, &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ToolRun run;
+    if (spawned != 0) {
+      ADD_FAILURE() << "could not start " << SHELL_TOOL_PATH;
+      return run;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+
+  // Every file under `dir` by relative path.
+  static std::map<std::string, std::string> Tree(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(dir)) {
+      if (item.is_regular_file()) files[fs::relative(item.path(), dir).generic_string()] = ReadFile(item.path());
+    }
+    return files;
+  }
+
+  template <class T>
+  T Await(const AsyncOperationHandle<T>& handle) {
+    EXPECT_TRUE(WaitDone(handle));
+    EXPECT_EQ(handle.Status(), AsyncOperationStatus::Succeeded) << handle.OperationException();
+    return handle.Result();
+  }
+
+  fs::path src_;
+};
+
+TEST_F(BuildContentTool, WritesHashNamedBundlesAndACatalogTheSameWayEveryTime) {
+  const fs::path out = ServerDir() / "first";
+  const ToolRun run = Run({"build-content", src_.string(), out.string(), "--remote-base", "https://cdn.test/c/"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("2 bundles and 3 assets"));
+  EXPECT_THAT(run.err, HasSubstr("skipping")) << "a file beside the folders is named";
+
+  const auto files = Tree(out);
+  const std::string json = files.at("catalog.json");
+  EXPECT_EQ(files.at("catalog.hash"), Sha256::Hex(json) + "\n");
+  const ContentCatalog catalog = ContentCatalog::Parse(json);
+  EXPECT_EQ(catalog.id, "main");
+  EXPECT_EQ(catalog.remoteCatalog, "https://cdn.test/c/catalog.json");
+  EXPECT_EQ(catalog.remoteHash, "https://cdn.test/c/catalog.hash");
+  std::vector<std::string> summary;
+  for (const CatalogEntry& entry : catalog.locations) {
+    if (entry.provider == ResourceLocation::BUNDLE) {
+      const std::string& bytes = files.at("Bundles/" + entry.primaryKey);
+      EXPECT_EQ(entry.primaryKey, entry.bundleName + "_" + Sha256::Hex(bytes) + ".zip");
+      EXPECT_EQ(entry.sha256, Sha256::Hex(bytes));
+      EXPECT_EQ(entry.size, static_cast<std::int64_t>(bytes.size()));
+      EXPECT_EQ(entry.internalId, "https://cdn.test/c/Bundles/" + entry.primaryKey);
+      summary.push_back("bundle " + entry.bundleName);
+    } else {
+      summary.push_back(entry.primaryKey + " -> " + entry.internalId + " keys " + entry.keys.at(1));
+    }
+  }
+  EXPECT_THAT(summary, ElementsAre("bundle text", "text/readme.md -> readme.md keys text", "bundle ui",
+                                   "ui/hello.txt -> hello.txt keys ui", "ui/icons/logo.png -> icons/logo.png keys ui"));
+  EXPECT_EQ(files.size(), 4u) << "two bundles, the catalog and its hash";
+
+  // Other file times, another time zone: the same bytes.
+  fs::last_write_time(src_ / "ui" / "hello.txt", fs::file_time_type::clock::now() - std::chrono::hours(50));
+  const fs::path again = ServerDir() / "second";
+  ASSERT_EQ(Run({"build-content", src_.string(), again.string(), "--remote-base=https://cdn.test/c"}, {"TZ=Pacific/Kiritimati"})
+                .exitCode,
+            0);
+  EXPECT_EQ(Tree(again), files);
+}
+
+TEST_F(BuildContentTool, LocalContentLoadsFromThePackage) {
+  const fs::path content = PackageDir() / "content";
+  const ToolRun run = Run({"build-content", src_.string(), content.string(), "--local", "--catalog-id", "base"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Await(Assets::LoadTextAsync("ui/hello.txt")), "hello world");
+  EXPECT_EQ(Await(Assets::LoadTextAsync("text/readme.md")), "# read me");
+  const auto logo = Await(Assets::LoadTextureAsync("ui/icons/logo.png"));
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->PixelAt(1, 1), Texture(2, 2, std::vector<std::uint8_t>(16, 200)).PixelAt(1, 1));
+  EXPECT_EQ(Await(Assets::GetDownloadSizeAsync("ui")), 0) << "package bundles are present";
+  EXPECT_TRUE(Await(Assets::DownloadDependenciesAsync("ui")));
+  EXPECT_THAT(Await(Assets::CheckForCatalogUpdates()), IsEmpty()) << "no remote base, nothing to check";
+}
+
+TEST_F(BuildContentTool, RemoteContentDownloadsAndUpdates) {
+  const fs::path published = ServerDir() / "content";
+  ASSERT_EQ(Run({"build-content", src_.string(), published.string(), "--remote-base", RemoteBase()}).exitCode, 0);
+  WriteFile(PackageDir() / "content" / "catalog.json", ReadFile(published / "catalog.json"));
+
+  const std::int64_t size = Await(Assets::GetDownloadSizeAsync(std::vector<std::string>{"ui", "text"}));
+  std::int64_t expected = 0;
+  for (const auto& item : fs::directory_iterator(published / "Bundles")) expected += static_cast<std::int64_t>(item.file_size());
+  EXPECT_EQ(size, expected);
+  EXPECT_TRUE(Await(Assets::DownloadDependenciesAsync("ui")));
+  EXPECT_TRUE(Await(Assets::DownloadDependenciesAsync("text")));
+  EXPECT_EQ(Await(Assets::GetDownloadSizeAsync(std::vector<std::string>{"ui", "text"})), 0);
+  EXPECT_EQ(Await(Assets::LoadTextAsync("ui/hello.txt")), "hello world");
+  EXPECT_THAT(Await(Assets::CheckForCatalogUpdates()), IsEmpty());
+
+  WriteFile(src_ / "ui" / "hello.txt", "hello again");
+  ASSERT_EQ(Run({"build-content", src_.string(), published.string(), "--remote-base", RemoteBase()}).exitCode, 0);
+  EXPECT_THAT(Await(Assets::CheckForCatalogUpdates()), ElementsAre("main"));
+  const auto locators = Await(Assets::UpdateCatalogs({"main"}));
+  ASSERT_EQ(locators.size(), 1u);
+  EXPECT_THAT(locators[0]->Keys(), ::testing::Contains("ui/hello.txt"));
+  EXPECT_EQ(Await(Assets::GetDownloadSizeAsync("text")), 0) << "an unchanged bundle keeps its name and its cached copy";
+  EXPECT_EQ(Await(Assets::LoadTextAsync("ui/hello.txt")), "hello again");
+}
+
+TEST_F(BuildContentTool, RefusesBadUsageAndBadSources) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const std::string out = (ServerDir() / "out").string();
+  WriteFile(src_.parent_path() / "empty" / ".keep", "");
+  WriteFile(src_.parent_path() / "spaced" / "has space" / "a.txt", "a");
+  fs::create_directories(src_.parent_path() / "hollow" / "nothing");
+  const std::vector<Case> cases = {
+      {{}, 2, "needs SRC and OUT"},
+      {{src_.string()}, 2, "needs SRC and OUT"},
+      {{src_.string(), out}, 2, "needs --remote-base URL or --local"},
+      {{src_.string(), out, "--remote-base", "ftp://x"}, 2, "http or https"},
+      {{src_.string(), out, "--remote-base"}, 2, "needs a value"},
+      {{src_.string(), out, "--local", "--catalog-id", "../x"}, 2, "--catalog-id '../x' contains '/'"},
+      {{src_.string(), out, "--local", "--fast"}, 2, "unknown option '--fast'"},
+      {{(src_.parent_path() / "absent").string(), out, "--local"}, 1, "is not a folder"},
+      {{(src_.parent_path() / "empty").string(), out, "--local"}, 1, "has no folders"},
+      {{(src_.parent_path() / "spaced").string(), out, "--local"}, 1, "folder 'has space'"},
+      {{(src_.parent_path() / "hollow").string(), out, "--local"}, 1, "folder 'nothing' has no files"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"build-content"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_FALSE(fs::exists(fs::path(out) / "catalog.json")) << c.message;
+  }
+  const ToolRun help = Run({"build-content", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, HasSubstr("usage: shell-tool build-content SRC OUT"));
+  EXPECT_THAT(Run({"--help"}).out, HasSubstr("build-content"));
+}
+
+}  // namespace

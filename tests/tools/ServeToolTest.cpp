@@ -1,0 +1,622 @@
+// Runs the real `shell-tool serve` and talks to it over 127.0.0.1: the port comes from its
+// "listening" line, every request is checked both in its answer and in the line it prints.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flow/Encryption.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every wait on the server is bounded by this, so a broken server fails the test instead of
+// hanging it; nothing is asserted about how long anything takes.
+constexpr auto PATIENCE = std::chrono::seconds(30);
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Exit status of a child that exited; -1 when it ended otherwise (a signal).
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One running `shell-tool serve`, its standard output read through a pipe. Killed if still
+// running when it goes away.
+class ServeProcess {
+ public:
+  ServeProcess(std::vector<std::string> args, const fs::path& errFile) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    out_ = fds[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argv = {SHELL_TOOL_PATH, "serve"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int spawned = posix_spawn(&pid_, SHELL_TOOL_PATH, &actions, nullptr, Argv(argv).data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+      pid_ = -1;
+      throw std::runtime_error("could not start " SHELL_TOOL_PATH);
+    }
+    const std::optional<std::string> first = NextLine();
+    static const std::regex listening(R"(serve: listening on http://127\.0\.0\.1:(\d+))");
+    std::smatch match;
+    if (!first || !std::regex_match(*first, match, listening)) {
+      throw std::runtime_error("no listening line; got: " + first.value_or("(end of output)") +
+                               "; stderr: " + ReadWhole(errFile));
+    }
+    port_ = std::stoi(match[1]);
+  }
+  ~ServeProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      WaitForExit(pid_);
+    }
+    ::close(out_);
+  }
+  ServeProcess(const ServeProcess&) = delete;
+  ServeProcess& operator=(const ServeProcess&) = delete;
+
+  int port() const { return port_; }
+
+  // The next line of output (without its line break); nothing at the end of the output or when
+  // none comes in time.
+  std::optional<std::string> NextLine() {
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+      if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd readable{out_, POLLIN, 0};
+      if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[4096];
+      const ssize_t got = ::read(out_, chunk, sizeof chunk);
+      if (got <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+  // Sends the signal and waits for the exit status.
+  int StopWith(int signal) {
+    ::kill(pid_, signal);
+    return Wait();
+  }
+  int Wait() {
+    const int status = WaitForExit(pid_);
+    pid_ = -1;
+    return status;
+  }
+
+  httplib::Result Get(const std::string& target, const httplib::Headers& headers = {}) {
+    return Client().Get(target.c_str(), headers);
+  }
+  httplib::Result PostForm(const std::string& target, const std::string& body,
+                           const std::string& contentType = "application/x-www-form-urlencoded") {
+    return Client().Post(target.c_str(), body, contentType.c_str());
+  }
+
+  struct RawAnswer {
+    int status = 0;
+    std::string text;  // the whole answer, head and body
+  };
+  // The request target sent byte for byte as given, which no client library promises.
+  RawAnswer RawGet(const std::string& target) const {
+    RawAnswer answer;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return answer;
+    }
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+      for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+        char chunk[4096];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got <= 0) break;
+        answer.text.append(chunk, static_cast<std::size_t>(got));
+      }
+    }
+    ::close(fd);
+    if (answer.text.rfind("HTTP/1.1 ", 0) == 0) answer.status = std::atoi(answer.text.c_str() + 9);
+    return answer;
+  }
+
+ private:
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(PATIENCE);
+    client.set_read_timeout(PATIENCE);
+    return client;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int port_ = 0;
+  std::string buffer_;
+};
+
+class ServeTool : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "serve-tool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const fs::path& relative, const std::string& bytes) {
+    const fs::path path = dir_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  std::unique_ptr<ServeProcess> Start(const std::vector<std::string>& args) {
+    return std::make_unique<ServeProcess>(args, dir_ / "serve.err");
+  }
+
+  // Runs `shell-tool ARGS` to its end.
+  struct Finished {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+  };
+  Finished RunToEnd(std::vector<std::string> args) {
+    const fs::path out = dir_ / "run.out";
+    const fs::path err = dir_ / "run.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    args.insert(args.begin(), SHELL_TOOL_PATH);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, SHELL_TOOL_PATH, &actions, nullptr, Argv(args).data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Finished finished;
+    if (spawned != 0) {
+      ADD_FAILURE() << "could not start " << SHELL_TOOL_PATH;
+      return finished;
+    }
+    finished.exitCode = WaitForExit(pid);
+    finished.out = ReadWhole(out);
+    finished.err = ReadWhole(err);
+    return finished;
+  }
+
+  fs::path dir_;
+};
+
+// Bytes 0..n-1 of a pattern that differs at every offset within 251 bytes.
+std::string Pattern(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+const std::string kVersionList =
+    "{\n  \"AppName\": \"Demo\",\n  \"Notice\": \"Zürich — 漢字 😀\",\n  \"VersionList\": [\n"
+    "    {\"version\": \"1.0.0\", \"newVersion\": \"1.0.1\", \"cdnVersion\": \"?v=1\"}\n  ]\n}\n";
+
+TEST_F(ServeTool, VersionListIsServedScrambledAndReadAgainForEveryRequest) {
+  const std::string file = Write("versions.json", kVersionList);
+  auto serve = Start({"--version-list", file});
+
+  const auto first = serve->Get("/versionlist");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(first->body.find("VersionList"), std::string::npos) << "served in plain text";
+  EXPECT_EQ(Encryption::DeEncrypConfig(first->body), kVersionList);
+  EXPECT_EQ(serve->NextLine(), "serve: GET /versionlist -> 200 " + std::to_string(first->body.size()));
+
+  // The operator edits the file while the server runs: the next request gets the new list.
+  const std::string edited = "{\"AppName\": \"Edited\", \"VersionList\": []}";
+  Write("versions.json", edited);
+  const auto second = serve->Get("/versionlist");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(Encryption::DeEncrypConfig(second->body), edited);
+  serve->NextLine();
+
+  struct Bad {
+    const char* what;
+    std::optional<std::string> contents;  // none: the file is removed
+    std::string reason;
+  };
+  const std::vector<Bad> cases = {
+      {"cut short", std::string("{\"AppName\": \"Demo\","), "the version list " + file + " is not valid JSON: "},
+      {"not JSON at all", std::string("AppName = Demo\n"), "the version list " + file + " is not valid JSON: "},
+      {"holds a cipher character", std::string("{\"AppName\": \"Ωmega\"}"),
+       "the version list " + file + " cannot be scrambled: character U+03A9 is one the scrambler writes for 'Z'"},
+      {"removed", std::nullopt, "cannot read the version list " + file + ": No such file or directory"},
+  };
+  for (const Bad& bad : cases) {
+    if (bad.contents) {
+      Write("versions.json", *bad.contents);
+    } else {
+      fs::remove(file);
+    }
+    const auto answer = serve->Get("/versionlist");
+    ASSERT_TRUE(answer) << bad.what;
+    EXPECT_EQ(answer->status, 500) << bad.what;
+    EXPECT_EQ(answer->body.rfind(bad.reason, 0), 0u) << bad.what << ": " << answer->body;
+    EXPECT_EQ(serve->NextLine(), "serve: GET /versionlist -> 500 " + std::to_string(answer->body.size())) << bad.what;
+    const std::string note = serve->NextLine().value_or("");
+    EXPECT_EQ(note.rfind("serve: versionlist: " + bad.reason, 0), 0u) << bad.what << ": " << note;
+  }
+
+  Write("versions.json", kVersionList);
+  const auto repaired = serve->Get("/versionlist");
+  ASSERT_TRUE(repaired);
+  EXPECT_EQ(repaired->status, 200);
+  EXPECT_EQ(Encryption::DeEncrypConfig(repaired->body), kVersionList);
+
+  const auto none = Start({});
+  const auto unserved = none->Get("/versionlist");
+  ASSERT_TRUE(unserved);
+  EXPECT_EQ(unserved->status, 404);
+}
+
+TEST_F(ServeTool, ContentFilesAndByteRanges) {
+  // Larger than one read of the server, so that a range can cross from one read to the next.
+  const std::string bundle = Pattern(200000);
+  Write("content/Bundles/x.bundle", bundle);
+  Write("content/empty.bin", "");
+  auto serve = Start({"--content", (dir_ / "content").string()});
+
+  struct Case {
+    std::string path;
+    std::string range;  // empty: no Range header
+    int status;
+    std::string body;
+    std::string contentRange;
+  };
+  const std::vector<Case> cases = {
+      {"/content/Bundles/x.bundle", "", 200, bundle, ""},
+      {"/content/Bundles/x.bundle", "bytes=10-19", 206, bundle.substr(10, 10), "bytes 10-19/200000"},
+      {"/content/Bundles/x.bundle", "bytes=65530-131080", 206, bundle.substr(65530, 65551), "bytes 65530-131080/200000"},
+      {"/content/Bundles/x.bundle", "bytes=199990-", 206, bundle.substr(199990), "bytes 199990-199999/200000"},
+      {"/content/Bundles/x.bundle", "bytes=-5", 206, bundle.substr(199995), "bytes 199995-199999/200000"},
+      // A range reaching past the end is cut to the file.
+      {"/content/Bundles/x.bundle", "bytes=199995-300000", 206, bundle.substr(199995), "bytes 199995-199999/200000"},
+      {"/content/Bundles/x.bundle", "bytes=200000-", 416, "", "bytes */200000"},
+      // Several ranges are not answered as parts: the whole file is.
+      {"/content/Bundles/x.bundle", "bytes=0-1,5-6", 200, bundle, ""},
+      {"/content/empty.bin", "", 200, "", ""},
+      {"/content/empty.bin", "bytes=0-", 416, "", "bytes */0"},
+      {"/content/missing.bin", "", 404, "not found\n", ""},
+      {"/content/Bundles", "", 404, "not found\n", ""},
+      {"/content/", "", 404, "not found\n", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.path + " " + c.range;
+    httplib::Headers headers;
+    if (!c.range.empty()) headers.emplace("Range", c.range);
+    const auto answer = serve->Get(c.path, headers);
+    ASSERT_TRUE(answer) << label;
+    EXPECT_EQ(answer->status, c.status) << label;
+    if (c.status != 416) {
+      EXPECT_TRUE(answer->body == c.body) << label << ": " << answer->body.size() << " bytes";
+    }
+    EXPECT_EQ(answer->get_header_value("Content-Range"), c.contentRange) << label;
+    EXPECT_EQ(serve->NextLine(), "serve: GET " + c.path + " -> " + std::to_string(c.status) + " " +
+                                     std::to_string(answer->body.size()))
+        << label;
+  }
+
+  const auto none = Start({});
+  const auto unserved = none->Get("/content/Bundles/x.bundle");
+  ASSERT_TRUE(unserved);
+  EXPECT_EQ(unserved->status, 404);
+}
+
+TEST_F(ServeTool, RequestsCannotLeaveTheContentFolder) {
+  const std::string secret = "TOP SECRET";
+  const std::string secretPath = Write("secret.txt", secret);
+  Write("served/inside.txt", "inside");
+  Write("served/sub/deeper.txt", "deeper");
+  fs::create_symlink(secretPath, dir_ / "served/link-out");
+  fs::create_directory_symlink(dir_, dir_ / "served/dir-out");
+  fs::create_symlink("inside.txt", dir_ / "served/link-in");
+  auto serve = Start({"--content", (dir_ / "served").string()});
+
+  const std::vector<std::string> escapes = {
+      "/content/../secret.txt",
+      "/content/sub/../../secret.txt",
+      "/content/%2e%2e/secret.txt",
+      "/content/%2E%2E%2Fsecret.txt",
+      "/content/sub/%2e%2e%2f%2e%2e%2fsecret.txt",
+      "/content/" + secretPath,  // "/content//tmp/.../secret.txt"
+      "/content/%2F" + secretPath.substr(1),
+      "/content/link-out",
+      "/content/dir-out/secret.txt",
+      "/content/%00/../secret.txt",
+  };
+  for (const std::string& target : escapes) {
+    const auto answer = serve->RawGet(target);
+    EXPECT_TRUE(answer.status == 400 || answer.status == 404) << target << ": " << answer.text;
+    EXPECT_EQ(answer.text.find(secret), std::string::npos) << target;
+  }
+
+  const std::vector<std::pair<std::string, std::string>> allowed = {
+      {"/content/inside.txt", "inside"},
+      {"/content/./sub//deeper.txt", "deeper"},
+      {"/content/link-in", "inside"},
+  };
+  for (const auto& [target, body] : allowed) {
+    const auto answer = serve->RawGet(target);
+    EXPECT_EQ(answer.status, 200) << target;
+    EXPECT_EQ(answer.text.substr(answer.text.size() - body.size()), body) << target;
+  }
+}
+
+TEST_F(ServeTool, CentralServerActions) {
+  auto serve = Start({});
+  const std::string installer = "http://127.0.0.1:" + std::to_string(serve->port()) + "/installer/shell-latest.apk";
+  struct Case {
+    std::string target;
+    int status;
+    std::string body;  // expected start of the body
+  };
+  const std::vector<Case> cases = {
+      {"/center?action=platformbox&pid=3", 200, installer},
+      {"/center?action=MobileData&platform=3&type=2&uname=&model=Brand-Model%20X", 200, "ok"},
+      {"/center?action=platformbox", 400, "platformbox needs pid=N"},
+      {"/center?action=platformbox&pid=three", 400, "platformbox needs pid=N"},
+      {"/center?action=Bogus", 400, "unknown action 'Bogus'"},
+      {"/center", 400, "no action"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = serve->Get(c.target);
+    ASSERT_TRUE(answer) << c.target;
+    EXPECT_EQ(answer->status, c.status) << c.target;
+    EXPECT_EQ(answer->body.rfind(c.body, 0), 0u) << c.target << ": " << answer->body;
+    if (c.status == 200) {
+      EXPECT_EQ(answer->body, c.body);
+    }
+    EXPECT_EQ(serve->NextLine(), "serve: GET " + c.target + " -> " + std::to_string(c.status) + " " +
+                                     std::to_string(answer->body.size()));
+  }
+
+  auto custom = Start({"--installer", "https://downloads.example/shell-2.0.apk"});
+  const auto answer = custom->Get("/center?action=platformbox&pid=1");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "https://downloads.example/shell-2.0.apk");
+}
+
+TEST_F(ServeTool, LogCollectorPrintsTheDecodedFields) {
+  auto serve = Start({});
+  const std::string form =
+      "roleName=bob%20the%20builder&pformid=1&logString=Null%20reference%0Aat%20Main()&"
+      "stackTrace=a%5Cb+c%09d&deviceName=Z%C3%BCrich&empty=";
+  const auto answer = serve->PostForm("/log", form);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, "ok");
+  EXPECT_EQ(serve->NextLine(), "serve: POST /log -> 200 2");
+  EXPECT_EQ(serve->NextLine(),
+            "serve: log: roleName=bob the builder pformid=1 logString=Null reference\\nat Main() "
+            "stackTrace=a\\\\b c\\td deviceName=Zürich empty=");
+
+  const auto typed = serve->PostForm("/log", "{\"roleName\": \"bob\"}", "application/json");
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->status, 415);
+  EXPECT_EQ(serve->NextLine(), "serve: POST /log -> 415 " + std::to_string(typed->body.size()));
+
+  const auto charset = serve->PostForm("/log", "", "Application/X-WWW-Form-Urlencoded; charset=UTF-8");
+  ASSERT_TRUE(charset);
+  EXPECT_EQ(charset->status, 200);
+  EXPECT_EQ(serve->NextLine(), "serve: POST /log -> 200 2");
+  EXPECT_EQ(serve->NextLine(), "serve: log: (no fields)");
+}
+
+TEST_F(ServeTool, InjectedFailuresAndDroppedConnections) {
+  const std::string list = Write("versions.json", kVersionList);
+  Write("content/a.bin", "abc");
+  auto serve = Start({"--version-list", list, "--content", (dir_ / "content").string(), "--fail",
+                      "/versionlist:2", "--fail", "/content/a.bin:1:503", "--drop", "/center:2",
+                      "--drop=/content/a.bin:3"});
+  struct Step {
+    std::string target;
+    int status;  // 0: the connection is dropped
+    std::string fault;  // the line that follows the request line, if any
+  };
+  const std::vector<Step> steps = {
+      {"/versionlist", 200, ""},
+      {"/versionlist", 500, "serve: fault: request 2 of /versionlist answers 500 (--fail)"},
+      {"/versionlist", 200, ""},
+      {"/content/a.bin", 503, "serve: fault: request 1 of /content/a.bin answers 503 (--fail)"},
+      {"/content/a.bin", 200, ""},
+      {"/content/a.bin", 0, "serve: fault: request 3 of /content/a.bin dropped (--drop)"},
+      {"/content/a.bin", 200, ""},
+      // Counted by path: the query does not matter.
+      {"/center?action=MobileData&type=1", 200, ""},
+      {"/center?action=MobileData&type=2", 0, "serve: fault: request 2 of /center dropped (--drop)"},
+      {"/center?action=MobileData&type=3", 200, ""},
+  };
+  for (const Step& step : steps) {
+    const auto answer = serve->Get(step.target);
+    if (step.status == 0) {
+      EXPECT_FALSE(answer) << step.target << " was answered " << answer->status;
+      EXPECT_EQ(serve->NextLine(), "serve: GET " + step.target + " -> dropped 0");
+    } else {
+      ASSERT_TRUE(answer) << step.target;
+      EXPECT_EQ(answer->status, step.status) << step.target;
+      if (step.status == 200 && step.target == "/versionlist") {
+        EXPECT_EQ(Encryption::DeEncrypConfig(answer->body), kVersionList);
+      }
+      if (step.status != 200) {
+        EXPECT_EQ(answer->body.rfind("injected failure: ", 0), 0u) << answer->body;
+      }
+      EXPECT_EQ(serve->NextLine(), "serve: GET " + step.target + " -> " + std::to_string(step.status) + " " +
+                                       std::to_string(answer->body.size()));
+    }
+    if (!step.fault.empty()) {
+      EXPECT_EQ(serve->NextLine(), step.fault) << step.target;
+    }
+  }
+}
+
+TEST_F(ServeTool, ConcurrentRequestsAreCountedOnceAndPrintedWhole) {
+  const std::string list = Write("versions.json", kVersionList);
+  auto serve = Start({"--version-list", list, "--fail", "/versionlist:7"});
+  constexpr int REQUESTS = 24;
+  std::vector<int> statuses(REQUESTS, 0);
+  std::vector<std::string> bodies(REQUESTS);
+  // A first request, alone, so that the client library's lazily built state exists before the
+  // threads share it.
+  ASSERT_TRUE(serve->Get("/center?action=MobileData"));
+  EXPECT_EQ(serve->NextLine(), "serve: GET /center?action=MobileData -> 200 2");
+  {
+    std::vector<std::jthread> clients;
+    for (int i = 0; i < REQUESTS; ++i) {
+      clients.emplace_back([&, i] {
+        if (const auto answer = serve->Get("/versionlist")) {
+          statuses[i] = answer->status;
+          bodies[i] = answer->body;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), REQUESTS - 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 500), 1);
+  for (int i = 0; i < REQUESTS; ++i) {
+    if (statuses[i] == 200) {
+      EXPECT_EQ(Encryption::DeEncrypConfig(bodies[i]), kVersionList) << i;
+    }
+  }
+
+  // The fault line comes right after the line of the request it belongs to.
+  for (int i = 0; i < REQUESTS; ++i) {
+    const std::string line = serve->NextLine().value_or("");
+    if (line.rfind("serve: GET /versionlist -> 500 ", 0) == 0) {
+      EXPECT_EQ(serve->NextLine(), "serve: fault: request 7 of /versionlist answers 500 (--fail)");
+    } else {
+      EXPECT_EQ(line.rfind("serve: GET /versionlist -> 200 ", 0), 0u) << line;
+    }
+  }
+}
+
+TEST_F(ServeTool, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string inOut;
+    std::string inErr;
+  };
+  const std::vector<Case> cases = {
+      {{"serve", "--help"}, 0, "usage: shell-tool serve [options]", ""},
+      {{"--help"}, 0, "serve", ""},
+      {{"serve", "--bogus"}, 2, "", "shell-tool serve: unknown option '--bogus' (see shell-tool serve --help)"},
+      {{"serve", "extra"}, 2, "", "unexpected argument 'extra'"},
+      {{"serve", "--host", "0.0.0.0"}, 2, "", "--host '0.0.0.0' is refused: serve listens on 127.0.0.1 only"},
+      {{"serve", "--host", "192.168.1.5"}, 2, "", "is refused"},
+      {{"serve", "--port", "65536"}, 2, "", "--port '65536' is not a port number"},
+      {{"serve", "--port", "-1"}, 2, "", "is not a port number"},
+      {{"serve", "--port"}, 2, "", "--port needs a value"},
+      {{"serve", "--seconds", "soon"}, 2, "", "is not a number of seconds"},
+      {{"serve", "--center=yes"}, 2, "", "--center takes no value"},
+      {{"serve", "--fail", "/versionlist"}, 2, "", "is not PATH:N or PATH:N:STATUS"},
+      {{"serve", "--fail", "/versionlist:0"}, 2, "", "counted from 1"},
+      {{"serve", "--fail", "/versionlist:1:200"}, 2, "", "STATUS must be an HTTP error status"},
+      {{"serve", "--fail", "versionlist:1"}, 2, "", "does not start with '/'"},
+      {{"serve", "--fail", "/x:1", "--drop", "/x:1"}, 2, "", "request 1 of /x already has a fault"},
+      {{"serve", "--content", (dir_ / "missing").string()}, 1, "", "--content " + (dir_ / "missing").string() + ": "},
+  };
+  for (const Case& c : cases) {
+    const Finished run = RunToEnd(c.args);
+    const std::string label = testing::PrintToString(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << label << ": " << run.err;
+    EXPECT_NE(run.out.find(c.inOut), std::string::npos) << label << ": " << run.out;
+    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << label << ": " << run.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.out.find("listening"), std::string::npos) << label;
+    }
+  }
+  const std::string help = RunToEnd({"serve", "--help"}).out;
+  for (const char* option : {"--host", "--port", "--content", "--version-list", "--installer", "--center",
+                             "--log-collector", "--fail", "--drop", "--seconds"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+
+  // A port that is taken.
+  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  const Finished busy = RunToEnd({"serve", "--port", port, "--seconds", "0"});
+  ::close(taken);
+  EXPECT_EQ(busy.exitCode, 1);
+  EXPECT_EQ(busy.err, "shell-tool serve: cannot listen on 127.0.0.1:" + port + " (is the port in use?)\n");
+}
+
+TEST_F(ServeTool, StopsCleanlyOnSignalsAndAfterSeconds) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    auto serve = Start({"--host", "localhost"});
+    const auto answer = serve->Get("/center?action=MobileData");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(serve->NextLine(), "serve: GET /center?action=MobileData -> 200 2");
+    EXPECT_EQ(serve->StopWith(signal), 0) << strsignal(signal);
+    EXPECT_EQ(serve->NextLine(), std::nullopt) << "output after the stop";
+  }
+  auto timed = Start({"--seconds", "0.2"});
+  EXPECT_EQ(timed->Wait(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The HTTP server behind `shell-tool serve`, on 127.0.0.1 only. Routes:
+//   GET  /content/PATH      a file of the content folder; one byte range is answered (206)
+//   GET  /versionlist       the version list file, checked as JSON and scrambled; read again for
+//                           every request
+//   GET  /center?action=... the central server: platformbox answers the installer address,
+//                           MobileData "ok", any other action 400
+//   POST /log               the log collector: form fields are printed, the answer is "ok"
+// Every request is printed as "METHOD TARGET -> STATUS BYTES" (the target as it came, query
+// included), followed by lines about it ("log: ...", "fault: ...", "versionlist: ...").
+// Planned faults (FaultPlan) are applied before routing, to any path.
+#include <httplib.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "tools/ContentFolder.h"
+#include "tools/FaultPlan.h"
+#include "tools/ServeLog.h"
+
+class ServeServer {
+ public:
+  struct Config {
+    std::optional<ContentFolder> content;  // none: /content/ answers 404
+    std::string versionList;               // plain JSON file; empty: /versionlist answers 404
+    std::string installer;                 // empty: the default address on the bound port
+    FaultPlan faults;
+  };
+
+  ServeServer(Config config, ServeLog& log);
+  ServeServer(const ServeServer&) = delete;
+  ServeServer& operator=(const ServeServer&) = delete;
+
+  // Binds 127.0.0.1:port, any free port for 0. The bound port, or -1 when it cannot bind.
+  int Bind(int port);
+  // Serves until Stop(); false when the server could not run. Blocks.
+  bool Listen();
+  bool IsRunning() const { return server_.is_running(); }
+  // Any thread; only takes effect once IsRunning().
+  void Stop() { server_.stop(); }
+
+  // The address platformbox answers; known once bound.
+  const std::string& installer() const { return installer_; }
+
+ private:
+  using HandlerResponse = httplib::Server::HandlerResponse;
+
+  void AddRoutes();
+  HandlerResponse BeforeRouting(const httplib::Request& req, httplib::Response& res);
+  void LogRequest(const httplib::Request& req, const httplib::Response& res);
+  void ServeContent(const httplib::Request& req, httplib::Response& res);
+  void ServeVersionList(httplib::Response& res);
+  void ServeCenter(const httplib::Request& req, httplib::Response& res);
+  void CollectLog(const httplib::Request& req, httplib::Response& res);
+  void DropConnection(const httplib::Request& req) const;
+
+  httplib::Server server_;
+  Config config_;
+  ServeLog& log_;
+  std::mutex faultsMutex_;  // config_.faults counts requests of every connection
+  int port_ = -1;
+  std::string installer_;
+};
