@@ -1,22 +1,50 @@
 #!/usr/bin/env bash
-# Runs the demo on a built tree: makes a package folder from content/package (scrambling the
-# client configuration and the version list with shell-tool) and runs the shell on it headless.
-# Usage: scripts/run-demo.sh BUILD_DIR
+# Runs the demo on a built tree: starts `shell-tool serve` on 127.0.0.1 with freshly built content
+# and a version list, makes a package folder whose scrambled client configuration points at it,
+# and runs the shell through the whole update flow into the game scene.
+# Usage: scripts/run-demo.sh BUILD_DIR [shell options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/default}"
+shift || true
+tool="$build/shell-tool"
 out="out/demo"
 rm -rf "$out"
-mkdir -p "$out/package" "$out/data"
-package="$(cd "$out/package" && pwd)"
+mkdir -p "$out/package" "$out/data" "$out/served" "$out/src" "$out/src-old"
+out="$(cd "$out" && pwd)"
 
-sed -e "s#@VERSION_LIST@#file://$package/VersionList.txt#" -e "s#@CENTER_PORT@#9#" \
+"$tool" serve --port 0 --content "$out/served" --version-list "$out/VersionList.json" > "$out/serve.log" 2>&1 &
+serve_pid=$!
+trap 'kill "$serve_pid" 2>/dev/null || true; wait "$serve_pid" 2>/dev/null || true' EXIT
+base=""
+for _ in $(seq 1 100); do
+  base=$(sed -n 's/^serve: listening on \(http:[^ ]*\)$/\1/p' "$out/serve.log" | head -n 1)
+  [ -n "$base" ] && break
+  kill -0 "$serve_pid" 2>/dev/null || { cat "$out/serve.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$base" ] || { echo "demo: the server did not start" >&2; exit 1; }
+echo "demo: serving content, the version list, the central server and the log collector at $base"
+
+# The package ships an older catalog (text only); the server publishes text, ui and media.
+cp -r content/demo-src/. "$out/src/"
+cp -r content/demo-src/text "$out/src-old/"
+for i in 1 2 3 4; do
+  mkdir -p "$out/src/media$i"
+  head -c 1500000 /dev/urandom > "$out/src/media$i/clip.bin"
+done
+"$tool" build-content "$out/src-old" "$out/old" --remote-base "$base/content" > /dev/null
+"$tool" build-content "$out/src" "$out/served" --remote-base "$base/content" > /dev/null
+mkdir -p "$out/package/content"
+cp "$out/old/catalog.json" "$out/package/content/catalog.json"
+
+cp content/package/VersionList.plain.json "$out/VersionList.json"
+sed -e "s#@VERSION_LIST@#$base/versionlist#" -e "s#http://127.0.0.1:@CENTER_PORT@/center#$base/center#" \
   content/package/CClientInfo.plain.json > "$out/CClientInfo.plain.json"
-"$build/shell-tool" scramble "$out/CClientInfo.plain.json" > "$package/CClientInfo.json"
-"$build/shell-tool" scramble content/package/VersionList.plain.json > "$package/VersionList.txt"
-cp content/package/ResListInApk content/package/WenZiFan.png "$package/"
+"$tool" scramble "$out/CClientInfo.plain.json" > "$out/package/CClientInfo.json"
+cp content/package/ResListInApk content/package/WenZiFan.png "$out/package/"
 
-echo "demo: package folder $package (scrambled CClientInfo.json and version list)"
-echo "demo: running the update scene headless for 3 seconds"
-"$build/shell" --package "$package" --data "$out/data" --seconds 3 --connect-timeout 1
-echo "demo: the content check and the game scene come with the content service; the flow stops there today"
+echo "demo: package folder $out/package (scrambled CClientInfo.json), data folder $out/data"
+"$build/shell" --package "$out/package" --data "$out/data" --log-collector "$base/log" --seconds 6 "$@"
+echo "demo: what the server saw:"
+sed -e 's/^/  /' "$out/serve.log" | head -n 40
