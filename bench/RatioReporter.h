@@ -1,0 +1,43 @@
+#pragma once
+// A console reporter that also keeps each benchmark's mean time, so a program can print ratios
+// against the baselines it measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean") {
+        means_[name] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Iteration) {
+        Sample& sample = samples_[name];
+        sample.total += run.GetAdjustedRealTime();
+        sample.count += 1;
+      }
+    }
+  }
+
+  // Mean time per iteration, or a negative number when the benchmark did not run.
+  double Mean(const std::string& name) const {
+    if (const auto it = means_.find(name); it != means_.end()) return it->second;
+    const auto it = samples_.find(name);
+    return it == samples_.end() ? -1.0 : it->second.total / it->second.count;
+  }
+
+ private:
+  struct Sample {
+    double total = 0;
+    int count = 0;
+  };
+  std::map<std::string, Sample> samples_;
+  std::map<std::string, double> means_;
+};
