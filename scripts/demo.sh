@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --parallel "$(nproc)" --target shell shell-tool
-exec scripts/run-demo.sh build/default
+exec scripts/run-demo.sh build/default "$@"
