@@ -1,6 +1,7 @@
 #include "flow/UIDownLoadAppTipsPanel.h"
 
 #include "device/HttpRequestLocalMgr.h"
+#include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -9,36 +10,69 @@
 const TypeInfo& UIDownLoadAppTipsPanel::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
                                     .Define<UIDownLoadAppTipsPanel, Component>("UIDownLoadAppTipsPanel")
+                                    .Field("_LbTips", &UIDownLoadAppTipsPanel::_LbTips)
+                                    .Field("_LbTips_fan", &UIDownLoadAppTipsPanel::_LbTips_fan)
+                                    .Field("_LbBtnName", &UIDownLoadAppTipsPanel::_LbBtnName)
+                                    .Field("_LbBtnName_fan", &UIDownLoadAppTipsPanel::_LbBtnName_fan)
+                                    .Field("_BtnDownObj", &UIDownLoadAppTipsPanel::_BtnDownObj)
+                                    .Field("_BtnCancelObj", &UIDownLoadAppTipsPanel::_BtnCancelObj)
                                     .Field("isLoaded", &UIDownLoadAppTipsPanel::isLoaded)
                                     .Field("isClick", &UIDownLoadAppTipsPanel::isClick)
                                     .Method("OnAppAddressMsg", &UIDownLoadAppTipsPanel::OnAppAddressMsg)
+                                    .Method("OnBtnDownObjClick", &UIDownLoadAppTipsPanel::OnBtnDownObjClick)
+                                    .Method("OnBtnCancelObjClick", &UIDownLoadAppTipsPanel::OnBtnCancelObjClick)
                                     .Done();
   return type;
 }
 
-bool UIDownLoadAppTipsPanel::IsOpen() const { return sceneObject().activeSelf(); }
+// Without a driver (a prompt shown outside the update scene) the simplified variant is shown.
+bool UIDownLoadAppTipsPanel::IsSimp() const {
+  CHotFixMgr* driver = CHotFixMgr::Instance.get();
+  return driver == nullptr || driver->isSimp;
+}
+
+// The prompt starts closed, so this runs when it first opens; a clone wires its own buttons.
+void UIDownLoadAppTipsPanel::Created() {
+  if (Button* down = _BtnDownObj.get()) {
+    down->onClick().AddListener(UIAction::Bind(this, &UIDownLoadAppTipsPanel::OnBtnDownObjClick));
+  }
+  if (Button* cancel = _BtnCancelObj.get()) {
+    cancel->onClick().AddListener(UIAction::Bind(this, &UIDownLoadAppTipsPanel::OnBtnCancelObjClick));
+  }
+}
 
 void UIDownLoadAppTipsPanel::RefreshUI(const std::string& tips, const std::string& btnName, UIAction call,
                                        bool showCancel) {
   sceneObject().SetActive(true);
+  if (Button* cancel = _BtnCancelObj.get()) cancel->sceneObject().SetActive(showCancel);
   std::string shownTips = tips;
   std::string shownButton = btnName;
   if (!((call && !tips.empty()) || showCancel)) {
-    shownTips = "当前版本差异过大,为了您更好的体验游戏,请安装最新安装包!";
-    shownButton = "点击下载";
+    shownTips = COMPULSORY_TIPS;
+    shownButton = DOWNLOAD_BUTTON;
     call = UIAction();
   }
   callback = call;
-  tips_ = shownTips;
-  btnName_ = shownButton;
-  showCancel_ = showCancel;
+  const bool simp = IsSimp();
+  SetTextInfo(_LbTips.get(), shownTips, simp);
+  SetTextInfo(_LbTips_fan.get(), shownTips, !simp);
+  SetTextInfo(_LbBtnName.get(), shownButton, simp);
+  SetTextInfo(_LbBtnName_fan.get(), shownButton, !simp);
   Changed.Invoke();
+}
+
+// A hidden label keeps its earlier text.
+void UIDownLoadAppTipsPanel::SetTextInfo(Text* text, const std::string& tips, bool isShow) {
+  if (text == nullptr) return;
+  text->sceneObject().SetActive(isShow);
+  if (isShow) text->SetText(tips);
 }
 
 void UIDownLoadAppTipsPanel::OnBtnDownObjClick() {
   if (callback) {
     sceneObject().SetActive(false);
     Changed.Invoke();
+    // A copy: the action may open the prompt again with a new one.
     const UIAction action = callback;
     action();
     return;
@@ -67,4 +101,25 @@ void UIDownLoadAppTipsPanel::OnBtnCancelObjClick() {
   Changed.Invoke();
   CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::StartCheckUpdate;
   HttpRequestLocalMgr::Instance()->RequestData(2);
+}
+
+bool UIDownLoadAppTipsPanel::IsOpen() const { return sceneObject().activeSelf(); }
+
+namespace {
+const std::string& TextOf(const Handle<Text>& label) {
+  static const std::string none;
+  const Text* text = label.get();
+  return text == nullptr ? none : text->text();
+}
+}  // namespace
+
+const std::string& UIDownLoadAppTipsPanel::Tips() const { return TextOf(IsSimp() ? _LbTips : _LbTips_fan); }
+
+const std::string& UIDownLoadAppTipsPanel::ButtonName() const {
+  return TextOf(IsSimp() ? _LbBtnName : _LbBtnName_fan);
+}
+
+bool UIDownLoadAppTipsPanel::ShowsCancel() const {
+  const Button* cancel = _BtnCancelObj.get();
+  return cancel != nullptr && cancel->sceneObject().activeSelf();
 }

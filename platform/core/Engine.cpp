@@ -247,6 +247,18 @@ void Engine::RunDestroySteps(SceneObject& object) {
   }
 }
 
+void Engine::RunObjectDestroySteps(Object& object) {
+  if (auto* sceneObject = dynamic_cast<SceneObject*>(&object)) {
+    RunDestroySteps(*sceneObject);
+  } else if (auto* component = dynamic_cast<Component*>(&object)) {
+    RunDisable(*component);
+    if (component->created_ && !component->destroyingDone_) {
+      component->destroyingDone_ = true;
+      Guarded("Destroying", *component, [&] { component->Destroying(); });
+    }
+  }
+}
+
 void Engine::Destroy(Object* object) {
   if (object == nullptr || !object->IsAlive()) return;
   if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
@@ -268,15 +280,7 @@ void Engine::DestroyImmediate(Object* object) {
   if (object == nullptr) return;
   const std::shared_ptr<ObjectLife> life = object->Life();
   if (object->IsAlive()) Destroy(object);
-  if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
-    RunDestroySteps(*sceneObject);
-  } else if (auto* component = dynamic_cast<Component*>(object)) {
-    RunDisable(*component);
-    if (component->created_ && !component->destroyingDone_) {
-      component->destroyingDone_ = true;
-      Guarded("Destroying", *component, [&] { component->Destroying(); });
-    }
-  }
+  RunObjectDestroySteps(*object);
   SweepRoutines();
   FreeObject(life);
 }
@@ -306,15 +310,7 @@ void Engine::ProcessDestroyQueue() {
     for (const auto& life : batch) {
       Object* object = life->object;
       if (object == nullptr) continue;
-      if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
-        RunDestroySteps(*sceneObject);
-      } else if (auto* component = dynamic_cast<Component*>(object)) {
-        RunDisable(*component);
-        if (component->created_ && !component->destroyingDone_) {
-          component->destroyingDone_ = true;
-          Guarded("Destroying", *component, [&] { component->Destroying(); });
-        }
-      }
+      RunObjectDestroySteps(*object);
     }
     SweepRoutines();
     for (const auto& life : batch) FreeObject(life);

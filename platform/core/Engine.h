@@ -130,6 +130,8 @@ class Engine {
 
   void MarkTreeDestroyed(SceneObject& object);
   void RunDestroySteps(SceneObject& object);
+  // Disabled and Destroying for a scene object's subtree or for one component.
+  void RunObjectDestroySteps(Object& object);
   void FreeObject(const std::shared_ptr<ObjectLife>& life);
   void ProcessDestroyQueue();
   void DeliverHostMessages();
