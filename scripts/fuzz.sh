@@ -8,10 +8,12 @@ if ! command -v clang++ >/dev/null; then
   exit 0
 fi
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --parallel "$(nproc)"
-for target in build/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
+# Only the fuzz targets: the apps and tools are built and tested by the other builds.
+targets=()
+for src in fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+cmake --build --preset fuzz --parallel "$(nproc)" --target "${targets[@]}"
+for name in "${targets[@]}"; do
+  target="build/fuzz/$name"
   corpus="build/fuzz/corpus/$name"
   mkdir -p "$corpus"
   seeds="fuzz/seeds/$name"
