@@ -180,6 +180,9 @@ ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(confi
   };
   // Stop() waits for idle keep-alive connections to time out; keep that short.
   server_.set_keep_alive_timeout(1);
+  // Headers and body go out in separate writes; without this, Nagle holds the body back until the
+  // client acknowledges the headers, which costs every small response a delayed-ACK round.
+  server_.set_tcp_nodelay(true);
   server_.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return BeforeRouting(req, res); });
   server_.set_logger(
