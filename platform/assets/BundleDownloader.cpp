@@ -1,12 +1,13 @@
 #include "platform/assets/BundleDownloader.h"
 
+#include <algorithm>
 #include <iterator>
 
 std::shared_ptr<BundleFetch> BundleDownloader::Fetch(const BundleRequestOptions& bundle, const std::string& address) {
   if (auto existing = byHash_[bundle.Hash].lock()) {
     if (existing->GetPhase() != BundleFetch::Phase::Failed) return existing;
   }
-  auto fetch = std::make_shared<BundleFetch>(web_, cache_, bundle, address);
+  auto fetch = std::make_shared<BundleFetch>(web_, finisher_, cache_, bundle, address);
   byHash_[bundle.Hash] = fetch;
   queued_.push_back(fetch);
   return fetch;
@@ -14,7 +15,7 @@ std::shared_ptr<BundleFetch> BundleDownloader::Fetch(const BundleRequestOptions&
 
 std::size_t BundleDownloader::RunningCount() const {
   std::size_t running = 0;
-  for (const auto& [hash, weak] : byHash_) {
+  for (const auto& weak : started_) {
     const auto fetch = weak.lock();
     if (fetch && fetch->GetPhase() == BundleFetch::Phase::Running) ++running;
   }
@@ -22,15 +23,28 @@ std::size_t BundleDownloader::RunningCount() const {
 }
 
 void BundleDownloader::Pump() {
-  for (auto it = byHash_.begin(); it != byHash_.end();) {
-    it = it->second.expired() ? byHash_.erase(it) : std::next(it);
+  finisher_.Deliver();
+  // Walking the whole table costs as many steps as bundles were asked for; done only once it has
+  // doubled since the last walk, the cost per frame stays flat with a long list of bundles.
+  if (byHash_.size() >= sweepAt_) {
+    for (auto it = byHash_.begin(); it != byHash_.end();) {
+      it = it->second.expired() ? byHash_.erase(it) : std::next(it);
+    }
+    sweepAt_ = std::max(2 * byHash_.size(), MIN_SWEEP);
   }
-  std::size_t running = RunningCount();
-  while (running < limit_ && !queued_.empty()) {
+  std::erase_if(started_, [](const std::weak_ptr<BundleFetch>& weak) {
+    const auto fetch = weak.lock();
+    return !fetch || fetch->GetPhase() != BundleFetch::Phase::Running;
+  });
+  std::size_t running = started_.size();
+  while (running < limit_ && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
     const std::shared_ptr<BundleFetch> fetch = queued_.front().lock();
     queued_.pop_front();
     if (!fetch) continue;
     fetch->Start();
-    if (fetch->GetPhase() == BundleFetch::Phase::Running) ++running;
+    if (fetch->GetPhase() == BundleFetch::Phase::Running) {
+      started_.push_back(fetch);
+      ++running;
+    }
   }
 }

@@ -1,14 +1,17 @@
 #pragma once
 // Hands out bundle fetches, one per bundle (by SHA-256) however many operations want it, and
-// starts them in order while fewer than the limit run, so open files and connections stay bounded.
+// starts them in order while fewer than the limit run and the finisher's backlog is short, so open
+// files and connections stay bounded. Owns the finisher of the downloaded bundles.
 // Frame thread only.
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/assets/BundleFetch.h"
+#include "platform/assets/BundleFinisher.h"
 
 class BundleCache;
 class WebService;
@@ -16,8 +19,11 @@ class WebService;
 class BundleDownloader {
  public:
   static constexpr std::size_t DEFAULT_LIMIT = 8;
+  // Downloaded bundles waiting for the finisher, each with its file open, beyond which no further
+  // transfer starts: when the disk is slower than the network, the backlog stays this long.
+  static constexpr std::size_t MAX_FINISHING = 16;
 
-  BundleDownloader(WebService& web, const BundleCache& cache) : web_(web), cache_(cache) {}
+  BundleDownloader(WebService& web, const BundleCache& cache) : web_(web), cache_(cache), finisher_(web) {}
 
   // The fetch of this bundle: the one in progress (or done) when there is one, else a new one
   // queued behind the others. A failed fetch is not handed out again: asking again retries.
@@ -27,14 +33,25 @@ class BundleDownloader {
   void SetLimit(std::size_t limit) { limit_ = limit < 1 ? 1 : limit; }
   std::size_t Limit() const { return limit_; }
 
-  // Starts queued fetches while fewer than the limit run; forgets fetches nobody holds any more.
+  // Delivers the finishes that have ended, then starts queued fetches while fewer than the limit
+  // run; forgets fetches nobody holds any more.
   void Pump();
   std::size_t RunningCount() const;
+  // Fetches whose bundle is being finished.
+  std::size_t FinishingCount() const { return finisher_.Pending(); }
 
  private:
   WebService& web_;
   const BundleCache& cache_;
   std::size_t limit_ = DEFAULT_LIMIT;
+  static constexpr std::size_t MIN_SWEEP = 64;
+
   std::unordered_map<std::string, std::weak_ptr<BundleFetch>> byHash_;
+  std::size_t sweepAt_ = MIN_SWEEP;  // table size at which fetches nobody holds are forgotten
   std::deque<std::weak_ptr<BundleFetch>> queued_;
+  // The fetches started here that were running when last looked at: at most the limit.
+  std::vector<std::weak_ptr<BundleFetch>> started_;
+  // Last, so it goes first: its workers are joined and the fetches it still holds let go while
+  // everything they refer to is there.
+  BundleFinisher finisher_;
 };

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/assets/ContentFiles.h"
+#include "platform/assets/UniqueFd.h"
 #include "platform/core/Settings.h"
 #include "platform/web/WebService.h"
 
@@ -67,8 +67,9 @@ bool WriteAt(int fd, const char* data, std::size_t size, std::int64_t offset) {
 
 void BundleFetch::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
 
-BundleFetch::BundleFetch(WebService& web, const BundleCache& cache, BundleRequestOptions bundle, std::string address)
-    : web_(web), cache_(cache), bundle_(std::move(bundle)), address_(std::move(address)) {}
+BundleFetch::BundleFetch(WebService& web, BundleFinisher& finisher, const BundleCache& cache,
+                         BundleRequestOptions bundle, std::string address)
+    : web_(web), finisher_(finisher), cache_(cache), bundle_(std::move(bundle)), address_(std::move(address)) {}
 
 BundleFetch::~BundleFetch() { StopTransfer(); }
 
@@ -81,7 +82,10 @@ void BundleFetch::StopTransfer() {
     web_.RemoveExternal(easy_.get());
     easy_.reset();
   }
-  partial_.Reset();
+  if (partial_) {
+    finisher_.Abandon(*partial_);
+    partial_.reset();
+  }
 }
 
 void BundleFetch::Fail(const std::string& reason) {
@@ -119,13 +123,14 @@ void BundleFetch::Begin() {
   }
 
   const std::string partialPath = cache_.PartialPath(bundle_);
-  partial_ = UniqueFd(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!partial_) {
+  UniqueFd file(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!file) {
     Fail("cannot open '" + partialPath + "': " + std::strerror(errno));
     return;
   }
+  partial_ = finisher_.Open(std::move(file));
   struct stat info {};
-  if (::fstat(partial_.get(), &info) != 0) {
+  if (::fstat(partial_->Fd(), &info) != 0) {
     Fail("cannot read '" + partialPath + "': " + std::strerror(errno));
     return;
   }
@@ -134,20 +139,10 @@ void BundleFetch::Begin() {
     Fail(bodyError_);
     return;
   }
-  // The kept bytes go into the digest first, so the finished file is checked as a whole.
-  char buffer[64 * 1024];
-  for (std::int64_t read = 0; read < onDisk_;) {
-    const ssize_t got = ::pread(partial_.get(), buffer, sizeof buffer, static_cast<off_t>(read));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      Fail("cannot read '" + partialPath + "': " + (got < 0 ? std::strerror(errno) : "it got shorter"));
-      return;
-    }
-    sha_.Update(buffer, static_cast<std::size_t>(got));
-    read += got;
-  }
+  // The kept bytes are checked with the rest: the finisher digests the whole file, starting now.
+  finisher_.Written(partial_, onDisk_);
   if (onDisk_ == bundle_.BundleSize) {
-    Verify();
+    Complete();
     return;
   }
 
@@ -198,11 +193,11 @@ void BundleFetch::Begin() {
 }
 
 bool BundleFetch::RestartFromZero() {
-  if (::ftruncate(partial_.get(), 0) != 0) {
+  finisher_.Emptied(*partial_);
+  if (::ftruncate(partial_->Fd(), 0) != 0) {
     bodyError_ = std::string("cannot empty the partial file: ") + std::strerror(errno);
     return false;
   }
-  sha_.Reset();
   onDisk_ = 0;
   return true;
 }
@@ -275,12 +270,12 @@ bool BundleFetch::TakeBody(const char* data, std::size_t size) {
     bodyError_ = "the server sent more than the catalog's " + std::to_string(bundle_.BundleSize) + " bytes";
     return false;
   }
-  if (!WriteAt(partial_.get(), data, size, onDisk_)) {
+  if (!WriteAt(partial_->Fd(), data, size, onDisk_)) {
     bodyError_ = std::string("cannot write the partial file: ") + std::strerror(errno);
     return false;
   }
-  sha_.Update(data, size);
   onDisk_ += static_cast<std::int64_t>(size);
+  finisher_.Written(partial_, onDisk_);
   return true;
 }
 
@@ -315,26 +310,28 @@ void BundleFetch::Finish(int result) {
     Fail("truncated: " + std::to_string(onDisk_) + " of " + std::to_string(bundle_.BundleSize) + " bytes arrived");
     return;
   }
-  Verify();
+  Complete();
 }
 
-void BundleFetch::Verify() {
-  const std::string partialPath = cache_.PartialPath(bundle_);
-  if (::fsync(partial_.get()) != 0 || partial_.Close() != 0) {
-    Fail("cannot write '" + partialPath + "': " + std::strerror(errno));
-    return;
+void BundleFetch::Complete() {
+  BundleFinisher::Target target;
+  target.partialPath = cache_.PartialPath(bundle_);
+  target.bundlePath = cache_.BundlePath(bundle_);
+  target.bundleFolder = cache_.Root() + "/bundles";
+  target.sha256 = bundle_.Hash;
+  target.size = bundle_.BundleSize;
+  // The completion owns this fetch until the finish is delivered: a release meanwhile lets the
+  // finish run to its end, and an operation asking for the bundle meanwhile is handed this fetch.
+  auto done = [self = shared_from_this()](BundleFinisher::Outcome&& outcome) { self->OnFinished(std::move(outcome)); };
+  finisher_.Submit(std::move(partial_), std::move(target), std::move(done));
+  phase_ = Phase::Finishing;
+}
+
+void BundleFetch::OnFinished(BundleFinisher::Outcome&& outcome) {
+  if (phase_ != Phase::Finishing) return;
+  if (outcome.succeeded) {
+    phase_ = Phase::Succeeded;
+  } else {
+    Fail(outcome.error);
   }
-  const std::string digest = sha_.FinishHex();
-  if (digest != bundle_.Hash) {
-    discardPartial_ = true;
-    Fail("SHA-256 mismatch: the file has " + digest + ", the catalog says " + bundle_.Hash);
-    return;
-  }
-  const std::string bundlePath = cache_.BundlePath(bundle_);
-  if (::rename(partialPath.c_str(), bundlePath.c_str()) != 0) {
-    Fail("cannot move the bundle into the cache at '" + bundlePath + "': " + std::strerror(errno));
-    return;
-  }
-  ContentFiles::SyncFolder(cache_.Root() + "/bundles");
-  phase_ = Phase::Succeeded;
 }

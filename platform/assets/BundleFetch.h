@@ -1,33 +1,38 @@
 #pragma once
-// The download of one bundle into the cache: written to its partial file as it arrives, resumed
-// with an HTTP range request when a partial file is there, checked against the catalog's size
-// and SHA-256, and only then renamed into the cache. Shared by every operation that needs the
-// bundle; the last owner letting go stops a running transfer and keeps the partial file.
+// The download of one bundle into the cache: written to its partial file as it arrives (which the
+// finisher digests behind the writes), resumed with an HTTP range request when a partial file is
+// there, checked against the catalog's size, then handed to the finisher, which checks its
+// SHA-256, flushes it and only then renames it into the cache. Shared by every operation that
+// needs the bundle; the last owner letting go stops a running transfer and keeps the partial file.
+// While it is finishing, the finisher owns it too, so that no second download of the bundle can
+// start on the same partial file meanwhile.
 //
-// Frame thread only. The transfer is driven by the engine's WebService pump, which must outlive
-// this object (the asset service makes sure of that).
+// Frame thread only. The transfer is driven by the engine's WebService pump, and the finish by
+// the finisher; both must outlive this object (the asset service makes sure of that).
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/assets/BundleCache.h"
+#include "platform/assets/BundleFinisher.h"
 #include "platform/assets/ResourceLocation.h"
-#include "platform/assets/Sha256.h"
-#include "platform/assets/UniqueFd.h"
 
 class WebService;
 
 class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
  public:
-  enum class Phase { Queued, Running, Succeeded, Failed };
+  // Finishing: every byte is on the disk, the finisher checks and stores it.
+  enum class Phase { Queued, Running, Finishing, Succeeded, Failed };
 
-  BundleFetch(WebService& web, const BundleCache& cache, BundleRequestOptions bundle, std::string address);
+  BundleFetch(WebService& web, BundleFinisher& finisher, const BundleCache& cache, BundleRequestOptions bundle,
+              std::string address);
   ~BundleFetch();
   BundleFetch(const BundleFetch&) = delete;
   BundleFetch& operator=(const BundleFetch&) = delete;
 
-  // Queued → Running, or straight to Succeeded (already cached, or complete on the disk) or Failed.
+  // Queued → Running, or straight to Succeeded (already cached), Finishing (complete on the disk)
+  // or Failed. Must be owned by a shared_ptr.
   void Start();
 
   Phase GetPhase() const { return phase_; }
@@ -54,20 +59,22 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   void Begin();
   void OnDone(int result);
   void Finish(int result);
-  void Verify();
+  // Hands the complete partial file to the finisher.
+  void Complete();
+  void OnFinished(BundleFinisher::Outcome&& outcome);
   void Fail(const std::string& reason);
   void StopTransfer();
 
   WebService& web_;
+  BundleFinisher& finisher_;
   const BundleCache& cache_;
   BundleRequestOptions bundle_;
   std::string address_;
   Phase phase_ = Phase::Queued;
   std::string error_;
 
-  UniqueFd partial_;
-  Sha256 sha_;
-  std::int64_t onDisk_ = 0;   // bytes in the partial file, all of them in sha_
+  std::shared_ptr<BundleFinisher::Stream> partial_;  // the open partial file, while it is written
+  std::int64_t onDisk_ = 0;                          // bytes in it
   std::int64_t resumedFrom_ = 0;  // the range start asked for; 0 for a full request
   bool bodyStarted_ = false;
   bool discardPartial_ = false;   // its bytes cannot belong to this bundle

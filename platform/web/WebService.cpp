@@ -248,9 +248,16 @@ std::vector<WebRequest::Callback> WebService::Abort(State& state) {
 }
 
 void WebService::WaitForActivity(int maxMilliseconds) {
-  if (maxMilliseconds <= 0 || (transfers_.empty() && external_.empty()) || !staged_.empty() || !late_.empty()) return;
+  const bool nothingInFlight = transfers_.empty() && external_.empty() && outsideWork_ == 0;
+  if (maxMilliseconds <= 0 || nothingInFlight || !staged_.empty() || !late_.empty()) return;
   const CURLMcode rc = curl_multi_poll(multi_.get(), nullptr, 0, maxMilliseconds, nullptr);
   if (rc != CURLM_OK) throw std::runtime_error(std::string("waiting for web transfers: ") + curl_multi_strerror(rc));
+}
+
+void WebService::Wake() {
+  // The one call of the transfer library that is safe from any thread; a failure only means the
+  // wait runs to its time limit.
+  curl_multi_wakeup(multi_.get());
 }
 
 std::size_t WebService::OnBody(char* data, std::size_t size, std::size_t count, void* user) {

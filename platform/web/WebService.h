@@ -38,6 +38,17 @@ class WebService : public EngineService {
   // Network transfers in flight (started, not yet done or released).
   std::size_t TransferCount() const { return transfers_.size(); }
 
+  // Work that another service runs on a thread of its own and reports in a Completions phase (a
+  // downloaded bundle being flushed to the disk) is activity to wait for as well: while any is
+  // outstanding, WaitForActivity waits instead of returning at once, and Wake() ends the wait.
+  // Add/Remove on the frame thread, each Add matched by one Remove. Wake from any thread; a wake
+  // while nobody waits ends the next wait at once.
+  void AddOutsideWork() { ++outsideWork_; }
+  void RemoveOutsideWork() {
+    if (outsideWork_ > 0) --outsideWork_;
+  }
+  void Wake();
+
   // Transfers that another service configures itself (its own body handling, ranges) on a
   // transfer-library easy handle it keeps owning. The pump drives the handle and, once it ends,
   // detaches it and calls `done` with the library's result code, in the Completions phase.
@@ -86,5 +97,6 @@ class WebService : public EngineService {
   std::vector<std::shared_ptr<State>> staged_;
   // Callbacks attached after their request was done; a null state stands for the empty handle.
   std::vector<std::pair<std::shared_ptr<State>, WebRequest::Callback>> late_;
+  std::size_t outsideWork_ = 0;
   PhaseHook hook_;
 };

@@ -379,4 +379,97 @@ TEST_F(BundleDownload, TheEngineGoingAwayEndsOperationsInFlight) {
   EXPECT_FALSE(called) << "no callback runs once its service is gone";
 }
 
+// Steps until every byte of the download is on the disk; the bundles are then being finished.
+// The last bytes and the hand-over to the finisher come in one frame, and the finish (a flush to
+// the disk among its steps) is delivered at the earliest in the next one.
+bool AllBytesIn(const AsyncOperationHandle<bool>& download) {
+  const DownloadStatus status = download.GetDownloadStatus();
+  return download.IsDone() || (status.TotalBytes > 0 && status.DownloadedBytes == status.TotalBytes);
+}
+
+TEST_F(BundleDownload, ReleaseWhileFinishingLetsTheBundleInAndCallsNothing) {
+  Ship(Catalog());
+  const auto download = Assets::DownloadDependenciesAsync(B(0).fileName);
+  bool called = false;
+  download.Completed([&called](const AsyncOperationHandle<bool>&) { called = true; });
+  ASSERT_TRUE(StepUntil([&] { return AllBytesIn(download); }));
+  ASSERT_FALSE(download.IsDone()) << "still being finished";
+  download.Release();
+  // Another operation wants the bundle at once: it is handed the finish under way, not a second
+  // download onto the same partial file. No frame has run since, so nothing was delivered yet.
+  BundleDownloader& downloader = Engine::Current().Service<AssetService>().Downloader();
+  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))))->GetPhase(), BundleFetch::Phase::Finishing);
+  const auto again = Assets::DownloadDependenciesAsync(B(0).fileName);
+  ASSERT_TRUE(WaitDone(again));
+  EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
+  StepFrames(5);
+  EXPECT_FALSE(called) << "no callback after the release";
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(0))).size(), 1u);
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+  EXPECT_FALSE(fs::exists(PartialOf(B(0))));
+}
+
+TEST_F(BundleDownload, TheEngineGoingAwayWhileBundlesAreFinishedLosesNoBytes) {
+  Ship(Catalog());
+  const auto download = Assets::DownloadDependenciesAsync("all");
+  bool called = false;
+  download.Completed([&called](const AsyncOperationHandle<bool>&) { called = true; });
+  ASSERT_TRUE(StepUntil([&] { return AllBytesIn(download); }));
+  ASSERT_FALSE(download.IsDone()) << "still being finished";
+  RestartEngine();
+  EXPECT_TRUE(download.IsDone());
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(download.OperationException(), HasSubstr("aborted"));
+  EXPECT_FALSE(called);
+  // Each bundle was either finished into the cache or left whole in its partial file.
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(B(i).name);
+    const bool cached = fs::exists(CachedBundle(B(i)));
+    EXPECT_NE(cached, fs::exists(PartialOf(B(i))));
+    EXPECT_EQ(ReadFile(cached ? CachedBundle(B(i)) : PartialOf(B(i))), B(i).bytes);
+  }
+  const std::size_t requests = Server().Requests().size();
+  const auto again = Download("all");
+  EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
+  EXPECT_EQ(Server().Requests().size(), requests) << "whole partial files are finished without a transfer";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFile(CachedBundle(B(i))), B(i).bytes);
+  EXPECT_FALSE(called);
+}
+
+TEST_F(BundleDownload, ALargeResumedFileIsCheckedAsAWhole) {
+  // Large enough that the kept bytes, and then the rest, are digested in several steps while the
+  // transfer runs.
+  const TestBundle big = NoiseBundle("big", 1500000, 42);
+  Publish({&big});
+  ContentCatalog catalog = CatalogOf("main", {&big}, RemoteBase());
+  Ship(catalog);
+  constexpr std::size_t kept = 700000;
+  WriteFile(PartialOf(big), big.bytes.substr(0, kept));
+  const auto resumed = Download(big.fileName);
+  EXPECT_EQ(resumed.Status(), AsyncOperationStatus::Succeeded) << resumed.OperationException();
+  EXPECT_EQ(Server().RequestsFor(BundlePath(big)).at(0).range, "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(ReadFile(CachedBundle(big)), big.bytes);
+
+  // The same prefix, with a server that sends the whole file again: what was digested of the kept
+  // bytes is dropped with them.
+  fs::remove(CachedBundle(big));
+  WriteFile(PartialOf(big), big.bytes.substr(0, kept));
+  Server().Inject(BundlePath(big), 0, Fault::IgnoreRange);
+  const auto restarted = Download(big.fileName);
+  EXPECT_EQ(restarted.Status(), AsyncOperationStatus::Succeeded) << restarted.OperationException();
+  EXPECT_EQ(ReadFile(CachedBundle(big)), big.bytes);
+
+  // Kept bytes that are not the bundle's, past the first step: found wrong once the rest is in.
+  fs::remove(CachedBundle(big));
+  std::string wrong = big.bytes.substr(0, kept);
+  wrong[kept / 3] ^= 0x01;
+  WriteFile(PartialOf(big), wrong);
+  Server().ClearFaults();
+  const auto mismatch = Download(big.fileName);
+  EXPECT_EQ(mismatch.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(mismatch.OperationException(), HasSubstr("SHA-256 mismatch"));
+  EXPECT_FALSE(fs::exists(PartialOf(big)));
+  EXPECT_FALSE(fs::exists(CachedBundle(big)));
+}
+
 }  // namespace

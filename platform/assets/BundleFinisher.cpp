@@ -1,0 +1,284 @@
+#include "platform/assets/BundleFinisher.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/assets/ContentFiles.h"
+#include "platform/core/Log.h"
+#include "platform/web/WebService.h"
+
+namespace {
+
+// The bytes were just written, so they are still in memory: large reads cost little more than the
+// digest itself.
+constexpr std::size_t READ_CHUNK = 256 * 1024;
+
+std::string Reason(const std::string& what, const std::string& path, int error) {
+  return what + " '" + path + "': " + std::strerror(error);
+}
+
+// Asks the system to start writing the range to the disk now, without waiting for it, so that the
+// final flush finds little left to do. Only a hint: the flush reports any real write error.
+void StartWriteOut(int fd, std::int64_t from, std::int64_t length) {
+#if defined(__linux__)
+  ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)from;
+  (void)length;
+#endif
+}
+
+}  // namespace
+
+BundleFinisher::BundleFinisher(WebService& web, std::size_t threads)
+    : web_(web), maxThreads_(std::max<std::size_t>(threads, 1)) {}
+
+BundleFinisher::~BundleFinisher() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  // No thread is started any more (that happens on the frame thread, which is here), so the list
+  // is read without the lock.
+  for (std::thread& worker : workers_) worker.join();
+  for (std::size_t i = 0; i < completions_.size(); ++i) web_.RemoveOutsideWork();
+  // The queued streams close their files and the completions let go of what they hold as the
+  // members go, here on the frame thread.
+}
+
+std::shared_ptr<BundleFinisher::Stream> BundleFinisher::Open(UniqueFd file) {
+  return std::shared_ptr<Stream>(new Stream(std::move(file)));
+}
+
+void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream) {
+  if (workers_.size() < maxThreads_ && idle_ <= queue_.size()) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error& e) {
+      // With a worker running the stream only waits longer; without one it could never end.
+      if (workers_.empty()) throw;
+      Log::Warning(std::string("bundle finishing goes on with fewer threads: ") + e.what());
+    }
+  }
+  queue_.push_back(stream);
+  stream->queued_ = true;
+  wake_.notify_one();
+}
+
+void BundleFinisher::Written(const std::shared_ptr<Stream>& stream, std::int64_t size) {
+  std::lock_guard lock(mutex_);
+  Stream& s = *stream;
+  s.written_ = size;
+  if (s.queued_ || s.busy_ || s.abandoned_ || size - s.taken_ < STEP_BYTES) return;
+  try {
+    Enqueue(stream);
+  } catch (const std::system_error& e) {
+    // The early work is only a head start: the submit does it all, or reports this same failure.
+    Log::Warning(std::string("bundle finishing cannot start a thread yet: ") + e.what());
+  }
+}
+
+void BundleFinisher::Emptied(Stream& stream) {
+  std::lock_guard lock(mutex_);
+  ++stream.generation_;
+  stream.written_ = 0;
+  stream.taken_ = 0;
+}
+
+void BundleFinisher::Abandon(Stream& stream) {
+  std::lock_guard lock(mutex_);
+  stream.abandoned_ = true;
+}
+
+void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Completion done) {
+  const std::uint64_t id = nextId_++;
+  completions_.emplace(id, std::move(done));
+  // Takes the completion back when the stream cannot be queued.
+  struct Undo {
+    std::unordered_map<std::uint64_t, Completion>& completions;
+    std::uint64_t id;
+    bool queued = false;
+    ~Undo() {
+      if (!queued) completions.erase(id);
+    }
+  } undo{completions_, id};
+  {
+    std::lock_guard lock(mutex_);
+    // Outcomes are posted by the workers, which must not fail for want of memory.
+    ended_.reserve(completions_.size());
+    // A busy worker sees the submit when its turn goes on; a queued stream is taken up anyway.
+    if (!stream->queued_ && !stream->busy_) Enqueue(stream);
+    stream->target_ = std::move(target);
+    stream->id_ = id;
+    stream->submitted_ = true;
+  }
+  undo.queued = true;
+  web_.AddOutsideWork();
+}
+
+void BundleFinisher::Deliver() {
+  std::vector<std::pair<std::uint64_t, Outcome>> ended;
+  {
+    std::lock_guard lock(mutex_);
+    // Moved out element by element: the list keeps the room Submit reserved.
+    ended.assign(std::make_move_iterator(ended_.begin()), std::make_move_iterator(ended_.end()));
+    ended_.clear();
+  }
+  for (auto& [id, outcome] : ended) {
+    const auto it = completions_.find(id);
+    if (it == completions_.end()) continue;
+    const Completion done = std::move(it->second);
+    completions_.erase(it);
+    web_.RemoveOutsideWork();
+    try {
+      done(std::move(outcome));
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), "in the completion of a bundle finish");
+    }
+  }
+}
+
+void BundleFinisher::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --idle_;
+    if (stopping_) return;
+    std::shared_ptr<Stream> stream = std::move(queue_.front());
+    queue_.pop_front();
+    stream->queued_ = false;
+    stream->busy_ = true;
+    Turn(stream, lock);
+    stream->busy_ = false;
+    // The last owner closes the file: not under the lock.
+    lock.unlock();
+    stream.reset();
+    lock.lock();
+  }
+}
+
+void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_lock<std::mutex>& lock) {
+  Stream& s = *stream;
+  for (;;) {
+    if (stopping_ || s.abandoned_) return;
+    const std::int64_t written = s.written_;
+    const std::uint64_t generation = s.generation_;
+    const bool submitted = s.submitted_;
+    // Small additions wait for more, but a submitted stream is finished whatever is left.
+    if (!submitted && (s.cut_ || !s.failure_.empty() || written - s.taken_ < STEP_BYTES)) return;
+    lock.unlock();
+    bool whole = false;
+    try {
+      if (s.shaGeneration_ != generation) {
+        s.sha_.Reset();
+        s.hashed_ = 0;
+        s.shaGeneration_ = generation;
+        s.failure_.clear();
+        s.cut_ = false;
+      }
+      const std::int64_t from = s.hashed_;
+      whole = s.failure_.empty() && TakeUpTo(s, written);
+      if (whole && !submitted) StartWriteOut(s.Fd(), from, written - from);
+    } catch (const std::exception& e) {
+      // The digest failed (out of memory, or the crypto library): the finish reports it.
+      s.failure_ = e.what();
+    }
+    lock.lock();
+    // Emptied meanwhile: what was read is void, and the next round starts over.
+    if (s.generation_ != generation) continue;
+    s.taken_ = s.hashed_;
+    // Every byte up to `written` was in the file before the frame thread said so, and only an
+    // emptying (counted above) takes bytes away: a short read means another hand cut the file.
+    if (!whole && s.failure_.empty()) s.cut_ = true;
+    if (!submitted) continue;
+    lock.unlock();
+    Outcome outcome = Conclude(s);
+    const bool flushFolder = outcome.succeeded;
+    lock.lock();
+    // Never allocates: Submit reserved room for every outstanding finish.
+    ended_.emplace_back(s.id_, std::move(outcome));
+    // The frame thread may be waiting for network activity with nothing else in flight.
+    web_.Wake();
+    if (flushFolder) {
+      // The rename is in place and the data already on the disk: the operation need not wait for
+      // the folder's entry to reach the disk too. Losing it in a crash leaves the complete partial
+      // file, which a later download checks and renames again without a transfer.
+      lock.unlock();
+      ContentFiles::SyncFolder(s.target_.bundleFolder);
+      lock.lock();
+    }
+    return;
+  }
+}
+
+bool BundleFinisher::TakeUpTo(Stream& s, std::int64_t end) {
+  thread_local std::vector<char> buffer(READ_CHUNK);
+  while (s.hashed_ < end) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - s.hashed_, READ_CHUNK));
+    const ssize_t got = ::pread(s.Fd(), buffer.data(), want, static_cast<off_t>(s.hashed_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      s.failure_ = std::string("cannot read the partial file: ") + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) return false;
+    s.sha_.Update(buffer.data(), static_cast<std::size_t>(got));
+    s.hashed_ += got;
+  }
+  return true;
+}
+
+BundleFinisher::Outcome BundleFinisher::Conclude(Stream& s) {
+  Outcome outcome;
+  const Target& target = s.target_;
+  try {
+    if (!s.failure_.empty()) {
+      outcome.error = s.failure_;
+      return outcome;
+    }
+    if (s.cut_) {
+      outcome.error = "'" + target.partialPath + "' got shorter while it was read";
+      return outcome;
+    }
+    if (s.hashed_ != target.size) {
+      outcome.error = "the partial file has " + std::to_string(s.hashed_) + " bytes, the catalog says " +
+                      std::to_string(target.size);
+      return outcome;
+    }
+    const std::string digest = s.sha_.FinishHex();
+    if (digest != target.sha256) {
+      // These bytes can never become the bundle: a later try starts from nothing.
+      s.file_.Reset();
+      ::unlink(target.partialPath.c_str());
+      outcome.error = "SHA-256 mismatch: the file has " + digest + ", the catalog says " + target.sha256;
+      return outcome;
+    }
+    // The data reaches the disk before the name does: after a crash the cache holds the whole
+    // bundle or nothing of it.
+    if (::fsync(s.file_.get()) != 0 || s.file_.Close() != 0) {
+      outcome.error = Reason("cannot write", target.partialPath, errno);
+      return outcome;
+    }
+    if (::rename(target.partialPath.c_str(), target.bundlePath.c_str()) != 0) {
+      outcome.error = Reason("cannot move the bundle into the cache at", target.bundlePath, errno);
+      return outcome;
+    }
+    outcome.succeeded = true;
+  } catch (const std::exception& e) {
+    // Out of memory, or the digest could not be finished: reported as the bundle's failure.
+    outcome.succeeded = false;
+    outcome.error = e.what();
+  }
+  return outcome;
+}

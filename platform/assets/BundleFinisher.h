@@ -1,0 +1,139 @@
+#pragma once
+// Finishes downloaded bundles on worker threads. Between a bundle's last byte and its use come
+// steps that block for milliseconds each (the SHA-256 over the file, flushing it to the disk, the
+// rename into the cache); on the frame thread they stalled the web pump, and every other transfer
+// with it, once per bundle. Most of that work is done while the bundle still arrives: a worker
+// digests the partial file behind the frame thread's writes and starts their write-out to the
+// disk, so that once the last byte is in, only the tail and the final flush are left.
+//
+// Open, Written, Emptied, Abandon, Submit and Deliver are for the frame thread. The outcome of a
+// submitted finish is handed to its completion there, in a later Deliver, exactly once, unless
+// this object goes first. Destruction (on the frame thread) waits for the workers' current steps:
+// a finish that has begun to flush and rename ends as it would have (a bundle that checked out is
+// in the cache); one not begun is dropped, and its partial file stays on the disk for a later
+// download to finish without a transfer. Their completions never run and are destroyed there, on
+// the frame thread. Besides the finisher's own queues, the workers touch only the streams they
+// take, the files named in them, and the web pump's thread-safe wake-up.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/assets/Sha256.h"
+#include "platform/assets/UniqueFd.h"
+
+class WebService;
+
+class BundleFinisher {
+ public:
+  // The workers mostly wait for the disk; a few of them let the flushes of several bundles overlap.
+  static constexpr std::size_t DEFAULT_THREADS = 4;
+  // A worker takes up a stream once this much more has been written since its last turn: large
+  // reads for the digest, and write-out started in pieces the disk handles well.
+  static constexpr std::int64_t STEP_BYTES = 256 * 1024;
+
+  // Where a complete partial file goes.
+  struct Target {
+    std::string partialPath;
+    std::string bundlePath;    // its place in the cache once it checks out
+    std::string bundleFolder;  // the folder of bundlePath, flushed after the rename
+    std::string sha256;        // the catalog's digest, lower-case hex
+    std::int64_t size = 0;     // the catalog's size
+  };
+  struct Outcome {
+    bool succeeded = false;
+    // When not: why. A file whose bytes are not the bundle has been removed already.
+    std::string error;
+  };
+  // An exception escaping it is logged; the other completions still run.
+  using Completion = std::function<void(Outcome&&)>;
+
+  // One partial file being written on the frame thread and read behind it by the workers. It owns
+  // the file; the descriptor stays open until the frame thread and the workers have all let go.
+  class Stream {
+   public:
+    int Fd() const { return file_.get(); }
+
+   private:
+    friend class BundleFinisher;
+    explicit Stream(UniqueFd file) : file_(std::move(file)) {}
+
+    UniqueFd file_;
+    // Under the finisher's mutex.
+    std::int64_t written_ = 0;        // bytes [0, written_) are in the file
+    std::uint64_t generation_ = 0;    // counts the times the file was emptied
+    std::int64_t taken_ = 0;          // bytes the worker has digested, as it last said
+    bool queued_ = false;             // waiting for a worker
+    bool busy_ = false;               // a worker has it
+    bool abandoned_ = false;          // nobody will submit it
+    bool submitted_ = false;
+    std::uint64_t id_ = 0;            // of its completion, once submitted
+    Target target_;
+    // Only the worker that has it (busy_) touches these.
+    Sha256 sha_;
+    std::uint64_t shaGeneration_ = 0;
+    std::int64_t hashed_ = 0;
+    std::string failure_;
+    bool cut_ = false;  // the file got shorter without being emptied
+  };
+
+  // Threads are started as work comes, up to `threads` (at least 1). While finishes are
+  // outstanding, the web pump's WaitForActivity waits for them too; `web` must outlive this object.
+  BundleFinisher(WebService& web, std::size_t threads = DEFAULT_THREADS);
+  ~BundleFinisher();
+  BundleFinisher(const BundleFinisher&) = delete;
+  BundleFinisher& operator=(const BundleFinisher&) = delete;
+
+  // Takes the open partial file. std::runtime_error when no digest can be set up.
+  std::shared_ptr<Stream> Open(UniqueFd file);
+  // Bytes [0, size) of the stream's file are written.
+  void Written(const std::shared_ptr<Stream>& stream, std::int64_t size);
+  // Call before emptying the file: what the workers read of it so far no longer counts.
+  void Emptied(Stream& stream);
+  // The stream will not be submitted (its transfer failed or was dropped): workers leave it.
+  void Abandon(Stream& stream);
+  // Every byte is written: checks it against the target, flushes and renames it. std::system_error
+  // when no worker thread can be started; the stream is then dropped and `done` never runs.
+  void Submit(std::shared_ptr<Stream> stream, Target target, Completion done);
+  // Runs the completions of the finishes that have ended since the last call, in the order they
+  // ended.
+  void Deliver();
+  // Submitted, not yet delivered; each holds its partial file open until it is done.
+  std::size_t Pending() const { return completions_.size(); }
+
+ private:
+  // Under mutex_: queues the stream for a worker, starting one when none is free. std::system_error
+  // when there is no worker at all and none can be started.
+  void Enqueue(const std::shared_ptr<Stream>& stream);
+  void Work();
+  // One turn of a worker on a stream it has marked busy; returns with the lock held.
+  void Turn(const std::shared_ptr<Stream>& stream, std::unique_lock<std::mutex>& lock);
+  // Digests and starts the write-out of bytes [hashed_, end) of the stream's file; false when the
+  // file got shorter (it is being emptied) or cannot be read (failure_ set).
+  static bool TakeUpTo(Stream& stream, std::int64_t end);
+  // The last steps of a stream whose every byte has been digested; never throws.
+  static Outcome Conclude(Stream& stream);
+
+  WebService& web_;
+  const std::size_t maxThreads_;
+  // Frame thread only.
+  std::uint64_t nextId_ = 0;
+  std::unordered_map<std::uint64_t, Completion> completions_;
+
+  // Shared with the workers, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::size_t idle_ = 0;
+  std::vector<std::thread> workers_;
+  std::deque<std::shared_ptr<Stream>> queue_;
+  std::vector<std::pair<std::uint64_t, Outcome>> ended_;
+};
