@@ -15,12 +15,12 @@ enum class MoveDirection { Left, Up, Right, Down, None };
 
 // One hit of a pointer raycast. Topmost first in a result list.
 struct RaycastResult {
-  Handle<SceneObject> gameObject;
+  Handle<SceneObject> sceneObject;
   Handle<Graphic> graphic;
   int sortingOrder = 0;  // of the root canvas
   int depth = 0;         // draw position within the canvas: higher is drawn later, on top
   Vector2 screenPosition;
-  bool isValid() const { return static_cast<bool>(gameObject); }
+  bool isValid() const { return static_cast<bool>(sceneObject); }
 };
 
 class BaseEventData {

@@ -47,7 +47,7 @@ void CollectHits(const SceneObject& object, Vector2 position, int sortingOrder, 
     if (!g->IsActiveAndEnabled() || !g->raycastTarget()) continue;
     if (!g->Raycast(position, nullptr)) continue;
     RaycastResult hit;
-    hit.gameObject = Handle<SceneObject>(&g->sceneObject());
+    hit.sceneObject = Handle<SceneObject>(&g->sceneObject());
     hit.graphic = Handle<Graphic>(g);
     hit.sortingOrder = sortingOrder;
     hit.depth = at;
@@ -85,7 +85,7 @@ void EventSystem::Enabled() {
 }
 
 void EventSystem::Started() {
-  if (SceneObject* first = firstSelected_.get()) SetSelectedGameObject(first);
+  if (SceneObject* first = firstSelected_.get()) SetSelectedObject(first);
 }
 
 void EventSystem::Disabled() {
@@ -128,11 +128,11 @@ RaycastResult EventSystem::RaycastTop(Vector2 position) const {
   return hits.empty() ? RaycastResult{} : hits.front();
 }
 
-bool EventSystem::IsPointerOverGameObject() const { return pointerKnown_ && hover_.isValid(); }
+bool EventSystem::IsPointerOverObject() const { return pointerKnown_ && hover_.isValid(); }
 
-void EventSystem::SetSelectedGameObject(SceneObject* selected) {
+void EventSystem::SetSelectedObject(SceneObject* selected) {
   if (selecting_) {
-    Log::Error("SetSelectedGameObject was called while a selection change was being sent; ignored");
+    Log::Error("SetSelectedObject was called while a selection change was being sent; ignored");
     return;
   }
   if (selected == selected_.get()) return;
@@ -216,7 +216,7 @@ void EventSystem::MovePointer(Vector2 position) {
 void EventSystem::UpdateHover() {
   hover_ = RaycastTop(position_);
   std::vector<Handle<SceneObject>> chain;
-  for (SceneObject* o = hover_.gameObject.get(); o != nullptr; o = o->Parent()) chain.emplace_back(o);
+  for (SceneObject* o = hover_.sceneObject.get(); o != nullptr; o = o->Parent()) chain.emplace_back(o);
 
   PointerEventData& data = Data(PointerButton::Left);
   data.pointerCurrentRaycast = hover_;
@@ -232,7 +232,7 @@ void EventSystem::UpdateHover() {
   }
   // Destroyed entries get no exit; they just leave the list.
   hovered_.erase(std::remove_if(hovered_.begin(), hovered_.end(), [](const auto& x) { return !x; }), hovered_.end());
-  data.pointerEnter = hover_.gameObject;
+  data.pointerEnter = hover_.sceneObject;
   for (const auto& h : chain) {
     SceneObject* o = h.get();
     if (o == nullptr || Contains(hovered_, o)) continue;
@@ -248,7 +248,7 @@ void EventSystem::UpdateHover() {
   }
   hovered_ = std::move(ordered);
   for (auto& b : buttons_) {
-    b.pointerEnter = hover_.gameObject;
+    b.pointerEnter = hover_.sceneObject;
     b.pointerCurrentRaycast = hover_;
     b.hovered = hovered_;
   }
@@ -256,7 +256,7 @@ void EventSystem::UpdateHover() {
 
 void EventSystem::ProcessPress(PointerEventData& data) {
   const RaycastResult hit = RaycastTop(data.position);
-  SceneObject* current = hit.gameObject.get();
+  SceneObject* current = hit.sceneObject.get();
   data.Reset();
   Prepare(data);
   data.eligibleForClick = true;
@@ -268,7 +268,7 @@ void EventSystem::ProcessPress(PointerEventData& data) {
   data.pointerCurrentRaycast = hit;
 
   // Pressing anything that would not take the selection clears it.
-  if (EventDispatch::GetEventHandler<ISelectHandler>(current) != selected_.get()) SetSelectedGameObject(nullptr);
+  if (EventDispatch::GetEventHandler<ISelectHandler>(current) != selected_.get()) SetSelectedObject(nullptr);
   Prepare(data);
 
   SceneObject* pressed = EventDispatch::ExecuteHierarchy<IPointerDownHandler>(current, data, &IPointerDownHandler::HandlePointerDown);
@@ -282,7 +282,7 @@ void EventSystem::ProcessPress(PointerEventData& data) {
   }
   data.clickTime = now;
   data.pointerPress = Handle<SceneObject>(pressed);
-  data.rawPointerPress = hit.gameObject;
+  data.rawPointerPress = hit.sceneObject;
 
   data.pointerDrag = Handle<SceneObject>(EventDispatch::GetEventHandler<IDragHandler>(current));
   if (SceneObject* drag = data.pointerDrag.get()) {
@@ -293,7 +293,7 @@ void EventSystem::ProcessPress(PointerEventData& data) {
 
 void EventSystem::ProcessRelease(PointerEventData& data) {
   const RaycastResult hit = RaycastTop(data.position);
-  SceneObject* current = hit.gameObject.get();
+  SceneObject* current = hit.sceneObject.get();
   data.pointerCurrentRaycast = hit;
   Prepare(data);
   EventDispatch::Execute<IPointerUpHandler>(data.pointerPress.get(), data, &IPointerUpHandler::HandlePointerUp);
@@ -342,7 +342,7 @@ void EventSystem::ProcessScroll(Vector2 scroll) {
   PointerEventData& data = Data(PointerButton::Left);
   data.scrollDelta = scroll;
   Prepare(data);
-  EventDispatch::ExecuteHierarchy<IScrollHandler>(hover_.gameObject.get(), data, &IScrollHandler::HandleScroll);
+  EventDispatch::ExecuteHierarchy<IScrollHandler>(hover_.sceneObject.get(), data, &IScrollHandler::HandleScroll);
   data.scrollDelta = {};
 }
 

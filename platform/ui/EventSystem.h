@@ -52,19 +52,19 @@ class EventSystem : public Component {
   bool sendNavigationEvents() const { return sendNavigationEvents_; }
   void SetSendNavigationEvents(bool value) { sendNavigationEvents_ = value; }
   // Selected when the system starts.
-  SceneObject* firstSelectedGameObject() const { return firstSelected_.get(); }
-  void SetFirstSelectedGameObject(SceneObject* object) { firstSelected_ = Handle<SceneObject>(object); }
+  SceneObject* firstSelectedObject() const { return firstSelected_.get(); }
+  void SetFirstSelectedObject(SceneObject* object) { firstSelected_ = Handle<SceneObject>(object); }
 
-  SceneObject* currentSelectedGameObject() const { return selected_.get(); }
+  SceneObject* currentSelectedObject() const { return selected_.get(); }
   // Sends deselect to the old selection and select to the new one. Ignored, with an error logged,
   // when called from a select or deselect handler.
-  void SetSelectedGameObject(SceneObject* selected);
+  void SetSelectedObject(SceneObject* selected);
   bool alreadySelecting() const { return selecting_; }
 
   // All hits at a screen point, topmost first.
   std::vector<RaycastResult> RaycastAll(Vector2 screenPosition) const;
   // Whether the pointer is over any raycast target.
-  bool IsPointerOverGameObject() const;
+  bool IsPointerOverObject() const;
   Vector2 pointerPosition() const { return position_; }
   const PointerEventData& pointerData(PointerButton button) const;
 

@@ -36,7 +36,7 @@ void Selectable::SetInteractable(bool value) {
   interactable_ = value;
   if (!value) {
     EventSystem* es = EventSystem::Current();
-    if (es != nullptr && es->currentSelectedGameObject() == &sceneObject()) es->SetSelectedGameObject(nullptr);
+    if (es != nullptr && es->currentSelectedObject() == &sceneObject()) es->SetSelectedObject(nullptr);
   }
   EvaluateAndTransition();
 }
@@ -86,7 +86,7 @@ void Selectable::Created() {
 
 void Selectable::Enabled() {
   EventSystem* es = EventSystem::Current();
-  hasSelection_ = es != nullptr && es->currentSelectedGameObject() == &sceneObject();
+  hasSelection_ = es != nullptr && es->currentSelectedObject() == &sceneObject();
   DoStateTransition(currentSelectionState(), true);
 }
 
@@ -122,7 +122,7 @@ void Selectable::EvaluateAndTransition() {
 void Selectable::Select() {
   EventSystem* es = EventSystem::Current();
   if (es == nullptr || es->alreadySelecting()) return;
-  es->SetSelectedGameObject(&sceneObject());
+  es->SetSelectedObject(&sceneObject());
 }
 
 Selectable* Selectable::FindSelectable(Vector2 direction) const {

@@ -78,9 +78,9 @@ TEST(ButtonClick, NotInteractableOrInactiveButtonsDoNotClick) {
   ButtonScene s;
   int count = 0;
   s.button->onClick().AddListener([&] { ++count; });
-  s.events->SetSelectedGameObject(s.object);
+  s.events->SetSelectedObject(s.object);
   s.button->SetInteractable(false);
-  EXPECT_EQ(s.events->currentSelectedGameObject(), nullptr) << "turning interactable off gives up the selection";
+  EXPECT_EQ(s.events->currentSelectedObject(), nullptr) << "turning interactable off gives up the selection";
   s.events->Click(150, 120);
   s.Frame();
   s.button->Press();
@@ -95,7 +95,7 @@ TEST(ButtonClick, NotInteractableOrInactiveButtonsDoNotClick) {
   s.events->Click(150, 120);
   s.Frame();
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(s.events->currentSelectedGameObject(), s.object) << "a press selects the button";
+  EXPECT_EQ(s.events->currentSelectedObject(), s.object) << "a press selects the button";
   s.events->Key("submit");
   s.Frame();
   EXPECT_EQ(count, 2);
@@ -171,10 +171,10 @@ TEST(SelectableNavigation, DirectionKeysMoveTheSelectionToTheNearestNeighbour) {
   right->SetInteractable(false);
   EXPECT_EQ(left->FindSelectableOnRight(), far) << "non-interactable selectables are skipped";
   right->SetInteractable(true);
-  s.events->SetSelectedGameObject(&left->sceneObject());
+  s.events->SetSelectedObject(&left->sceneObject());
   s.events->Key("right");
   s.Frame();
-  EXPECT_EQ(s.events->currentSelectedGameObject(), &right->sceneObject());
+  EXPECT_EQ(s.events->currentSelectedObject(), &right->sceneObject());
   EXPECT_TRUE(right->hasSelection());
   EXPECT_FALSE(left->hasSelection());
 }
@@ -288,7 +288,7 @@ TEST(SliderDrag, PressAndDragSetTheValueAtThePointer) {
 
 TEST(SliderKeys, AxisKeysStepTheValue) {
   SliderScene s;
-  s.events->SetSelectedGameObject(&s.slider->sceneObject());
+  s.events->SetSelectedObject(&s.slider->sceneObject());
   s.events->Key("right");
   s.events->Key("right");
   s.events->Key("left");
@@ -299,7 +299,7 @@ TEST(SliderKeys, AxisKeysStepTheValue) {
   s.events->Key("right");
   s.Frame();
   EXPECT_FLOAT_EQ(s.slider->value(), 1);
-  EXPECT_EQ(s.events->currentSelectedGameObject(), &s.slider->sceneObject()) << "up/down would navigate instead";
+  EXPECT_EQ(s.events->currentSelectedObject(), &s.slider->sceneObject()) << "up/down would navigate instead";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 std::string TopAt(EventSystem& es, float x, float y) {
   const auto hits = es.RaycastAll({x, y});
-  return hits.empty() ? std::string("-") : hits.front().gameObject->name();
+  return hits.empty() ? std::string("-") : hits.front().sceneObject->name();
 }
 
 TEST(EventSystemRaycast, TopmostIsDrawnLastAndTargetsCanBeTurnedOff) {
@@ -60,13 +60,13 @@ TEST(EventSystemPointer, EnterAndExitFollowThePointerThroughTheHierarchy) {
   s.events->Move(150, 150);
   s.Frame();
   EXPECT_THAT(UIProbe::Take(), ElementsAre("item:enter")) << "the parent is still entered";
-  EXPECT_TRUE(s.events->IsPointerOverGameObject());
+  EXPECT_TRUE(s.events->IsPointerOverObject());
   s.events->Move(600, 600);
   s.Frame();
   EXPECT_THAT(UIProbe::Take(), ElementsAre("item:exit", "panel:exit"));
   s.Frame();
   EXPECT_THAT(UIProbe::Take(), IsEmpty());
-  EXPECT_FALSE(s.events->IsPointerOverGameObject());
+  EXPECT_FALSE(s.events->IsPointerOverObject());
 }
 
 TEST(EventSystemPointer, PressReleaseAndClickGoToTheNearestHandler) {
@@ -79,7 +79,7 @@ TEST(EventSystemPointer, PressReleaseAndClickGoToTheNearestHandler) {
   EXPECT_THAT(UIProbe::Take(), ElementsAre("panel:enter", "panel:down", "panel:up", "panel:click"));
   const PointerEventData& data = panel->GetComponent<UIClickProbe>()->lastPointer;
   EXPECT_EQ(data.pointerPress.get(), panel);
-  EXPECT_EQ(data.pointerCurrentRaycast.gameObject.get(), icon) << "the hit itself is reported";
+  EXPECT_EQ(data.pointerCurrentRaycast.sceneObject.get(), icon) << "the hit itself is reported";
   EXPECT_EQ(data.pressPosition, (Vector2{20, 20}));
   EXPECT_EQ(data.clickCount, 1);
   EXPECT_EQ(EventDispatch::GetEventHandler<IPointerClickHandler>(icon), panel);
@@ -178,28 +178,28 @@ TEST(EventSystemSelection, SelectDeselectAndUpdateSelectedEveryFrame) {
   UIScene s;
   SceneObject* a = UIScene::Target("a", s.root(), 0, 0, 100, 100);
   SceneObject* b = UIScene::Target("b", s.root(), 200, 0, 100, 100);
-  s.events->SetSelectedGameObject(a);
+  s.events->SetSelectedObject(a);
   EXPECT_THAT(UIProbe::Take(), ElementsAre("a:select"));
   s.Frame();
   s.Frame();
   EXPECT_THAT(UIProbe::Take(), ElementsAre("a:updateselected", "a:updateselected"));
-  s.events->SetSelectedGameObject(b);
+  s.events->SetSelectedObject(b);
   EXPECT_THAT(UIProbe::Take(), ElementsAre("a:deselect", "b:select"));
-  EXPECT_EQ(s.events->currentSelectedGameObject(), b);
-  s.events->SetSelectedGameObject(b);
+  EXPECT_EQ(s.events->currentSelectedObject(), b);
+  s.events->SetSelectedObject(b);
   EXPECT_THAT(UIProbe::Take(), IsEmpty()) << "selecting the selected object again sends nothing";
 
   s.events->Click(700, 700);  // on nothing
   s.Frame();
   EXPECT_THAT(UIProbe::Take(), ElementsAre("b:updateselected", "b:deselect"));
-  EXPECT_EQ(s.events->currentSelectedGameObject(), nullptr);
+  EXPECT_EQ(s.events->currentSelectedObject(), nullptr);
 }
 
 // Moves the selection on from its select handler, which the event system refuses.
 class SelectRedirect : public Component, public ISelectHandler {
  public:
   SceneObject* other = nullptr;
-  void HandleSelect(BaseEventData&) override { EventSystem::Current()->SetSelectedGameObject(other); }
+  void HandleSelect(BaseEventData&) override { EventSystem::Current()->SetSelectedObject(other); }
 };
 
 TEST(EventSystemSelection, ChangingTheSelectionFromASelectHandlerIsRefused) {
@@ -208,9 +208,9 @@ TEST(EventSystemSelection, ChangingTheSelectionFromASelectHandlerIsRefused) {
   SceneObject* b = UIScene::Target("b", s.root(), 200, 0, 100, 100);
   a->AddComponent<SelectRedirect>()->other = b;
   const auto errors = Log::Count(LogType::Error);
-  s.events->SetSelectedGameObject(a);
+  s.events->SetSelectedObject(a);
   EXPECT_EQ(Log::Count(LogType::Error), errors + 1);
-  EXPECT_EQ(s.events->currentSelectedGameObject(), a);
+  EXPECT_EQ(s.events->currentSelectedObject(), a);
   EXPECT_FALSE(s.events->alreadySelecting());
   EXPECT_THAT(UIProbe::Take(), ElementsAre("a:select"));
 }
@@ -230,7 +230,7 @@ TEST(EventSystemKeys, SubmitCancelAndMoveGoToTheSelectedObject) {
   s.events->Key("submit");
   s.Frame();
   EXPECT_THAT(UIProbe::Take(), IsEmpty()) << "nothing is selected";
-  s.events->SetSelectedGameObject(a);
+  s.events->SetSelectedObject(a);
   UIProbe::Take();
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.key);
@@ -254,7 +254,7 @@ TEST(EventSystemLifetime, ADestroyedObjectUnderThePointerIsDropped) {
   s.events->Press(50, 50);
   s.Frame();
   EXPECT_THAT(UIProbe::Take(), ElementsAre("item:enter", "panel:enter", "item:down", "item:initdrag"));
-  s.events->SetSelectedGameObject(item);
+  s.events->SetSelectedObject(item);
   UIProbe::Take();
   Engine::Current().Destroy(item);
   s.events->Move(60, 60);
@@ -262,7 +262,7 @@ TEST(EventSystemLifetime, ADestroyedObjectUnderThePointerIsDropped) {
   s.Frame();
   // No event reaches the destroyed item; the panel under the pointer takes nothing it did not ask for.
   EXPECT_THAT(UIProbe::Take(), IsEmpty());
-  EXPECT_EQ(s.events->currentSelectedGameObject(), nullptr);
+  EXPECT_EQ(s.events->currentSelectedObject(), nullptr);
   s.events->Move(600, 600);
   s.Frame();
   EXPECT_THAT(UIProbe::Take(), ElementsAre("panel:exit"));

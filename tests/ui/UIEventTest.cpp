@@ -220,11 +220,11 @@ TEST(EventTriggerEntries, EachEventRunsTheEntriesForItsType) {
       {"drag", [&] { s.events->Move(50, 70); }, {"a:BeginDrag", "a:Drag"}},
       {"release over itself", [&] { s.events->Release(50, 70); }, {"a:PointerUp", "a:PointerClick", "a:EndDrag"}},
       {"scroll", [&] { s.events->Scroll(0, 1); }, {"a:Scroll (pointer)"}},
-      {"select", [&] { s.events->SetSelectedGameObject(a); }, {"a:Select", "a:UpdateSelected"}},
+      {"select", [&] { s.events->SetSelectedObject(a); }, {"a:Select", "a:UpdateSelected"}},
       {"submit", [&] { s.events->Key("submit"); }, {"a:UpdateSelected", "a:Submit"}},
       {"cancel", [&] { s.events->Key("cancel"); }, {"a:UpdateSelected", "a:Cancel"}},
       {"move", [&] { s.events->Key("up"); }, {"a:UpdateSelected", "a:Move (axis)"}},
-      {"deselect", [&] { s.events->SetSelectedGameObject(nullptr); }, {"a:Deselect"}},
+      {"deselect", [&] { s.events->SetSelectedObject(nullptr); }, {"a:Deselect"}},
       {"leave", [&] { s.events->Move(600, 600); }, {"a:PointerExit"}},
       {"drag onto the slot",
        [&] {
