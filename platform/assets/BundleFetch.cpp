@@ -18,9 +18,7 @@
 
 namespace {
 
-constexpr long MAX_REDIRECTS = 5;
 
-long RoundUp(double value, double unit) { return static_cast<long>(std::min(std::ceil(value * unit), 1e9)); }
 
 bool SameLettersPrefix(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size()) return false;
@@ -111,11 +109,9 @@ void BundleFetch::Begin() {
     phase_ = Phase::Succeeded;
     return;
   }
-  long connectMs = 0;
-  long lowSpeedSeconds = 0;
+  WebService::TransferLimits limits;
   try {
-    connectMs = RoundUp(Settings::Current().GetSeconds("connect-timeout"), 1000);
-    lowSpeedSeconds = RoundUp(Settings::Current().GetSeconds("low-speed-timeout"), 1);
+    limits = WebService::TransferLimits::FromSettings();
     cache_.EnsureFolders();
   } catch (const std::runtime_error& e) {
     Fail(e.what());
@@ -158,17 +154,7 @@ void BundleFetch::Begin() {
   const auto check = [&rc](CURLcode result) {
     if (rc == CURLE_OK) rc = result;
   };
-  check(curl_easy_setopt(easy, CURLOPT_URL, address_.c_str()));
-  check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-  check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-  check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-  check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS));
-  check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
-  check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-  check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
-  check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs));
-  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
-  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds));
+  check(static_cast<CURLcode>(WebService::ApplyTransferRules(easy, address_, limits)));
   // An error status ends the transfer before its body could reach the partial file.
   check(curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L));
   check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data()));

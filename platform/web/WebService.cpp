@@ -84,6 +84,37 @@ long RoundUp(double value, double unit) {
   return static_cast<long>(std::min(scaled, 1e9));
 }
 
+}  // namespace
+
+WebService::TransferLimits WebService::TransferLimits::FromSettings() {
+  return {RoundUp(Settings::Current().GetSeconds("connect-timeout"), 1000),
+          RoundUp(Settings::Current().GetSeconds("low-speed-timeout"), 1)};
+}
+
+int WebService::ApplyTransferRules(void* handle, const std::string& url, const TransferLimits& limits) {
+  CURL* easy = static_cast<CURL*>(handle);
+  CURLcode rc = CURLE_OK;
+  const auto check = [&rc](CURLcode result) {
+    if (rc == CURLE_OK) rc = result;
+  };
+  check(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
+  check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS));
+  check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  // Name lookups must not use signals: the frame thread is not the only thread of the process.
+  check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs));
+  // A server that stops sending fails the transfer instead of keeping it forever.
+  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
+  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds));
+  return rc;
+}
+
+namespace {
+
 std::string WithoutQuery(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
 }  // namespace
@@ -148,8 +179,7 @@ void WebService::Stage(const std::shared_ptr<State>& state, std::string error) {
 void WebService::StartTransfer(const std::shared_ptr<State>& state) {
   static_assert(sizeof(State::errorBuffer) >= CURL_ERROR_SIZE);
   // Read before anything is registered: a malformed value throws SettingsError out of the start.
-  const long connectMs = RoundUp(Settings::Current().GetSeconds("connect-timeout"), 1000);
-  const long lowSpeedSeconds = RoundUp(Settings::Current().GetSeconds("low-speed-timeout"), 1);
+  const TransferLimits limits = TransferLimits::FromSettings();
 
   state->easy.reset(curl_easy_init());
   CURL* easy = state->easy.get();
@@ -162,19 +192,7 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
     if (rc == CURLE_OK) rc = result;
   };
   State* user = state.get();
-  check(curl_easy_setopt(easy, CURLOPT_URL, state->url.c_str()));
-  check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-  check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-  check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-  check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS));
-  check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
-  check(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-  // Name lookups must not use signals: the frame thread is not the only thread of the process.
-  check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
-  check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs));
-  // A server that stops sending fails the transfer instead of keeping it forever.
-  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
-  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds));
+  check(static_cast<CURLcode>(ApplyTransferRules(easy, state->url, limits)));
   check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state->errorBuffer.data()));
   check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebService::OnBody));
   check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, user));

@@ -23,6 +23,18 @@ class WebService : public EngineService {
   static constexpr long MAX_CONNECTIONS = 16;
   static constexpr long MAX_REDIRECTS = 5;
 
+  // Connect and low-speed timeouts from the settings, as the transfer library takes them. Throws
+  // SettingsError for a malformed value.
+  struct TransferLimits {
+    long connectMs = 0;
+    long lowSpeedSeconds = 0;
+    static TransferLimits FromSettings();
+  };
+  // The rules every network transfer of the shell follows: the address, http/https only (also on
+  // redirects), at most MAX_REDIRECTS redirects, TLS checks on, no signals, the timeouts. Returns
+  // the first error of the transfer library. `easy` is a CURL easy handle.
+  static int ApplyTransferRules(void* easy, const std::string& url, const TransferLimits& limits);
+
   // Needs a running engine: the pump hooks itself into that engine's Completions phase.
   WebService();
   ~WebService() override;
