@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libpng-dev libzip-dev
+  liblua5.4-dev libasio-dev libprotobuf-dev protobuf-compiler
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-wqy-microhei
+  nginx xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

@@ -21,6 +21,7 @@ const char* Value::KindName(Kind kind) {
     case Kind::Bytes: return "bytes";
     case Kind::Object: return "object";
     case Kind::Script: return "script value";
+    case Kind::Record: return "record";
   }
   return "unknown";
 }
@@ -69,6 +70,11 @@ const std::shared_ptr<ScriptValue>& Value::AsScript() const {
   WrongKind(kind(), "script value");
 }
 
+const std::shared_ptr<BoxedRecord>& Value::AsRecord() const {
+  if (auto* r = std::get_if<std::shared_ptr<BoxedRecord>>(&data_)) return *r;
+  WrongKind(kind(), "record");
+}
+
 bool Value::operator==(const Value& other) const {
   if (kind() != other.kind()) return false;
   switch (kind()) {
@@ -80,6 +86,7 @@ bool Value::operator==(const Value& other) const {
     case Kind::Bytes: return AsBytes() == other.AsBytes();
     case Kind::Object: return AsObject() == other.AsObject();
     case Kind::Script: return AsScript() == other.AsScript();
+    case Kind::Record: return AsRecord() == other.AsRecord();
   }
   return false;
 }

@@ -248,7 +248,8 @@ std::string DesktopHost::RenderArgument(const Value& value) {
       return "bytes:" + Hex(bytes.data.data(), bytes.data.size());
     }
     case Value::Kind::Object:
-    case Value::Kind::Script: return Value::KindName(value.kind());
+    case Value::Kind::Script:
+    case Value::Kind::Record: return Value::KindName(value.kind());
   }
   return Value::KindName(value.kind());
 }
