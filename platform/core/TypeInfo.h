@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/Value.h"
@@ -10,6 +11,7 @@
 class Object;
 class SceneObject;
 class Component;
+struct lua_State;
 
 // Maps an object of a cloned subtree to its copy; objects outside the subtree map to themselves.
 using ObjectRemap = std::function<Object*(Object*)>;
@@ -26,6 +28,32 @@ struct MethodInfo {
   std::string name;
   int parameterCount = 0;
   std::function<Value(Object&, std::span<const Value>)> invoke;
+};
+
+// One script-facing member of a host class, as the binding table declares it. `function` is the
+// lua_CFunction generated from the member pointer; `accepts` tells overloads of one name apart.
+struct ScriptMember {
+  enum class Kind { Method, Static, Getter, Setter, StaticGetter, StaticSetter };
+  std::string name;
+  Kind kind = Kind::Method;
+  int (*function)(lua_State*) = nullptr;
+  int parameterCount = 0;  // the receiver not counted
+  bool (*accepts)(lua_State*, int firstArgument) = nullptr;
+  std::vector<std::string> parameterTypes;  // Lua language-server type names
+  std::string resultType;                  // empty: no result
+};
+
+// What script code sees of a host type: members, enumeration values, and for value types and host
+// records the functions that copy a C++ value into Lua.
+struct ScriptFacet {
+  enum class Shape { None, ObjectClass, ValueType, StaticClass, Enumeration, Interface };
+  Shape shape = Shape::None;
+  std::vector<ScriptMember> members;
+  std::vector<std::pair<std::string, std::int64_t>> enumValues;
+  // Set for value types and records: pushes a copy of the boxed record.
+  void (*pushRecord)(lua_State*, const BoxedRecord&) = nullptr;
+  int (*collect)(lua_State*) = nullptr;  // __gc of a value type that owns memory
+  std::string summary;  // one line for the editor annotations
 };
 
 // What the registry knows of one host class: its name, base, designer fields and methods by name.
@@ -48,6 +76,9 @@ class TypeInfo {
   // Set for component types: adds a new instance to a scene object.
   std::function<Component*(SceneObject&)> addComponent;
 
+  // The binding table's entry for this type (empty when script code does not see it).
+  const ScriptFacet& Script() const { return script_; }
+
  private:
   friend class TypeRegistry;
   template <class T>
@@ -56,4 +87,5 @@ class TypeInfo {
   const TypeInfo* base_;
   std::vector<FieldInfo> fields_;
   std::vector<MethodInfo> methods_;
+  ScriptFacet script_;
 };

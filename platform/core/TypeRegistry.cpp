@@ -64,3 +64,30 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
   for (const auto& [name, info] : types_) all.push_back(info.get());
   return all;
 }
+
+const TypeInfo& TypeRegistry::DefineScriptType(const std::string& name, const TypeInfo* base) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = types_.find(name);
+    if (it != types_.end()) return *it->second;
+  }
+  return Add(name, base);
+}
+
+ScriptFacet& TypeRegistry::EditScript(const TypeInfo& type) {
+  std::lock_guard lock(mutex_);
+  auto it = types_.find(type.Name());
+  if (it == types_.end() || it->second.get() != &type) throw std::logic_error("type not registered: " + type.Name());
+  return it->second->script_;
+}
+
+void TypeRegistry::BindRecordType(std::type_index type, const TypeInfo& info) {
+  std::lock_guard lock(mutex_);
+  records_[type] = &info;
+}
+
+const TypeInfo* TypeRegistry::FindRecord(std::type_index type) const {
+  std::lock_guard lock(mutex_);
+  auto it = records_.find(type);
+  return it == records_.end() ? nullptr : it->second;
+}

@@ -28,10 +28,20 @@ class TypeRegistry {
   const TypeInfo* Find(const std::string& name) const;
   std::vector<const TypeInfo*> All() const;
 
+  // Types that script code sees but that are no engine objects: value types, records, enumerations
+  // and static classes. Returns the existing entry when the name is taken by such a type.
+  const TypeInfo& DefineScriptType(const std::string& name, const TypeInfo* base = nullptr);
+  // The binding table writes a type's script facet through here, once, before any domain reads it.
+  ScriptFacet& EditScript(const TypeInfo& type);
+  // The bound record type for a C++ type (Boxed<T> values), or nullptr.
+  void BindRecordType(std::type_index type, const TypeInfo& info);
+  const TypeInfo* FindRecord(std::type_index type) const;
+
  private:
   TypeInfo& Add(const std::string& name, const TypeInfo* base);
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<TypeInfo>> types_;
+  std::map<std::type_index, const TypeInfo*> records_;
 };
 
 namespace type_binding {

@@ -1,0 +1,85 @@
+// Installs the binding table into a domain: one global class table per bound host type.
+#include <lauxlib.h>
+#include <lua.h>
+
+#include "platform/core/TypeRegistry.h"
+#include "platform/script/HostObjects.h"
+#include "platform/script/LuaArg.h"
+#include "platform/script/LuaStack.h"
+#include "platform/script/ScriptDomain.h"
+
+namespace {
+int IndexStatic(lua_State* L) {
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) return 0;
+  lua_call(L, 0, 1);
+  return 1;
+}
+
+int NewIndexStatic(lua_State* L) {
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) {
+    lua_getfield(L, 1, "__name");
+    return luaL_error(L, "cannot assign unknown static member '%s' of %s", luaL_tolstring(L, 2, nullptr),
+                      lua_tostring(L, -2));
+  }
+  lua_pushvalue(L, 3);
+  lua_call(L, 1, 0);
+  return 0;
+}
+}  // namespace
+
+script_host::OverloadSet& ScriptDomain::AddOverloadSet() { return overloads_.emplace_back(); }
+
+const TypeInfo* LuaArg<const TypeInfo*>::Get(lua_State* L, int i) {
+  if (lua_type(L, i) == LUA_TTABLE) {
+    lua_getfield(L, i, "__hostType");
+    auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (type != nullptr) return type;
+  }
+  luaL_argerror(L, i, "a bound host class expected");
+  return nullptr;
+}
+
+Value LuaArg<Value>::Get(lua_State* L, int i) { return ScriptDomain::From(L).ToValue(i); }
+void LuaArg<Value>::Push(lua_State* L, const Value& v) { ScriptDomain::From(L).Push(v); }
+
+void ScriptDomain::InstallBindings() {
+  LuaStackCheck check(L_);
+  for (const TypeInfo* type : TypeRegistry::Instance().All()) {
+    const ScriptFacet& facet = type->Script();
+    if (facet.shape == ScriptFacet::Shape::None) continue;
+    luaL_checkstack(L_, 8, "binding table");
+    if (facet.shape == ScriptFacet::Shape::Enumeration) {
+      lua_createtable(L_, 0, static_cast<int>(facet.enumValues.size()));
+      for (const auto& [name, value] : facet.enumValues) {
+        lua_pushinteger(L_, static_cast<lua_Integer>(value));
+        lua_setfield(L_, -2, name.c_str());
+      }
+      lua_setglobal(L_, type->Name().c_str());
+      continue;
+    }
+    script_host::PushMembers(L_, *type, true, type->Name());  // statics, static getters, static setters
+    const int setters = lua_gettop(L_), getters = setters - 1, statics = setters - 2;
+    lua_pushlightuserdata(L_, const_cast<TypeInfo*>(type));
+    lua_setfield(L_, statics, "__hostType");
+    lua_pushstring(L_, type->Name().c_str());
+    lua_setfield(L_, statics, "__name");
+    lua_createtable(L_, 0, 2);
+    lua_pushvalue(L_, getters);
+    lua_pushcclosure(L_, IndexStatic, 1);
+    lua_setfield(L_, -2, "__index");
+    lua_pushvalue(L_, setters);
+    lua_pushcclosure(L_, NewIndexStatic, 1);
+    lua_setfield(L_, -2, "__newindex");
+    lua_setmetatable(L_, statics);
+    lua_pushvalue(L_, statics);
+    lua_setglobal(L_, type->Name().c_str());
+    lua_settop(L_, statics - 1);
+    if (facet.shape == ScriptFacet::Shape::ObjectClass || facet.shape == ScriptFacet::Shape::ValueType) {
+      script_host::PushMetatable(L_, *type);
+      lua_pop(L_, 1);
+    }
+  }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The Lua side of `class(fullName [, base [, interface...]])`. Run once per domain with the
+// domain's private type table as its argument; script code never sees that table.
+inline constexpr const char* kClassPrelude = R"lua(
+local types, createHostCompanion = ...
+local rawget, rawset, setmetatable, type, error, select = rawget, rawset, setmetatable, type, error, select
+
+local function setDotted(fullName, value)
+  local scope = _G
+  local start = 1
+  while true do
+    local dot = string.find(fullName, ".", start, true)
+    if not dot then break end
+    local part = string.sub(fullName, start, dot - 1)
+    local next = rawget(scope, part)
+    if next == nil then
+      next = {}
+      rawset(scope, part, next)
+    elseif type(next) ~= "table" then
+      error("class: namespace '" .. string.sub(fullName, 1, dot - 1) .. "' is taken by a " .. type(next), 3)
+    end
+    scope = next
+    start = dot + 1
+  end
+  rawset(scope, string.sub(fullName, start), value)
+end
+
+function class(fullName, base, ...)
+  if type(fullName) ~= "string" or fullName == "" or string.find(fullName, "..", 1, true)
+      or string.sub(fullName, 1, 1) == "." or string.sub(fullName, -1) == "." then
+    error("class: the full name must be a non-empty dotted name", 2)
+  end
+  if types[fullName] ~= nil then error("class: '" .. fullName .. "' is already defined", 2) end
+  local cls = {}
+  cls.__index = cls
+  cls.__name = fullName
+  local interfaces = {}
+  for i = 1, select("#", ...) do
+    local iface = select(i, ...)
+    if type(iface) ~= "table" or rawget(iface, "__hostType") == nil then
+      error("class: interface #" .. i .. " of '" .. fullName .. "' is not a bound host interface", 2)
+    end
+    interfaces[i] = iface
+  end
+  cls.__interfaces = interfaces
+  if base ~= nil then
+    if type(base) ~= "table" then error("class: the base of '" .. fullName .. "' is not a class", 2) end
+    if rawget(base, "__hostType") ~= nil then
+      cls.__hostBase = base
+    elseif rawget(base, "__name") ~= nil and types[rawget(base, "__name")] == base then
+      cls.__base = base
+      cls.__hostBase = rawget(base, "__hostBase")
+      setmetatable(cls, { __index = base })
+    else
+      error("class: the base of '" .. fullName .. "' is neither a script class nor a bound host class", 2)
+    end
+  end
+  cls.__tostring = function(self)
+    local own = cls.ToString
+    if own ~= nil then return own(self) end
+    return fullName
+  end
+  function cls.new(...)
+    local obj = setmetatable({}, cls)
+    if cls.__hostBase ~= nil or #interfaces > 0 then createHostCompanion(obj, cls) end
+    local ctor = cls.ctor
+    if ctor ~= nil then ctor(obj, ...) end
+    return obj
+  end
+  types[fullName] = cls
+  setDotted(fullName, cls)
+  return cls
+end
+)lua";

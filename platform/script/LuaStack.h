@@ -1,0 +1,22 @@
+#pragma once
+#include <lua.h>
+
+#include <cassert>
+
+// Checks in debug builds that a scope leaves the Lua stack as deep as it found it, plus `pushed`.
+// Every protected call sits inside one, so a script error can never leak stack slots.
+class LuaStackCheck {
+ public:
+  explicit LuaStackCheck(lua_State* L, int pushed = 0) : L_(L), expected_(lua_gettop(L) + pushed) {}
+  LuaStackCheck(const LuaStackCheck&) = delete;
+  LuaStackCheck& operator=(const LuaStackCheck&) = delete;
+#ifndef NDEBUG
+  ~LuaStackCheck() { assert(lua_gettop(L_) == expected_ && "Lua stack top changed across a protected call"); }
+#else
+  ~LuaStackCheck() = default;
+#endif
+
+ private:
+  [[maybe_unused]] lua_State* L_;
+  [[maybe_unused]] int expected_;
+};

@@ -1,0 +1,365 @@
+#include "platform/script/ScriptDomain.h"
+
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+
+#include <cstring>
+
+#include "platform/core/Log.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/script/ClassPrelude.h"
+#include "platform/script/Guarded.h"
+#include "platform/script/HostObjects.h"
+#include "platform/script/InheritanceAdapter.h"
+#include "platform/script/LuaStack.h"
+
+namespace {
+constexpr const char* kTracebackMarker = "\nstack traceback:";
+
+// Message handler of every protected call: the error's text plus the traceback where it was raised.
+int TracebackHandler(lua_State* L) {
+  const char* message = lua_tostring(L, 1);
+  if (message == nullptr) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+      message = lua_tostring(L, -1);
+    } else {
+      message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    }
+  }
+  luaL_traceback(L, L, message, 1);
+  return 1;
+}
+
+// `load` with text chunks only: a precompiled chunk must come through a verified module.
+int SafeLoad(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  if (n >= 2) lua_pushvalue(L, 2);
+  else lua_pushnil(L);
+  lua_pushliteral(L, "t");
+  if (n >= 4) {
+    lua_pushvalue(L, 4);
+    lua_call(L, 4, 2);
+  } else {
+    lua_call(L, 3, 2);
+  }
+  return 2;
+}
+
+int PrintToLog(lua_State* L) {
+  const int n = lua_gettop(L);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (int i = 1; i <= n; ++i) {
+    luaL_tolstring(L, i, nullptr);
+    luaL_addvalue(&b);
+    if (i < n) luaL_addchar(&b, '\t');
+  }
+  luaL_pushresult(&b);
+  Log::Info(lua_tostring(L, -1));
+  return 0;
+}
+
+int CreateHostCompanion(lua_State* L) {
+  return script_host::Guarded(L, [](lua_State* L) {
+    script_host::CreateCompanion(L, 1, 2);
+    return 0;
+  });
+}
+}  // namespace
+
+ScriptMethod::ScriptMethod(ScriptMethod&& other) noexcept
+    : L_(other.L_), ref_(std::exchange(other.ref_, -1)), parameterCount_(other.parameterCount_) {}
+
+ScriptMethod& ScriptMethod::operator=(ScriptMethod&& other) noexcept {
+  if (this != &other) {
+    if (ref_ >= 0 && L_ != nullptr) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+    L_ = other.L_;
+    ref_ = std::exchange(other.ref_, -1);
+    parameterCount_ = other.parameterCount_;
+  }
+  return *this;
+}
+
+ScriptMethod::~ScriptMethod() {
+  if (ref_ >= 0 && L_ != nullptr) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+}
+
+std::shared_ptr<ScriptDomain> ScriptDomain::Create() { return std::shared_ptr<ScriptDomain>(new ScriptDomain()); }
+
+ScriptDomain::ScriptDomain() {
+  L_ = luaL_newstate();
+  if (L_ == nullptr) throw std::bad_alloc();
+  *static_cast<ScriptDomain**>(lua_getextraspace(L_)) = this;
+  OpenSafeLibraries();
+  script_host::InitObjectCache(L_);
+  InstallClassFunction();
+}
+
+ScriptDomain::~ScriptDomain() {
+  for (auto& [name, type] : typeCache_) luaL_unref(L_, LUA_REGISTRYINDEX, type->ref);
+  typeCache_.clear();
+  lua_close(L_);
+}
+
+ScriptDomain& ScriptDomain::From(lua_State* L) { return **static_cast<ScriptDomain**>(lua_getextraspace(L)); }
+
+void ScriptDomain::OpenSafeLibraries() {
+  LuaStackCheck check(L_);
+  const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},          {LUA_TABLIBNAME, luaopen_table},
+                           {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math},
+                           {LUA_UTF8LIBNAME, luaopen_utf8},    {LUA_COLIBNAME, luaopen_coroutine},
+                           {LUA_OSLIBNAME, luaopen_os},        {LUA_DBLIBNAME, luaopen_debug}};
+  for (const luaL_Reg& lib : libs) {
+    luaL_requiref(L_, lib.name, lib.func, 1);
+    lua_pop(L_, 1);
+  }
+  // Base library without file access; `load` takes text only.
+  lua_pushnil(L_);
+  lua_setglobal(L_, "dofile");
+  lua_pushnil(L_);
+  lua_setglobal(L_, "loadfile");
+  lua_getglobal(L_, "load");
+  lua_pushcclosure(L_, SafeLoad, 1);
+  lua_setglobal(L_, "load");
+  lua_pushcfunction(L_, PrintToLog);
+  lua_setglobal(L_, "print");
+  // os: time, clock and date only; debug: traceback only.
+  auto keepOnly = [this](const char* lib, std::initializer_list<const char*> keep) {
+    lua_getglobal(L_, lib);
+    lua_createtable(L_, 0, static_cast<int>(keep.size()));
+    for (const char* name : keep) {
+      lua_getfield(L_, -2, name);
+      lua_setfield(L_, -2, name);
+    }
+    lua_setglobal(L_, lib);
+    lua_pop(L_, 1);
+  };
+  keepOnly(LUA_OSLIBNAME, {"time", "clock", "date"});
+  keepOnly(LUA_DBLIBNAME, {"traceback"});
+  // The libraries stay reachable through package.loaded only if package exists; it does not, but
+  // the _LOADED registry table still holds the full os and debug tables: replace them too.
+  lua_getfield(L_, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+  lua_getglobal(L_, LUA_OSLIBNAME);
+  lua_setfield(L_, -2, LUA_OSLIBNAME);
+  lua_getglobal(L_, LUA_DBLIBNAME);
+  lua_setfield(L_, -2, LUA_DBLIBNAME);
+  lua_pop(L_, 1);
+}
+
+void ScriptDomain::InstallClassFunction() {
+  LuaStackCheck check(L_);
+  lua_newtable(L_);
+  lua_pushvalue(L_, -1);
+  typesRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+  if (luaL_loadbuffer(L_, kClassPrelude, std::strlen(kClassPrelude), "=class") != LUA_OK) {
+    std::string error = lua_tostring(L_, -1);
+    lua_pop(L_, 2);
+    throw std::logic_error("class prelude: " + error);
+  }
+  lua_insert(L_, -2);
+  lua_pushcfunction(L_, CreateHostCompanion);
+  ProtectedCall(2, 0);
+}
+
+void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
+  LuaStackCheck check(L_);
+  const std::string name = "=" + chunkName;
+  const int status = luaL_loadbufferx(L_, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
+  if (status != LUA_OK) {
+    std::string error = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "module does not compile";
+    lua_pop(L_, 1);
+    throw ScriptError(error, {});
+  }
+  ProtectedCall(0, 0);
+}
+
+void ScriptDomain::ProtectedCall(int nargs, int nresults) {
+  const int base = lua_gettop(L_) - nargs;  // the function's slot
+  luaL_checkstack(L_, 2 + (nresults > 0 ? nresults : 0), "protected call");
+  lua_pushcfunction(L_, TracebackHandler);
+  lua_insert(L_, base);
+  const int status = lua_pcall(L_, nargs, nresults, base);
+  if (status == LUA_OK) {
+    lua_remove(L_, base);
+    return;
+  }
+  std::size_t length = 0;
+  const char* text = lua_tolstring(L_, -1, &length);
+  std::string full = text ? std::string(text, length) : std::string("script error");
+  lua_pop(L_, 2);  // the error and the handler: the stack is as before the function was pushed
+  std::string message = full, traceback;
+  if (const auto at = full.find(kTracebackMarker); at != std::string::npos) {
+    message = full.substr(0, at);
+    traceback = full.substr(at + 1);
+  }
+  if (status == LUA_ERRMEM) message = "not enough memory: " + message;
+  throw ScriptError(message, traceback);
+}
+
+const ScriptType* ScriptDomain::FindType(const std::string& fullName) {
+  if (auto it = typeCache_.find(fullName); it != typeCache_.end()) return it->second.get();
+  LuaStackCheck check(L_);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, typesRef_);
+  lua_getfield(L_, -1, fullName.c_str());
+  if (!lua_istable(L_, -1)) {
+    lua_pop(L_, 2);
+    return nullptr;
+  }
+  auto type = std::make_unique<ScriptType>();
+  type->fullName = fullName;
+  type->ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+  lua_pop(L_, 1);
+  return typeCache_.emplace(fullName, std::move(type)).first->second.get();
+}
+
+int ScriptDomain::ParameterCount(lua_State* L, int index, bool* declaredWithSelf) {
+  if (lua_iscfunction(L, index)) {
+    if (declaredWithSelf) *declaredWithSelf = false;
+    return -1;
+  }
+  lua_Debug ar;
+  lua_pushvalue(L, index);
+  lua_getinfo(L, ">u", &ar);
+  int count = ar.nparams;
+  lua_pushvalue(L, index);
+  const char* first = count > 0 ? lua_getlocal(L, nullptr, 1) : nullptr;
+  lua_pop(L, 1);
+  const bool self = first != nullptr && std::strcmp(first, "self") == 0;
+  if (declaredWithSelf) *declaredWithSelf = self;
+  return self ? count - 1 : count;
+}
+
+ScriptMethod ScriptDomain::FindMethod(const ScriptType& type, const std::string& name, int parameterCount) {
+  LuaStackCheck check(L_);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, type.ref);
+  // The class, then its script bases.
+  while (lua_istable(L_, -1)) {
+    lua_getfield(L_, -1, name.c_str());
+    if (lua_isfunction(L_, -1) && ParameterCount(L_, -1) == parameterCount) {
+      const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+      lua_pop(L_, 1);
+      return ScriptMethod(L_, ref, parameterCount);
+    }
+    lua_pop(L_, 1);
+    lua_getfield(L_, -1, "__base");
+    lua_remove(L_, -2);
+  }
+  lua_pop(L_, 1);
+  return {};
+}
+
+void ScriptDomain::Invoke(const ScriptMethod& method, std::span<const Value> args) {
+  if (!method) return;
+  LuaStackCheck check(L_);
+  luaL_checkstack(L_, static_cast<int>(args.size()) + 4, "script call arguments");
+  // A conversion failure (a record without a binding) restores the stack before it goes on.
+  struct PopOnUnwind {
+    lua_State* L;
+    int top;
+    bool armed = true;
+    ~PopOnUnwind() {
+      if (armed) lua_settop(L, top);
+    }
+  } guard{L_, lua_gettop(L_)};
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, method.Ref());
+  for (const Value& v : args) Push(v);
+  guard.armed = false;
+  ProtectedCall(static_cast<int>(args.size()), 0);
+}
+
+bool ScriptDomain::RegisterRedirection(const std::string& hostMethod, Redirection handler) {
+  return redirections_.emplace(hostMethod, handler).second;
+}
+
+ScriptDomain::Redirection ScriptDomain::FindRedirection(const std::string& hostMethod) const {
+  auto it = redirections_.find(hostMethod);
+  return it == redirections_.end() ? nullptr : it->second;
+}
+
+void ScriptDomain::CountHook(lua_State* L, lua_Debug*) {
+  ScriptDomain& domain = From(L);
+  if (domain.deadline_ && std::chrono::steady_clock::now() >= *domain.deadline_) {
+    luaL_error(L, "script stopped: still running after the time limit of %f seconds", domain.deadlineSeconds_);
+  }
+}
+
+void ScriptDomain::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds) {
+  deadline_ = deadline;
+  deadlineSeconds_ = seconds;
+  if (deadline) lua_sethook(L_, CountHook, LUA_MASKCOUNT, 10000);
+  else lua_sethook(L_, nullptr, 0, 0);
+}
+
+void ScriptDomain::Push(const Value& value) {
+  switch (value.kind()) {
+    case Value::Kind::Nil: lua_pushnil(L_); return;
+    case Value::Kind::Boolean: lua_pushboolean(L_, value.AsBoolean() ? 1 : 0); return;
+    case Value::Kind::Integer: lua_pushinteger(L_, static_cast<lua_Integer>(value.AsInteger())); return;
+    case Value::Kind::Number: lua_pushnumber(L_, value.AsNumber()); return;
+    case Value::Kind::String: {
+      const std::string& s = value.AsString();
+      lua_pushlstring(L_, s.data(), s.size());
+      return;
+    }
+    case Value::Kind::Bytes: {
+      const Bytes& b = value.AsBytes();
+      lua_pushlstring(L_, reinterpret_cast<const char*>(b.data.data()), b.data.size());
+      return;
+    }
+    case Value::Kind::Object: script_host::PushObject(L_, value.AsObject().get()); return;
+    case Value::Kind::Script: {
+      auto* lua = dynamic_cast<const LuaScriptValue*>(value.AsScript().get());
+      if (lua == nullptr || lua->Domain().get() != this || !lua->Push(L_)) {
+        throw ScriptError("a script value of another domain cannot be passed here", {});
+      }
+      return;
+    }
+    case Value::Kind::Record: {
+      const BoxedRecord& record = *value.AsRecord();
+      const TypeInfo* type = TypeRegistry::Instance().FindRecord(record.RecordType());
+      if (type == nullptr || type->Script().pushRecord == nullptr) {
+        throw ScriptError(std::string("no script binding for the host record type ") + record.RecordType().name(), {});
+      }
+      type->Script().pushRecord(L_, record);
+      return;
+    }
+  }
+}
+
+Value ScriptDomain::ToValue(int index) {
+  index = lua_absindex(L_, index);
+  switch (lua_type(L_, index)) {
+    case LUA_TNONE:
+    case LUA_TNIL: return {};
+    case LUA_TBOOLEAN: return Value(lua_toboolean(L_, index) != 0);
+    case LUA_TNUMBER:
+      if (lua_isinteger(L_, index)) return Value(static_cast<std::int64_t>(lua_tointeger(L_, index)));
+      return Value(static_cast<double>(lua_tonumber(L_, index)));
+    case LUA_TSTRING: {
+      std::size_t n = 0;
+      const char* s = lua_tolstring(L_, index, &n);
+      return Value(std::string(s, n));
+    }
+    case LUA_TUSERDATA:
+      if (script_host::IsHostRef(L_, index)) return Value(Handle<Object>(script_host::ToObject(L_, index)));
+      [[fallthrough]];
+    default: {
+      lua_pushvalue(L_, index);
+      const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+      return Value(std::shared_ptr<ScriptValue>(std::make_shared<LuaScriptValue>(weak_from_this(), ref)));
+    }
+  }
+}
+
+LuaScriptValue::~LuaScriptValue() {
+  if (auto domain = domain_.lock()) luaL_unref(domain->State(), LUA_REGISTRYINDEX, ref_);
+}
+
+bool LuaScriptValue::Push(lua_State* L) const {
+  if (domain_.expired()) return false;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  return true;
+}

@@ -1,0 +1,128 @@
+#pragma once
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Value.h"
+#include "platform/script/ScriptError.h"
+
+struct lua_State;
+class TypeInfo;
+namespace script_host {
+struct OverloadSet;
+}
+
+// A script type: a class made by `class(fullName, ...)` in the domain. Owned by the domain.
+struct ScriptType {
+  std::string fullName;
+  int ref = -1;  // registry reference to the class table
+};
+
+// A resolved script function, held through a registry reference. Empty when nothing was found.
+class ScriptMethod {
+ public:
+  ScriptMethod() = default;
+  ScriptMethod(lua_State* L, int ref, int parameterCount) : L_(L), ref_(ref), parameterCount_(parameterCount) {}
+  ScriptMethod(ScriptMethod&& other) noexcept;
+  ScriptMethod& operator=(ScriptMethod&& other) noexcept;
+  ScriptMethod(const ScriptMethod&) = delete;
+  ScriptMethod& operator=(const ScriptMethod&) = delete;
+  ~ScriptMethod();
+
+  explicit operator bool() const { return ref_ >= 0; }
+  int Ref() const { return ref_; }
+  int ParameterCount() const { return parameterCount_; }
+
+ private:
+  lua_State* L_ = nullptr;
+  int ref_ = -1;
+  int parameterCount_ = 0;
+};
+
+// One script domain: a lua_State with the safe standard libraries, the `class` function, the types
+// it made, the host-method redirections and the bound host classes. Frame thread only. Created
+// through Create() so that script values handed to host code can hold the domain weakly.
+class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
+ public:
+  // A host-method redirection: called in place of the bound method, with the same Lua arguments.
+  using Redirection = int (*)(lua_State*);
+
+  static std::shared_ptr<ScriptDomain> Create();
+  ~ScriptDomain();
+  ScriptDomain(const ScriptDomain&) = delete;
+  ScriptDomain& operator=(const ScriptDomain&) = delete;
+
+  lua_State* State() const { return L_; }
+  // The domain of any thread of its state.
+  static ScriptDomain& From(lua_State* L);
+
+  // Compiles and runs one chunk. Lua text only unless allowBinary (a verified module).
+  void LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary = false);
+  // Installs every host type of the type registry that has a script facet (the binding table).
+  // Redirections registered before keep their place: a bound member with a redirection calls it.
+  void InstallBindings();
+
+  // The script type with this full name, or nullptr.
+  const ScriptType* FindType(const std::string& fullName);
+  // A function of that name on the type or a script base, with this many parameters (a first
+  // parameter named self not counted); empty when there is none.
+  ScriptMethod FindMethod(const ScriptType& type, const std::string& name, int parameterCount);
+  // Calls a static method with these arguments; results are dropped. Empty method: nothing.
+  void Invoke(const ScriptMethod& method, std::span<const Value> args);
+  // Calls the function under `nargs` arguments on the stack, leaving `nresults` results. A Lua
+  // error becomes a ScriptError with the traceback, and the stack is as before the function.
+  void ProtectedCall(int nargs, int nresults);
+
+  // The first registration for a host method ("Class.Member") wins; later ones are ignored.
+  bool RegisterRedirection(const std::string& hostMethod, Redirection handler);
+  Redirection FindRedirection(const std::string& hostMethod) const;
+
+  // Stops any script code that runs past the deadline with a script error (an instruction-count
+  // hook). nullopt removes it.
+  void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds = 0);
+
+  // Value conversion for hook arguments and results.
+  void Push(const Value& value);
+  Value ToValue(int index);
+
+  // Storage for overload dispatch data that lives as long as the state.
+  script_host::OverloadSet& AddOverloadSet();
+
+  // Parameter count of the function at `index` (a first parameter named self not counted), and
+  // whether it is declared with self.
+  static int ParameterCount(lua_State* L, int index, bool* declaredWithSelf = nullptr);
+
+ private:
+  ScriptDomain();
+  void OpenSafeLibraries();
+  void InstallClassFunction();
+  static void CountHook(lua_State* L, struct lua_Debug* ar);
+
+  lua_State* L_ = nullptr;
+  int typesRef_ = -1;  // registry reference: full name -> class table
+  std::map<std::string, std::unique_ptr<ScriptType>> typeCache_;
+  std::map<std::string, Redirection> redirections_;
+  std::deque<script_host::OverloadSet> overloads_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  double deadlineSeconds_ = 0;
+};
+
+// A Lua value held by host code (a table, a function): a registry reference that is released
+// with the last holder, if the domain still exists.
+class LuaScriptValue final : public ScriptValue {
+ public:
+  LuaScriptValue(std::weak_ptr<ScriptDomain> domain, int ref) : domain_(std::move(domain)), ref_(ref) {}
+  ~LuaScriptValue() override;
+  // Pushes the value; false (nothing pushed) when the domain is gone.
+  bool Push(lua_State* L) const;
+  std::shared_ptr<ScriptDomain> Domain() const { return domain_.lock(); }
+
+ private:
+  std::weak_ptr<ScriptDomain> domain_;
+  int ref_;
+};

@@ -1,0 +1,149 @@
+#include "platform/script/ScriptRoutine.h"
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <mutex>
+
+#include "platform/script/Bind.h"
+#include "platform/script/LuaStack.h"
+#include "platform/script/ScriptComponent.h"
+#include "platform/script/ScriptDomain.h"
+
+SHELL_SCRIPT_VALUE_TYPE(WaitInstruction, "WaitInstruction");
+
+namespace {
+// A Lua thread anchored in the registry for as long as the routine runs.
+struct AnchoredThread {
+  std::shared_ptr<ScriptDomain> domain;
+  lua_State* thread = nullptr;
+  int ref = -1;
+  AnchoredThread(std::shared_ptr<ScriptDomain> d, lua_State* t, int r) : domain(std::move(d)), thread(t), ref(r) {}
+  AnchoredThread(const AnchoredThread&) = delete;
+  AnchoredThread& operator=(const AnchoredThread&) = delete;
+  ~AnchoredThread() { luaL_unref(domain->State(), LUA_REGISTRYINDEX, ref); }
+};
+
+// Calls value:IsDone() for an operation handle a routine waits on.
+bool OperationDone(ScriptDomain& domain, int valueRef) {
+  lua_State* L = domain.State();
+  LuaStackCheck check(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, valueRef);
+  lua_getfield(L, -1, "IsDone");
+  lua_insert(L, -2);
+  domain.ProtectedCall(1, 1);
+  const bool done = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return done;
+}
+
+Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
+  ScriptDomain& domain = *anchor->domain;
+  lua_State* co = anchor->thread;
+  for (;;) {
+    int results = 0;
+    const int status = lua_resume(co, domain.State(), 0, &results);
+    if (status == LUA_OK) {
+      lua_settop(co, 0);
+      co_return;
+    }
+    if (status != LUA_YIELD) {
+      const char* text = lua_tostring(co, -1);
+      std::string message = text ? text : "(error object is not a string)";
+      luaL_traceback(co, co, nullptr, 0);
+      std::string traceback = lua_tostring(co, -1);
+      lua_settop(co, 0);
+      throw ScriptError(message, traceback);
+    }
+    WaitInstruction wait;
+    int operationRef = -1;
+    if (results > 0) {
+      if (const WaitInstruction* w = script_host::ToValueBox<WaitInstruction>(co, -results)) {
+        wait = *w;
+      } else if (!lua_isnil(co, -results)) {
+        lua_getfield(co, -results, "IsDone");
+        const bool isOperation = lua_isfunction(co, -1);
+        lua_pop(co, 1);
+        if (!isOperation) {
+          const std::string type = luaL_typename(co, -results);
+          lua_settop(co, 0);
+          throw ScriptError("a script routine yielded a " + type +
+                                " value: yield nil, Wait.Seconds, Wait.Realtime, Wait.EndOfFrame or an operation",
+                            {});
+        }
+        lua_pushvalue(co, -results);
+        lua_xmove(co, domain.State(), 1);
+        operationRef = luaL_ref(domain.State(), LUA_REGISTRYINDEX);
+      }
+    }
+    lua_settop(co, 0);
+    if (operationRef >= 0) {
+      struct Unref {
+        lua_State* L;
+        int ref;
+        ~Unref() { luaL_unref(L, LUA_REGISTRYINDEX, ref); }
+      } unref{domain.State(), operationRef};
+      while (!OperationDone(domain, operationRef)) co_await NextFrame{};
+      continue;
+    }
+    switch (wait.kind) {
+      case WaitInstruction::Kind::NextFrame: co_await NextFrame{}; break;
+      case WaitInstruction::Kind::Seconds: co_await WaitSeconds{wait.seconds}; break;
+      case WaitInstruction::Kind::Realtime: co_await WaitRealtime{wait.seconds}; break;
+      case WaitInstruction::Kind::EndOfFrame: co_await EndOfFrame{}; break;
+    }
+  }
+}
+
+WaitInstruction Seconds(float s) { return {WaitInstruction::Kind::Seconds, s}; }
+WaitInstruction Realtime(float s) { return {WaitInstruction::Kind::Realtime, s}; }
+WaitInstruction EndOfFrameWait() { return {WaitInstruction::Kind::EndOfFrame, 0}; }
+
+// self:StartRoutine(fn) on a script instance, and component:StartRoutine(fn) on its adapter.
+int StartRoutine(lua_State* L) {
+  return script_host::Guarded(L, [](lua_State* L) {
+    ScriptComponent* component = script_host::ToObject(L, 1) ? script_host::CheckObject<ScriptComponent>(L, 1) : nullptr;
+    if (component == nullptr && lua_istable(L, 1)) {
+      lua_getfield(L, 1, "component");
+      component = script_host::CheckObject<ScriptComponent>(L, -1);
+      lua_pop(L, 1);
+    }
+    if (component == nullptr) return luaL_error(L, "StartRoutine needs a script component instance");
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    RoutineHandle handle = component->StartScriptRoutine(L);
+    (void)handle;
+    return 0;
+  });
+}
+
+void StopAllRoutines(ScriptComponent& component) { component.StopAllRoutines(); }
+}  // namespace
+
+Routine MakeScriptRoutine(std::shared_ptr<ScriptDomain> domain) {
+  lua_State* L = domain->State();
+  luaL_checktype(L, -1, LUA_TFUNCTION);
+  lua_State* co = lua_newthread(L);
+  lua_insert(L, -2);      // thread, function
+  lua_xmove(L, co, 1);    // the function moves onto the thread
+  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);  // pops the thread
+  return RunThread(std::make_shared<AnchoredThread>(std::move(domain), co, ref));
+}
+
+void RegisterRoutineBindings() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ScriptBinding<WaitInstruction>().Summary("what a script routine waits for");
+    ScriptBinding<WaitInstruction>("Wait")
+        .Summary("yield one of these from a script routine")
+        .Static<&Seconds>("Seconds")
+        .Static<&Realtime>("Realtime")
+        .Static<&EndOfFrameWait>("EndOfFrame");
+    ScriptBinding<ScriptComponent>()
+        .Summary("the host component that carries a script component instance")
+        .Raw("StartRoutine", ScriptMember::Kind::Method, &StartRoutine, 1, {"function"})
+        .Method<&StopAllRoutines>("StopAllRoutines");
+  });
+}
+
+int ScriptStartRoutineFunction(lua_State* L) { return StartRoutine(L); }
