@@ -20,8 +20,9 @@ int NewIndexStatic(lua_State* L) {
   lua_pushvalue(L, 2);
   if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) {
     lua_getfield(L, 1, "__name");
-    return luaL_error(L, "cannot assign unknown static member '%s' of %s", luaL_tolstring(L, 2, nullptr),
-                      lua_tostring(L, -2));
+    const char* type = lua_tostring(L, -1);
+    const char* key = luaL_tolstring(L, 2, nullptr);
+    return luaL_error(L, "cannot assign unknown static member '%s' of %s", key, type);
   }
   lua_pushvalue(L, 3);
   lua_call(L, 1, 0);

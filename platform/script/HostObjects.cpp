@@ -35,8 +35,9 @@ int IndexMember(lua_State* L) {
     if (ToObject(L, 1, &destroyed) == nullptr) {
       lua_getmetatable(L, 1);
       lua_getfield(L, -1, "__name");
-      return luaL_error(L, "attempt to read member '%s' of a destroyed %s", luaL_tolstring(L, 2, nullptr),
-                        lua_tostring(L, -2));
+      const char* type = lua_tostring(L, -1);
+      const char* key = luaL_tolstring(L, 2, nullptr);
+      return luaL_error(L, "attempt to read member '%s' of a destroyed %s", key, type);
     }
   }
   lua_pushvalue(L, 2);
@@ -56,7 +57,9 @@ int NewIndexMember(lua_State* L) {
   if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) {
     lua_getmetatable(L, 1);
     lua_getfield(L, -1, "__name");
-    return luaL_error(L, "cannot assign unknown field '%s' of %s", luaL_tolstring(L, 2, nullptr), lua_tostring(L, -2));
+    const char* type = lua_tostring(L, -1);
+    const char* key = luaL_tolstring(L, 2, nullptr);
+    return luaL_error(L, "cannot assign unknown field '%s' of %s", key, type);
   }
   lua_pushvalue(L, 1);
   lua_pushvalue(L, 3);

@@ -1,0 +1,13 @@
+#include "platform/core/Engine.h"
+#include "platform/script/Bind.h"
+#include "script/bindings/Bindings.h"
+
+namespace {
+void Quit(int code) { Engine::Current().Quit(code); }
+}  // namespace
+
+void BindApp() {
+  ScriptBinding<Engine>("App")
+      .Summary("the running application")
+      .Static<&Quit>("Quit");
+}

@@ -1,0 +1,26 @@
+#include "script/bindings/BindingTable.h"
+
+#include <mutex>
+
+#include "platform/script/ScriptDomain.h"
+#include "platform/script/VmBindings.h"
+#include "script/bindings/Bindings.h"
+
+void RegisterBindingTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterVmBindings();
+    // One line per bound class; a class's own block lives in script/bindings/Bind<Class>.cpp.
+    BindSceneObject();
+    BindComponent();
+    BindTransform();
+    BindTime();
+    BindLog();
+    BindApp();
+  });
+}
+
+void InstallBindingTable(ScriptDomain& domain) {
+  RegisterBindingTable();
+  domain.InstallBindings();
+}

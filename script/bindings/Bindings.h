@@ -1,0 +1,9 @@
+#pragma once
+// One registration function per bound host class (script/bindings/Bind<Class>.cpp). Each is
+// called once, from RegisterBindingTable.
+void BindSceneObject();
+void BindComponent();
+void BindTransform();
+void BindTime();
+void BindLog();
+void BindApp();
