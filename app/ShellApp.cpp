@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/LineReader.h"
+#include "app/RunModuleCommand.h"
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
 #include "platform/host/DesktopHost.h"
+#include "script/GameScene.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -24,15 +26,10 @@ constexpr const char* kUsage =
     "Runs the update scene: reads the package's client configuration, fetches the version list,\n"
     "updates the content and enters the game scene. Options (each also an environment variable):";
 
-void RegisterGameScene() {
-  Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] {
-    SceneObject::Create("GameEntrance");
-    Log::Info(std::string("entered the game scene ") + CHotFixMgr::GAME_SCENE);
-  });
-}
 }  // namespace
 
 int ShellApp::Run(int argc, const char* const* argv) {
+  if (argc >= 2 && std::string(argv[1]) == "run-module") return RunModuleCommand().Run(argc - 1, argv + 1);
   Settings& settings = Settings::Current();
   std::vector<std::string> positional;
   try {
@@ -70,7 +67,7 @@ int ShellApp::RunFrames(double seconds, long frames) {
                                          : std::chrono::duration<double>(0);
   Engine engine;
   UpdateScene::Register();
-  RegisterGameScene();
+  GameScene::Register();
   engine.LoadSceneNow(UpdateScene::NAME);
   TerminalFrontEnd frontEnd(stdout, ::isatty(STDOUT_FILENO) != 0 && ::isatty(STDIN_FILENO) != 0);
   LineReader input(STDIN_FILENO);

@@ -1,6 +1,20 @@
 #include "script/ILEntrance.h"
 
+#include <lua.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/assets/Assets.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Settings.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/script/ModuleSignature.h"
+#include "platform/script/ScriptDomain.h"
+#include "script/ILStaticMethod.h"
+#include "script/bindings/BindingTable.h"
 
 const TypeInfo& ILEntrance::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance().Define<ILEntrance, Component>("ILEntrance").Done();
@@ -8,3 +22,124 @@ const TypeInfo& ILEntrance::StaticType() {
 }
 
 void ILEntrance::Created() { mInstance = Handle<ILEntrance>(this); }
+
+void ILEntrance::UseModuleFile(std::string path) { moduleFile_ = std::move(path); }
+
+void ILEntrance::SetScriptDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds) {
+  deadline_ = deadline;
+  deadlineSeconds_ = seconds;
+}
+
+void ILEntrance::Started() {
+  sceneObject().MarkSurviveSceneChange();
+  if (!moduleFile_.empty()) {
+    LoadFromFile(moduleFile_);
+    return;
+  }
+  AsyncOperationHandle<Bytes> handle = Assets::LoadBytesAsync(MODULE_KEY);
+  if (!handle.IsValid()) return;
+  Handle<ILEntrance> self(this);
+  handle.Completed([self](const AsyncOperationHandle<Bytes>& done) {
+    if (ILEntrance* entrance = self.get()) entrance->OnScriptModuleLoaded(done);
+  });
+}
+
+void ILEntrance::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the script module file '" + path + "'");
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool plainText = path.size() >= 4 && path.compare(path.size() - 4, 4, ".lua") == 0;
+  // A file named by its author runs unsigned, but as text only: a packed module's signature is
+  // still checked when a key is set, and otherwise it is refused as text.
+  const std::string& key = Settings::Current().Get("module-key");
+  if (!plainText && !key.empty()) {
+    LoadModuleBytes(std::move(bytes), false, true, path);
+  } else {
+    LoadModuleBytes(std::move(bytes), true, !plainText, path);
+  }
+}
+
+void ILEntrance::OnScriptModuleLoaded(const AsyncOperationHandle<Bytes>& handle) {
+  if (!handle.IsDone() || handle.Status() == AsyncOperationStatus::Failed) {
+    handle.Release();
+    Log::Error("AAAA加载资源异常======");
+    return;
+  }
+  const Bytes& asset = handle.Result();
+  if (asset.data.empty()) {
+    Log::Error("BBB加载资源异常========");
+    return;
+  }
+  std::vector<std::uint8_t> bytes = asset.data;  // the entrance's own copy
+  handle.Release();
+  LoadModuleBytes(std::move(bytes), false, true, MODULE_KEY);
+}
+
+void ILEntrance::LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, bool fixup,
+                                 const std::string& chunkName) {
+  if (!trusted) {
+    // Downloaded code runs only with a good signature; a module that fails is a failed load.
+    const std::string& keyFile = Settings::Current().Get("module-key");
+    try {
+      if (keyFile.empty()) throw ModuleRejected("no module key is set (--module-key)");
+      std::ifstream in(keyFile, std::ios::binary);
+      if (!in) throw ModuleRejected("cannot read the module key file '" + keyFile + "'");
+      const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      bytes = ModuleSignature::Verify(bytes, pem);
+    } catch (const ModuleRejected& e) {
+      Log::Error(std::string("script module rejected: ") + e.what());
+      return;
+    }
+  }
+  if (fixup) UndoModuleFixup(bytes);
+  domain_ = ScriptDomain::Create();
+  if (deadline_) domain_->SetDeadline(deadline_, deadlineSeconds_);
+  // Precompiled chunks load only from a verified module.
+  domain_->LoadModule(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), chunkName,
+                      !trusted);
+  SetupRedirections(*domain_);
+  RegisterScriptBindings(*domain_);
+  InstallBindingTable(*domain_);
+  // Each hook is stored as soon as it exists; a missing entry type stops at the first.
+  processNetMessage_ = std::make_unique<ILStaticMethod>(domain_, ENTRY_TYPE, "ProcessNetwork", 1);
+  processAudioSource_ = std::make_unique<ILStaticMethod>(domain_, ENTRY_TYPE, "ProcessAudioSource", 1);
+  processServerTime_ = std::make_unique<ILStaticMethod>(domain_, ENTRY_TYPE, "ProcessServerTime", 1);
+  processOpenExplainPanel_ = std::make_unique<ILStaticMethod>(domain_, ENTRY_TYPE, "OpenExplainPanel", 1);
+  if (const ScriptType* entry = domain_->FindType(ENTRY_TYPE)) {
+    if (ScriptMethod initialize = domain_->FindMethod(*entry, "Initialize", 0)) {
+      domain_->Invoke(initialize, {});
+      Log::Info("GameEntrance.Initialize done");
+    }
+  }
+}
+
+std::vector<std::string> ILEntrance::EntryContractWarnings() const {
+  std::vector<std::string> warnings;
+  if (!domain_) return warnings;
+  const ScriptType* entry = domain_->FindType(ENTRY_TYPE);
+  if (entry == nullptr) return warnings;
+  lua_State* L = domain_->State();
+  const struct {
+    const char* name;
+    int count;
+  } hooks[] = {{"Initialize", 0}, {"ProcessNetwork", 1}, {"ProcessAudioSource", 1}, {"ProcessServerTime", 1},
+               {"OpenExplainPanel", 1}};
+  lua_rawgeti(L, LUA_REGISTRYINDEX, entry->ref);
+  for (const auto& hook : hooks) {
+    lua_getfield(L, -1, hook.name);
+    if (lua_isfunction(L, -1)) {
+      bool withSelf = false;
+      const int count = ScriptDomain::ParameterCount(L, -1, &withSelf);
+      if (withSelf) {
+        warnings.push_back(std::string("GameEntrance.") + hook.name +
+                           " is declared with self (use GameEntrance." + hook.name + ", it is called without an instance)");
+      } else if (count != hook.count) {
+        warnings.push_back(std::string("GameEntrance.") + hook.name + " takes " + std::to_string(count) +
+                           " parameters; the shell calls it with " + std::to_string(hook.count));
+      }
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return warnings;
+}

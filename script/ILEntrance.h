@@ -1,16 +1,32 @@
 #pragma once
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/assets/AsyncOperationHandle.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/core/Value.h"
 #include "script/IStaticMethod.h"
+
+class ScriptDomain;
 
 // The component that brings the script module to life in the game scene and holds its four entry
 // hooks. The hooks are none until the module has loaded; callers check before running one.
+//
+// Start: mark the object to survive scene changes, load the asset "FixData" as bytes; when it
+// arrives: verify the signature (--module-key), undo the fix-up of the third byte, load the module
+// into a fresh domain, register redirections, adapters and the binding table, make the hooks and
+// call GameEntrance.Initialize. Nothing on that path catches: a failure leaves the completion.
 class ILEntrance : public Component {
   SHELL_OBJECT_TYPE(ILEntrance)
 
  public:
+  static constexpr const char* MODULE_KEY = "FixData";
+  static constexpr const char* ENTRY_TYPE = "GameEntrance";
+
   // The entrance created last; missing before any was created.
   static ILEntrance* Instance() { return mInstance.get(); }
 
@@ -19,8 +35,30 @@ class ILEntrance : public Component {
   IStaticMethod* ProcessServerTime() const { return processServerTime_.get(); }
   IStaticMethod* ProcessOpenExplainPanel() const { return processOpenExplainPanel_.get(); }
 
+  // The loaded domain, or nullptr before the load.
+  const std::shared_ptr<ScriptDomain>& Domain() const { return domain_; }
+
+  // Host-method redirections of the domain: the JSON mapper's, then the scene object's component
+  // operations in table order.
+  static void SetupRedirections(ScriptDomain& domain);
+
+  // Where the module comes from in this process. By default the asset "FixData", signed. A file
+  // named by its author (shell run-module) replaces it: Lua text, unsigned, no fix-up for ".lua".
+  static void UseModuleFile(std::string path);
+  // Script code of entrances started from now on is stopped at this point in time.
+  static void SetScriptDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds);
+
+  // Runs the load path on module bytes as they came from the asset service (signed unless
+  // `trusted`), for the completion handler and for run-module.
+  void LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, bool fixup, const std::string& chunkName);
+
+  // Warnings about the entry class for authors: hook names declared with `self` or with another
+  // parameter count.
+  std::vector<std::string> EntryContractWarnings() const;
+
  protected:
   void Created() override;
+  void Started() override;
 
   // The hooks are written only by the module load (and by entrances that supply their own hooks).
   void SetProcessNetMessage(std::unique_ptr<IStaticMethod> hook) { processNetMessage_ = std::move(hook); }
@@ -31,7 +69,15 @@ class ILEntrance : public Component {
   }
 
  private:
+  void OnScriptModuleLoaded(const AsyncOperationHandle<Bytes>& handle);
+  void RegisterScriptBindings(ScriptDomain& domain);
+  void LoadFromFile(const std::string& path);
+
   static inline Handle<ILEntrance> mInstance;
+  static inline std::string moduleFile_;
+  static inline std::optional<std::chrono::steady_clock::time_point> deadline_;
+  static inline double deadlineSeconds_ = 0;
+  std::shared_ptr<ScriptDomain> domain_;  // never released: the hooks and script objects live in it
   std::unique_ptr<IStaticMethod> processNetMessage_;
   std::unique_ptr<IStaticMethod> processAudioSource_;
   std::unique_ptr<IStaticMethod> processServerTime_;

@@ -1,0 +1,101 @@
+#include "app/RunModuleCommand.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "flow/CHotFixMgr.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "platform/core/Time.h"
+#include "script/GameScene.h"
+#include "script/ILEntrance.h"
+
+namespace {
+constexpr const char* kUsage =
+    "usage: shell run-module FILE [--frames N] [--seconds S] [options]\n"
+    "Loads the script module FILE (Lua text, or a packed module checked with --module-key), registers\n"
+    "the host API, calls GameEntrance.Initialize and runs frames headless until N frames, S seconds\n"
+    "or App.Quit(code). Exits with App.Quit's code, 1 after any script error, 2 on a usage error.";
+}  // namespace
+
+int RunModuleCommand::Run(int argc, const char* const* argv) {
+  Settings& settings = Settings::Current();
+  std::vector<std::string> positional;
+  try {
+    positional = settings.Parse(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shell run-module: %s\n(see shell run-module --help)\n", e.what());
+    return 2;
+  }
+  if (settings.GetFlag("help")) {
+    std::printf("%s\n", settings.Help(kUsage).c_str());
+    return 0;
+  }
+  if (positional.size() != 1) {
+    std::fprintf(stderr, "shell run-module: name exactly one module file (see shell run-module --help)\n");
+    return 2;
+  }
+  const std::string file = positional.front();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    std::fprintf(stderr, "shell run-module: cannot read the module file '%s'\n", file.c_str());
+    return 2;
+  }
+  double seconds = 0;
+  long frames = 0;
+  double frameRate = 0;
+  try {
+    Log::SetJsonOutput(settings.GetFlag("json-log"));
+    Time::SetMaxFrameTime(static_cast<float>(settings.GetSeconds("max-frame-time")));
+    seconds = settings.GetSeconds("seconds");
+    frames = std::stol(settings.Get("frames"));
+    frameRate = settings.GetSeconds("frame-rate");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shell run-module: %s\n", e.what());
+    return 2;
+  }
+
+  Engine engine;
+  int scriptErrors = 0;
+  Log::Hook().Add([&scriptErrors](const std::string&, const std::string&, LogType type) {
+    if (type == LogType::Exception) ++scriptErrors;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ILEntrance::UseModuleFile(file);
+  if (seconds > 0) {
+    ILEntrance::SetScriptDeadline(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(seconds)),
+                                  seconds);
+  }
+  GameScene::Register();
+  engine.LoadSceneNow(CHotFixMgr::GAME_SCENE);
+  const auto frameLength = std::chrono::duration<double>(frameRate > 0 ? 1.0 / frameRate : 0);
+  bool warned = false;
+  for (long frame = 0; !engine.QuitRequested(); ++frame) {
+    if (frames > 0 && frame >= frames) break;
+    if (seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds)) break;
+    const auto frameStart = std::chrono::steady_clock::now();
+    engine.RunFrame();
+    if (!warned) {
+      if (ILEntrance* entrance = ILEntrance::Instance(); entrance && entrance->Domain()) {
+        for (const std::string& warning : entrance->EntryContractWarnings()) Log::Warning(warning);
+        warned = true;
+      }
+    }
+    if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
+  }
+  ILEntrance* entrance = ILEntrance::Instance();
+  if (entrance == nullptr || !entrance->Domain()) {
+    std::fprintf(stderr, "shell run-module: the module '%s' did not load\n", file.c_str());
+    return engine.QuitRequested() && engine.ExitCode() != 0 ? engine.ExitCode() : 1;
+  }
+  if (engine.QuitRequested() && engine.ExitCode() != 0) return engine.ExitCode();
+  if (scriptErrors > 0) {
+    std::fprintf(stderr, "shell run-module: %d script error%s\n", scriptErrors, scriptErrors == 1 ? "" : "s");
+    return 1;
+  }
+  return engine.ExitCode();
+}

@@ -1,0 +1,17 @@
+#include "script/GameScene.h"
+
+#include <string>
+
+#include "flow/CHotFixMgr.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "script/ILEntrance.h"
+
+void GameScene::Register() {
+  Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] {
+    SceneObject* holder = SceneObject::Create("GameEntrance");
+    holder->AddComponent<ILEntrance>();
+    Log::Info(std::string("entered the game scene ") + CHotFixMgr::GAME_SCENE);
+  });
+}

@@ -1,0 +1,36 @@
+// The registration the entrance runs against a freshly loaded domain, before the binding table.
+#include "platform/core/SceneObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/script/ScriptDomain.h"
+#include "platform/script/VmBindings.h"
+#include "script/ComponentRedirections.h"
+#include "script/ILEntrance.h"
+#include "script/bindings/BindingTable.h"
+
+void ILEntrance::SetupRedirections(ScriptDomain& domain) {
+  // The scene object's script-facing methods in declaration order; the first rule that matches a
+  // method names its handler.
+  struct Rule {
+    const char* method;
+    ScriptDomain::Redirection handler;
+  };
+  static const Rule rules[] = {
+      {"AddComponent", &component_redirections::AddComponent},
+      {"GetComponent", &component_redirections::GetComponent},
+      {"GetComponentInTree", &component_redirections::GetComponentInTree},
+      {"GetComponentsInTree", &component_redirections::GetComponentsInTree},
+  };
+  RegisterBindingTable();  // the rules read the scene object's declared members
+  const TypeInfo& type = SceneObject::StaticType();
+  for (const ScriptMember& member : type.Script().members) {
+    if (member.kind != ScriptMember::Kind::Method) continue;
+    for (const Rule& rule : rules) {
+      if (member.name == rule.method) {
+        (void)domain.RegisterRedirection(type.Name() + "." + member.name, rule.handler);
+        break;
+      }
+    }
+  }
+}
+
+void ILEntrance::RegisterScriptBindings(ScriptDomain&) { RegisterVmBindings(); }
