@@ -24,6 +24,17 @@ struct AnchoredThread {
   ~AnchoredThread() { luaL_unref(domain->State(), LUA_REGISTRYINDEX, ref); }
 };
 
+int HasIsDone(lua_State* L) {
+  const int type = lua_type(L, 1);
+  bool has = false;
+  if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
+    lua_getfield(L, 1, "IsDone");
+    has = lua_isfunction(L, -1);
+  }
+  lua_pushboolean(L, has ? 1 : 0);
+  return 1;
+}
+
 // Calls value:IsDone() for an operation handle a routine waits on.
 bool OperationDone(ScriptDomain& domain, int valueRef) {
   lua_State* L = domain.State();
@@ -61,19 +72,33 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
       if (const WaitInstruction* w = script_host::ToValueBox<WaitInstruction>(co, -results)) {
         wait = *w;
       } else if (!lua_isnil(co, -results)) {
-        lua_getfield(co, -results, "IsDone");
-        const bool isOperation = lua_isfunction(co, -1);
-        lua_pop(co, 1);
+        // Anything with an IsDone method is an operation; the lookup may run metamethods, so it
+        // runs protected on the main thread.
+        lua_State* L = domain.State();
+        lua_pushcfunction(L, HasIsDone);
+        lua_pushvalue(co, -results);
+        lua_xmove(co, L, 1);
+        lua_pushvalue(L, -1);
+        lua_insert(L, -3);  // value, HasIsDone, value
+        bool isOperation = false;
+        try {
+          domain.ProtectedCall(1, 1);
+          isOperation = lua_toboolean(L, -1) != 0;
+          lua_pop(L, 1);
+        } catch (const ScriptError&) {
+          lua_pop(L, 1);
+          lua_settop(co, 0);
+          throw;
+        }
         if (!isOperation) {
-          const std::string type = luaL_typename(co, -results);
+          const std::string type = luaL_typename(L, -1);
+          lua_pop(L, 1);
           lua_settop(co, 0);
           throw ScriptError("a script routine yielded a " + type +
                                 " value: yield nil, Wait.Seconds, Wait.Realtime, Wait.EndOfFrame or an operation",
                             {});
         }
-        lua_pushvalue(co, -results);
-        lua_xmove(co, domain.State(), 1);
-        operationRef = luaL_ref(domain.State(), LUA_REGISTRYINDEX);
+        operationRef = luaL_ref(L, LUA_REGISTRYINDEX);
       }
     }
     lua_settop(co, 0);
