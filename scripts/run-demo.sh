@@ -29,6 +29,11 @@ echo "demo: serving content, the version list, the central server and the log co
 # The package ships an older catalog (text only); the server publishes text, ui and media.
 cp -r content/demo-src/. "$out/src/"
 cp -r content/demo-src/text "$out/src-old/"
+# The script module: a demo key pair made for this run only (never reused, never committed), the
+# sample module packed and signed into the served content as the asset "FixData".
+mkdir -p "$out/keys" "$out/src/FixData"
+"$tool" keygen "$out/keys/demo-module.key" "$out/keys/demo-module.pub" > /dev/null
+"$tool" pack-module content/script/GameEntrance.lua "$out/src/FixData/module.bytes" --key "$out/keys/demo-module.key" > /dev/null
 for i in 1 2 3 4; do
   mkdir -p "$out/src/media$i"
   head -c 1500000 /dev/urandom > "$out/src/media$i/clip.bin"
@@ -45,6 +50,7 @@ sed -e "s#@VERSION_LIST@#$base/versionlist#" -e "s#http://127.0.0.1:@CENTER_PORT
 cp content/package/ResListInApk content/package/WenZiFan.png "$out/package/"
 
 echo "demo: package folder $out/package (scrambled CClientInfo.json), data folder $out/data"
-"$build/shell" --package "$out/package" --data "$out/data" --log-collector "$base/log" --seconds 6 "$@"
+"$build/shell" --package "$out/package" --data "$out/data" --log-collector "$base/log" \
+  --module-key "$out/keys/demo-module.pub" --seconds 6 "$@"
 echo "demo: what the server saw:"
 sed -e 's/^/  /' "$out/serve.log" | head -n 40

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/BuildContentCommand.h"
+#include "tools/ModuleCommands.h"
 #include "tools/ScrambleCommands.h"
 #include "tools/ServeCommand.h"
 #include "tools/ToolCommand.h"
@@ -18,6 +19,9 @@ const std::vector<ToolCommand>& Commands() {
       UnscrambleCommand(),
       BuildContentCommand(),
       ServeCommand(),
+      KeygenCommand(),
+      PackModuleCommand(),
+      LuaApiCommand(),
   };
   return commands;
 }

@@ -1,0 +1,150 @@
+#include "tools/ModuleCommands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/script/LuaApiDump.h"
+#include "platform/script/ModuleSignature.h"
+#include "script/bindings/BindingTable.h"
+
+namespace {
+bool ReadAll(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return static_cast<bool>(in) || in.eof();
+}
+
+// Writes through a temporary file and a rename, so a failed write leaves no half file; `mode`
+// applies from the first byte (private keys are never readable by others).
+bool WriteAll(const std::string& path, const std::string& bytes, mode_t mode) {
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Keygen(const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "shell-tool keygen: name the private and the public key file (see --help)\n");
+    return 2;
+  }
+  const ModuleSignature::KeyPair keys = ModuleSignature::Generate();
+  if (!WriteAll(args[0], keys.privatePem, 0600)) {
+    std::fprintf(stderr, "shell-tool keygen: cannot write '%s'\n", args[0].c_str());
+    return 1;
+  }
+  if (!WriteAll(args[1], keys.publicPem, 0644)) {
+    std::fprintf(stderr, "shell-tool keygen: cannot write '%s'\n", args[1].c_str());
+    return 1;
+  }
+  std::printf("keygen: private key %s (keep it secret), public key %s (--module-key)\n", args[0].c_str(),
+              args[1].c_str());
+  return 0;
+}
+
+int PackModule(const std::vector<std::string>& args) {
+  std::vector<std::string> operands;
+  std::string keyFile;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--key" && i + 1 < args.size()) {
+      keyFile = args[++i];
+    } else if (args[i].rfind("--", 0) == 0) {
+      std::fprintf(stderr, "shell-tool pack-module: unknown option '%s' (see --help)\n", args[i].c_str());
+      return 2;
+    } else {
+      operands.push_back(args[i]);
+    }
+  }
+  if (operands.size() != 2 || keyFile.empty()) {
+    std::fprintf(stderr, "shell-tool pack-module: usage: shell-tool pack-module SRC OUT --key KEY\n");
+    return 2;
+  }
+  std::string source, pem;
+  if (!ReadAll(operands[0], source)) {
+    std::fprintf(stderr, "shell-tool pack-module: cannot read '%s'\n", operands[0].c_str());
+    return 1;
+  }
+  if (!ReadAll(keyFile, pem)) {
+    std::fprintf(stderr, "shell-tool pack-module: cannot read the key '%s'\n", keyFile.c_str());
+    return 1;
+  }
+  std::vector<std::uint8_t> body(source.begin(), source.end());
+  if (body.size() < 3) {
+    std::fprintf(stderr, "shell-tool pack-module: '%s' has fewer than three bytes\n", operands[0].c_str());
+    return 1;
+  }
+  ApplyModuleFixup(body);
+  std::vector<std::uint8_t> packed;
+  try {
+    packed = ModuleSignature::Pack(body, pem);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shell-tool pack-module: %s\n", e.what());
+    return 1;
+  }
+  if (!WriteAll(operands[1], std::string(packed.begin(), packed.end()), 0644)) {
+    std::fprintf(stderr, "shell-tool pack-module: cannot write '%s'\n", operands[1].c_str());
+    return 1;
+  }
+  std::printf("pack-module: %s -> %s (%zu bytes, signed)\n", operands[0].c_str(), operands[1].c_str(), packed.size());
+  return 0;
+}
+
+int LuaApi(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "shell-tool lua-api: name the output file (see --help)\n");
+    return 2;
+  }
+  RegisterBindingTable();
+  if (!WriteAll(args[0], GenerateLuaApi(), 0644)) {
+    std::fprintf(stderr, "shell-tool lua-api: cannot write '%s'\n", args[0].c_str());
+    return 1;
+  }
+  return 0;
+}
+}  // namespace
+
+ToolCommand KeygenCommand() {
+  return {"keygen", "make an Ed25519 key pair for signing script modules",
+          "usage: shell-tool keygen PRIVATE PUBLIC\n"
+          "Writes a new Ed25519 key pair as PEM: PRIVATE (mode 0600, for pack-module --key) and PUBLIC\n"
+          "(for the shell's --module-key). Exit status: 0 written, 1 failed, 2 usage error.\n",
+          &Keygen};
+}
+
+ToolCommand PackModuleCommand() {
+  return {"pack-module", "fix up and sign a script module for the asset \"FixData\"",
+          "usage: shell-tool pack-module SRC OUT --key KEY\n"
+          "Raises the third byte of SRC by the module fix-up offset, signs the result with the Ed25519\n"
+          "private key KEY and writes body, signature and trailer to OUT. Put OUT in a content folder\n"
+          "named FixData. Exit status: 0 written, 1 failed, 2 usage error.\n",
+          &PackModule};
+}
+
+ToolCommand LuaApiCommand() {
+  return {"lua-api", "write the script-facing API as Lua language-server annotations",
+          "usage: shell-tool lua-api OUT\n"
+          "Writes every host class, value type, enumeration and static class that script code sees,\n"
+          "with its members, as ---@class / ---@field / function annotations for an editor.\n",
+          &LuaApi};
+}
