@@ -1,0 +1,178 @@
+// `shell run-module` and the module tools end to end: real processes, real files, fixture modules.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+struct Result {
+  int code = -1;
+  std::string output;  // stdout and stderr together
+};
+
+class RunModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("run-module-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  Result Run(const char* program, std::vector<std::string> args) {
+    const std::string out = (dir_ / "out.log").string();
+    fs::remove(out);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Result result;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.output = Read(out);
+    return result;
+  }
+  Result Shell(const std::string& module, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"run-module", module, "--frame-rate", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Run(SHELL_APP_PATH, args);
+  }
+
+  fs::path dir_;
+};
+}  // namespace
+
+TEST_F(RunModule, ExitCodesAndMessages) {
+  const struct {
+    const char* name;
+    const char* source;
+    std::vector<std::string> extra;
+    int code;
+    const char* output;  // a fragment the output must contain
+  } cases[] = {
+      {"frames.lua", "local G = class('GameEntrance') function G.Initialize() Log.Info('init ran') end",
+       {"--frames", "5"}, 0, "[info] GameEntrance.Initialize done"},
+      {"quit.lua",
+       "local G = class('GameEntrance') function G.Initialize() "
+       "local o = SceneObject.new('q') o:AddComponent(Q) end "
+       "Q = class('Q') function Q:Tick() if Time.frame >= 3 then App.Quit(7) end end",
+       {"--frames", "100"}, 7, "GameEntrance.Initialize done"},
+      {"failing.lua",
+       "local function helper() error('the module broke') end "
+       "local G = class('GameEntrance') function G.Initialize() helper() end",
+       {"--frames", "3"}, 1, "stack traceback:"},
+      {"syntax.lua", "local G = class('GameEntrance'", {"--frames", "3"}, 1, "')' expected near <eof>"},
+      {"noentry.lua", "class('Other')", {"--frames", "3"}, 1, "the script module has no type 'GameEntrance'"},
+      {"loop.lua", "local G = class('GameEntrance') function G.Initialize() while true do end end",
+       {"--seconds", "0.5"}, 1, "script stopped: still running after the time limit"},
+      {"tickfail.lua",
+       "local G = class('GameEntrance') function G.Initialize() SceneObject.new('t'):AddComponent(T) end "
+       "T = class('T') function T:Tick() local x = nil; x.y = 1 end",
+       {"--frames", "3"}, 1, "attempt to index a nil value"},
+      {"warn.lua", "local G = class('GameEntrance') function G:Initialize() end function G.ProcessNetwork() end",
+       {"--frames", "2"}, 0, "GameEntrance.ProcessNetwork takes 0 parameters; the shell calls it with 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Shell(Write(c.name, c.source), c.extra);
+    EXPECT_EQ(r.code, c.code) << r.output;
+    EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+  }
+  // self is not counted, so G:Initialize() still matches (and runs without an instance), with a warning.
+  const Result warned = Shell((dir_ / "warn.lua").string(), {"--frames", "2"});
+  EXPECT_NE(warned.output.find("GameEntrance.Initialize is declared with self"), std::string::npos) << warned.output;
+}
+
+TEST_F(RunModule, UsageErrors) {
+  EXPECT_EQ(Run(SHELL_APP_PATH, {"run-module"}).code, 2);
+  const Result missing = Run(SHELL_APP_PATH, {"run-module", (dir_ / "absent.lua").string()});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.output.find("cannot read the module file"), std::string::npos);
+  EXPECT_EQ(Run(SHELL_APP_PATH, {"run-module", "a.lua", "b.lua"}).code, 2);
+}
+
+TEST_F(RunModule, KeygenPackAndVerify) {
+  const std::string key = (dir_ / "module.key").string(), pub = (dir_ / "module.pub").string();
+  ASSERT_EQ(Run(SHELL_TOOL_PATH, {"keygen", key, pub}).code, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(key.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0077, 0u) << "the private key is readable by others";
+  const std::string source = Write("module.lua",
+                                   "local G = class('GameEntrance') function G.Initialize() Log.Info('signed ran') end");
+  const std::string packed = (dir_ / "module.bytes").string();
+  const Result pack = Run(SHELL_TOOL_PATH, {"pack-module", source, packed, "--key", key});
+  ASSERT_EQ(pack.code, 0) << pack.output;
+  const std::string bytes = Read(packed);
+  const std::string text = Read(source);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[2]), static_cast<unsigned char>(text[2] + 0x5A));
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), "SHMSIG01");
+
+  const Result good = Shell(packed, {"--frames", "2", "--module-key", pub});
+  EXPECT_EQ(good.code, 0) << good.output;
+  EXPECT_NE(good.output.find("signed ran"), std::string::npos) << good.output;
+
+  // Without a key a packed file is Lua text, and the fixed-up bytes do not compile as text.
+  const Result unsignedRun = Shell(packed, {"--frames", "2"});
+  EXPECT_NE(unsignedRun.code, 0);
+
+  std::string tampered = bytes;
+  tampered[5] ^= 1;
+  const std::string bad = Write("tampered.bytes", tampered);
+  const Result rejected = Shell(bad, {"--frames", "2", "--module-key", pub});
+  EXPECT_EQ(rejected.code, 1);
+  EXPECT_NE(rejected.output.find("[error] script module rejected: the module's signature does not verify"),
+            std::string::npos)
+      << rejected.output;
+  EXPECT_EQ(rejected.output.find("signed ran"), std::string::npos);
+
+  EXPECT_EQ(Run(SHELL_TOOL_PATH, {"pack-module", source, packed}).code, 2);
+  EXPECT_EQ(Run(SHELL_TOOL_PATH, {"pack-module", source, packed, "--key", pub}).code, 1) << "a public key cannot sign";
+  EXPECT_EQ(Run(SHELL_TOOL_PATH, {"pack-module", Write("tiny.lua", "--"), packed, "--key", key}).code, 1);
+}
+
+TEST_F(RunModule, TheSampleModuleRuns) {
+  const Result r = Shell(std::string(SHELL_SOURCE_DIR) + "/content/script/GameEntrance.lua", {"--frames", "5"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("GameEntrance.Initialize done"), std::string::npos) << r.output;
+}
+
+TEST_F(RunModule, LuaApiListsTheBoundClasses) {
+  const std::string out = (dir_ / "api.lua").string();
+  ASSERT_EQ(Run(SHELL_TOOL_PATH, {"lua-api", out}).code, 0);
+  const std::string api = Read(out);
+  for (const char* expected : {"---@class SceneObject", "function SceneObject.new(p1) end",
+                               "function SceneObject:SetActive(p1) end", "---@field name string",
+                               "---@class Vector3", "---@field scale number (static)", "function App.Quit(p1) end"}) {
+    EXPECT_NE(api.find(expected), std::string::npos) << expected;
+  }
+}
