@@ -21,7 +21,7 @@ class ReqHeart final : public IMessage {
   void WriteTo(ProtoOutputStream& output) const override;
   int CalculateSize() const override;
   void MergeFrom(ProtoInputStream& input) override;
-  bool operator==(const ReqHeart&) const = default;
+  bool operator==(const ReqHeart& other) const { return clientTime_ == other.clientTime_; }
 
  private:
   std::int64_t clientTime_ = 0;
@@ -42,7 +42,9 @@ class ResHeart final : public IMessage {
   void WriteTo(ProtoOutputStream& output) const override;
   int CalculateSize() const override;
   void MergeFrom(ProtoInputStream& input) override;
-  bool operator==(const ResHeart&) const = default;
+  bool operator==(const ResHeart& other) const {
+    return nowTime_ == other.nowTime_ && clientTime_ == other.clientTime_;
+  }
 
  private:
   std::int64_t nowTime_ = 0;
