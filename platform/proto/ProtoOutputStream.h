@@ -1,12 +1,13 @@
 #pragma once
-// The output coded stream messages write themselves to: libprotobuf's CodedOutputStream, either
-// over a growing buffer or over a caller's fixed span (a frame whose size is known beforehand).
-// Writing past the end of a fixed span is a ProtoError at the latest when the stream is flushed.
+// The output coded stream messages write themselves to, on libprotobuf's CodedOutputStream
+// encoders (its array writers: varints, tags, little-endian values), either into a growing buffer
+// or into a caller's fixed span (a frame whose size is known beforehand). Writing past the end of
+// a fixed span is a ProtoError when the stream is flushed.
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +21,6 @@ class ProtoOutputStream {
  public:
   ProtoOutputStream();
   explicit ProtoOutputStream(std::span<std::uint8_t> target);
-  ~ProtoOutputStream();
   ProtoOutputStream(const ProtoOutputStream&) = delete;
   ProtoOutputStream& operator=(const ProtoOutputStream&) = delete;
 
@@ -50,19 +50,29 @@ class ProtoOutputStream {
   void WriteLength(std::int32_t length);
   void WriteRawBytes(std::span<const std::uint8_t> bytes);
 
-  // Bytes written so far into a growing stream (flushes first).
+  // The bytes of a growing stream (ProtoError when it overflowed, which it cannot).
   std::vector<std::uint8_t> Take();
-  // Hands buffered bytes to the target; ProtoError when a fixed span overflowed.
-  void Flush();
-  // Bytes written through this stream.
-  std::int64_t Written() const { return coded_->ByteCount(); }
-
-  google::protobuf::io::CodedOutputStream& Coded() { return *coded_; }
+  // ProtoError when a fixed span was too small for what was written.
+  void Flush() const;
+  // Bytes written through this stream (also those that did not fit a fixed span).
+  std::int64_t Written() const { return written_; }
 
  private:
-  std::string staging_;  // the growing form's bytes
-  std::unique_ptr<google::protobuf::io::ZeroCopyOutputStream> raw_;
-  std::unique_ptr<google::protobuf::io::CodedOutputStream> coded_;
+  // Room for n more bytes: into the target, or into scratch space once a fixed span is full
+  // (the overflow is reported by Flush).
+  std::uint8_t* Reserve(std::size_t n);
+  void WriteVarint32(std::uint32_t value);
+  void WriteVarint64(std::uint64_t value);
+  void WriteRawBytes(std::span<const std::uint8_t> bytes, bool withLength);
+
+  bool fixed_ = false;
+  std::vector<std::uint8_t> growing_;
+  std::uint8_t* target_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  std::int64_t written_ = 0;
+  bool overflowed_ = false;
+  std::vector<std::uint8_t> scratch_;
 };
 
 // Encoded sizes, for CalculateSize.
