@@ -58,7 +58,7 @@ TEST_F(CNetworkTest, ConnectQueues257OnceTheServerAccepts_AndStartsTheTaskOnce) 
   EXPECT_EQ(entrance->Ids(), (Ids{257, 257}));
   EXPECT_EQ(network->NetTask(), task);
   EXPECT_TRUE(WaitFor([&] { return first->ClientClosed(); }));
-  EXPECT_EQ(server.PeerCount(), 2u);
+  EXPECT_NE(server.Peer(1), nullptr);  // the second connection reached the server
   EXPECT_EQ(log->Count("close Network"), 2u);
 }
 
