@@ -23,6 +23,7 @@
 
 #include "tools/ContentFolder.h"
 #include "tools/FaultPlan.h"
+#include "tools/GameServer.h"
 #include "tools/ServeLog.h"
 #include "tools/ServeServer.h"
 #include "tools/OwnedDescriptor.h"
@@ -31,6 +32,7 @@ namespace {
 
 struct Options {
   int port = 0;
+  int gamePort = -1;  // below 0: no game server
   double seconds = -1;  // below 0: until a signal
   std::string contentDir;
   ServeServer::Config config;
@@ -76,7 +78,7 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
     }
     const bool takesValue = name == "--host" || name == "--port" || name == "--content" ||
                             name == "--version-list" || name == "--installer" || name == "--fail" ||
-                            name == "--drop" || name == "--seconds";
+                            name == "--drop" || name == "--seconds" || name == "--game-port";
     if (!takesValue) {
       if (name.size() > 1 && name[0] == '-') return UsageError("unknown option '" + name + "'");
       return UsageError("unexpected argument '" + name + "'");
@@ -100,6 +102,11 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       if (portGiven) return UsageError("--port is given twice");
       portGiven = true;
       options.port = *port;
+    } else if (name == "--game-port") {
+      const auto port = ParsePort(value);
+      if (!port) return UsageError("--game-port '" + value + "' is not a port number (0 to 65535)");
+      if (options.gamePort >= 0) return UsageError("--game-port is given twice");
+      options.gamePort = *port;
     } else if (name == "--content") {
       if (!options.contentDir.empty()) return UsageError("--content is given twice");
       if (value.empty()) return UsageError("--content needs a folder");
@@ -229,6 +236,16 @@ int Run(const std::vector<std::string>& args) {
     return 1;
   }
   log.Line("listening on http://127.0.0.1:" + std::to_string(port));
+  GameServer game(log);
+  if (options.gamePort >= 0) {
+    const int gamePort = game.Start(options.gamePort);
+    if (gamePort < 0) {
+      std::fprintf(stderr, "shell-tool serve: cannot listen for the game on 127.0.0.1:%d (is the port in use?)\n",
+                   options.gamePort);
+      return 1;
+    }
+    log.Line("game server listening on 127.0.0.1:" + std::to_string(gamePort));
+  }
 
   const auto start = std::chrono::steady_clock::now();
   pollfd watched[2] = {{signals.fd(), POLLIN, 0}, {endedRead.get(), POLLIN, 0}};
@@ -287,6 +304,11 @@ ToolCommand ServeCommand() {
       "                         /versionlist) answers STATUS (400 to 599, default 500); repeatable\n"
       "  --drop PATH:N          the Nth request of PATH loses its connection, unanswered;\n"
       "                         repeatable\n"
+      "  --game-port N          also run the game server on 127.0.0.1:N (0 = any free port),\n"
+      "                         announced as \"serve: game server listening on 127.0.0.1:PORT\":\n"
+      "                         answers each ReqHeart (1009) with a ResHeart (1010: nowTime in\n"
+      "                         milliseconds since the Unix epoch, the echoed clientTime), echoes\n"
+      "                         every other frame, prints one \"serve: game #N: frame ...\" line a frame\n"
       "  --seconds S            stop after S seconds\n"
       "\n"
       "Exit status: 0 stopped, 1 could not serve (folder missing, port taken), 2 bad usage.\n",

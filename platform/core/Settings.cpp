@@ -27,6 +27,7 @@ const std::vector<SettingSpec> SHELL_SPECS = {
     {"help", "", "print this help and exit", true},
     {"content-transfers", "8", "bundle downloads that run at once (each holds one open file)"},
     {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
+    {"net-max-frame", "16777216", "longest frame in bytes the game connection accepts; a longer one ends reading (259)"},
 };
 
 std::string Lower(std::string text) {

@@ -26,6 +26,9 @@
 #include <vector>
 
 #include "flow/Encryption.h"
+#include "net/CCircularBuffer.h"
+#include "net/NetFrame.h"
+#include "net/UserheartV2.h"
 
 extern char** environ;
 
@@ -617,6 +620,61 @@ TEST_F(ServeTool, StopsCleanlyOnSignalsAndAfterSeconds) {
   }
   auto timed = Start({"--seconds", "0.2"});
   EXPECT_EQ(timed->Wait(), 0);
+}
+
+TEST_F(ServeTool, GamePortAnswersHeartbeatsAndEchoesOtherFrames) {
+  auto serve = Start({"--game-port", "0"});
+  const std::optional<std::string> announced = serve->NextLine();
+  static const std::regex gameLine(R"(serve: game server listening on 127\.0\.0\.1:(\d+))");
+  std::smatch match;
+  ASSERT_TRUE(announced && std::regex_match(*announced, match, gameLine)) << announced.value_or("(none)");
+  const int gamePort = std::stoi(match[1]);
+
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(gamePort));
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  UserheartV2::ReqHeart request;
+  request.SetClientTime(37);
+  std::vector<std::uint8_t> out = NetFrame::Encode(1009, &request);
+  const std::vector<std::uint8_t> echo = NetFrame::Encode(4242, std::vector<std::uint8_t>{1, 2, 3});
+  out.insert(out.end(), echo.begin(), echo.end());
+  ASSERT_EQ(::send(fd, out.data(), out.size(), MSG_NOSIGNAL), static_cast<ssize_t>(out.size()));
+
+  CCircularBuffer<std::uint8_t> cache(64, true);
+  std::vector<NetMessage_Byte> frames;
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (frames.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{fd, POLLIN, 0};
+    if (::poll(&readable, 1, 100) <= 0) continue;
+    std::uint8_t chunk[256];
+    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    ASSERT_GT(got, 0);
+    cache.Put(std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(got)), 0, static_cast<int>(got));
+    NetFrame::DecodeMessage(cache, NetFrame::DEFAULT_MAX_FRAME,
+                            [&](NetMessage_Byte&& f) { frames.push_back(std::move(f)); });
+  }
+  ::close(fd);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].messageID, 1010);
+  const auto reply = UserheartV2::ResHeart::Parser().ParseFrom(frames[0].messageData);
+  EXPECT_EQ(reply.ClientTime(), 37);
+  const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_GT(reply.NowTime(), nowMs - 600000);
+  EXPECT_LE(reply.NowTime(), nowMs);
+  EXPECT_EQ(frames[1].messageID, 4242);
+  EXPECT_EQ(frames[1].messageData, (std::vector<std::uint8_t>{1, 2, 3}));
+
+  const auto connected = serve->NextLine();
+  ASSERT_TRUE(connected);
+  EXPECT_EQ(connected->rfind("serve: game #1: connected from port ", 0), 0u) << *connected;
+  EXPECT_EQ(serve->NextLine(), "serve: game #1: frame 1009 body 2 bytes: ReqHeart clientTime=37 -> ResHeart nowTime=" +
+                                   std::to_string(reply.NowTime()));
+  EXPECT_EQ(serve->NextLine(), "serve: game #1: frame 4242 body 3 bytes -> echoed");
+  EXPECT_EQ(serve->NextLine(), "serve: game #1: closed by the client");
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#pragma once
+// The client's one connection to the game server. Script code reaches it as CNetwork.Instance and
+// calls Connect, SendToServer and CloseNetwork; connection events reach it as the status messages
+// 257 to 260 in the same stream as server messages, dispatched from the frame tick.
+//
+// Threads: the frame thread runs the frame tick, the heartbeat, Connect, SendToServer and
+// CloseNetwork, and is the only one that touches the instance fields. Connect and read
+// completions run on the I/O pool and touch only what they were started with (a ReadState: the
+// client, its receive and reassembly buffers) and the static queues; so a completion that runs
+// after a reconnect, a close or the component's destruction reads nothing of the current
+// connection. A completion is stale exactly when its client is closed; every client is closed
+// while mThreadObject is held, and completions test it under the same lock before they queue
+// anything, so nothing of an old client is queued after the close returns.
+//
+// Lock order: mThreadObject, then a client's stream lock (a close under mThreadObject, a send
+// during dispatch). Completions never take mThreadObject while they hold the stream lock.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "net/CCircularBuffer.h"
+#include "net/NetFrame.h"
+#include "net/NetMessage.h"
+#include "net/UserheartV2.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/net/BackgroundTask.h"
+#include "platform/net/CancellationTokenSource.h"
+#include "platform/net/TcpClient.h"
+
+class IMessage;
+
+class CNetwork : public Component {
+  SHELL_OBJECT_TYPE(CNetwork)
+
+ public:
+  static constexpr std::int32_t BUFFER_SIZE = 16384;
+  static constexpr float HEARTBEATINTERNAL = 15.0f;
+  static constexpr std::int32_t MAXDEALPACKPERFRAME = 200;
+
+  CNetwork();
+  ~CNetwork() override;
+
+  // The component created last; missing once it is destroyed.
+  static CNetwork* Instance() { return mInstance.get(); }
+
+  // (Re)connects to orgHost:port; returns at once, the outcome arrives as 257 or 258.
+  void Connect(const std::string& orgHost, std::int32_t port);
+  // Frames and writes one message now, on this thread (an empty body for null).
+  void SendToServer(std::int32_t msgID, const IMessage* message);
+  // Closes the connection; queues no status message.
+  void CloseNetwork();
+  // Gives the host back unchanged and a new client with default settings.
+  static std::shared_ptr<TcpClient> CheckNetworkVersion(const std::string& host, std::string& newHost);
+
+  // Guards both queues; reentrant, because script code called during dispatch may connect again.
+  static inline std::recursive_mutex mThreadObject;
+  // Raw received frames, filled by the decoder, emptied by the network task. mThreadObject.
+  static inline std::deque<NetMessage_Byte> mNetMessageQueue_Byte;
+  // Messages for script code, filled by the network task and the status reports, emptied by the
+  // frame tick. mThreadObject.
+  static inline std::deque<NetMessage> mNetMessageQueue_Decode;
+
+  // One pass of the network task: moves at most one message from the raw queue to the dispatch
+  // queue (id 0 becomes a 260 "messagid ==0").
+  static void ConvertOne();
+
+  // Read-only views for tools and tests.
+  const std::shared_ptr<TcpClient>& TcpClientNow() const { return mTcpClient; }
+  const std::shared_ptr<BackgroundTask>& NetTask() const { return mNetTask; }
+  const std::string& Host() const { return mHost; }
+  std::int32_t Port() const { return mPort; }
+  float LastBeatTime() const { return mLastBeatTime; }
+  std::int32_t CheckTheTime() const { return mCheckTheTime; }
+  std::uint32_t MaxFrame() const { return mMaxFrame; }
+
+ protected:
+  void Created() override;
+  void Tick() override;
+  void Destroying() override;
+
+ private:
+  // What one connection's completions work with; shared with them, so it outlives the component.
+  struct ReadState {
+    std::shared_ptr<TcpClient> client;
+    std::shared_ptr<std::vector<std::uint8_t>> data;               // mMessageDataArray
+    std::shared_ptr<CCircularBuffer<std::uint8_t>> cache;          // mCacheMessageArray
+    std::uint32_t maxFrame = NetFrame::DEFAULT_MAX_FRAME;
+  };
+
+  void InitThread();
+  bool ThreadIsAlive() const;
+  static void DeserializeNetMsg(const ShutdownSignal& shutdown);
+  static void OnConnect(const std::shared_ptr<ReadState>& state, const std::error_code& error);
+  static void ReadNetworkMessage(const std::shared_ptr<ReadState>& state, const std::error_code& error,
+                                 std::size_t bytesRead);
+  static void PostRead(const std::shared_ptr<ReadState>& state);
+  static void DecodeMessage(ReadState& state);
+  // Queues `state` with no body, unless `client` (when given) is already closed: then the report
+  // belongs to a connection that was closed locally and is dropped silently.
+  static void OnDisconnected(std::int32_t state, const std::string& message, const TcpClient* client);
+  void HeartBeat();
+  void ResHeartMessage(const UserheartV2::ResHeart& message);
+
+  std::shared_ptr<CancellationTokenSource> mNetTaskToken;
+  std::shared_ptr<BackgroundTask> mNetTask;
+  std::string mHost;
+  std::int32_t mPort = 0;
+  // Replaced by every Connect: the old connection's pending read keeps the old pair, and the new
+  // stream never sees half a frame of the old one.
+  std::shared_ptr<std::vector<std::uint8_t>> mMessageDataArray;
+  std::shared_ptr<CCircularBuffer<std::uint8_t>> mCacheMessageArray;
+  std::shared_ptr<TcpClient> mTcpClient;
+  float mLastBeatTime = 0;
+  std::int32_t mCheckTheTime = 0;
+  std::uint32_t mMaxFrame = NetFrame::DEFAULT_MAX_FRAME;
+  static inline Handle<CNetwork> mInstance;
+};

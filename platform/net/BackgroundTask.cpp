@@ -1,0 +1,116 @@
+#include "platform/net/BackgroundTask.h"
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/core/Log.h"
+
+const char* TaskStatusName(TaskStatus status) {
+  switch (status) {
+    case TaskStatus::Created: return "created";
+    case TaskStatus::WaitingToRun: return "waiting to run";
+    case TaskStatus::Running: return "running";
+    case TaskStatus::RanToCompletion: return "finished";
+    case TaskStatus::Canceled: return "cancelled";
+    case TaskStatus::Faulted: return "failed";
+  }
+  return "unknown";
+}
+
+namespace {
+
+// Owns the task threads, so a task handle may go away while its thread runs; joins them all when
+// the shell shuts down or the process ends.
+class TaskThreads {
+ public:
+  static TaskThreads& Instance() {
+    static TaskThreads threads;
+    return threads;
+  }
+  ~TaskThreads() { StopAll(); }
+
+  std::shared_ptr<const std::atomic<bool>> Signal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shutdown_;
+  }
+
+  void Add(std::thread thread) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.push_back(std::move(thread));
+  }
+
+  void StopAll() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shutdown_->store(true, std::memory_order_release);
+      threads.swap(threads_);
+      // Tasks started from here on get a fresh signal (tests start shells one after another).
+      shutdown_ = std::make_shared<std::atomic<bool>>(false);
+    }
+    for (auto& t : threads) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> shutdown_ = std::make_shared<std::atomic<bool>>(false);
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+BackgroundTask::BackgroundTask(Routine routine, CancellationToken token)
+    : state_(std::make_shared<State>()), routine_(std::move(routine)), token_(std::move(token)) {}
+
+BackgroundTask::~BackgroundTask() = default;
+
+void BackgroundTask::Start() {
+  TaskStatus expected = TaskStatus::Created;
+  if (!state_->status.compare_exchange_strong(expected, TaskStatus::WaitingToRun)) {
+    throw std::logic_error("a task can be started only once");
+  }
+  TaskThreads& threads = TaskThreads::Instance();
+  const ShutdownSignal signal(threads.Signal());
+  threads.Add(std::thread([state = state_, routine = routine_, token = token_, signal] {
+    if (token.IsCancellationRequested() || signal.IsSet()) {
+      state->status.store(TaskStatus::Canceled, std::memory_order_release);
+      return;
+    }
+    state->status.store(TaskStatus::Running, std::memory_order_release);
+    try {
+      routine(signal);
+      state->status.store(TaskStatus::RanToCompletion, std::memory_order_release);
+    } catch (const std::exception& e) {
+      {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->error = e.what();
+      }
+      Log::Error(e.what());
+      state->status.store(TaskStatus::Faulted, std::memory_order_release);
+    }
+  }));
+}
+
+bool BackgroundTask::IsCompleted() const {
+  const TaskStatus s = Status();
+  return s == TaskStatus::RanToCompletion || s == TaskStatus::Canceled || s == TaskStatus::Faulted;
+}
+
+void BackgroundTask::Dispose() {
+  const TaskStatus s = Status();
+  if (s == TaskStatus::WaitingToRun || s == TaskStatus::Running) {
+    throw std::logic_error("a task cannot be disposed while it is " + std::string(TaskStatusName(s)));
+  }
+  routine_ = nullptr;
+  disposed_ = true;
+}
+
+std::string BackgroundTask::Error() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->error;
+}
+
+void BackgroundTask::ShutdownAll() { TaskThreads::Instance().StopAll(); }

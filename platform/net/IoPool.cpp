@@ -1,0 +1,39 @@
+#include "platform/net/IoPool.h"
+
+#include <exception>
+
+#include "platform/core/Log.h"
+
+namespace {
+thread_local bool onPoolThread = false;
+}
+
+IoPool& IoPool::Instance() {
+  static IoPool pool;
+  return pool;
+}
+
+bool IoPool::OnPoolThread() { return onPoolThread; }
+
+IoPool::IoPool() : work_(asio::make_work_guard(context_)) {
+  for (int i = 0; i < THREADS; ++i) {
+    threads_.emplace_back([this] {
+      onPoolThread = true;
+      for (;;) {
+        try {
+          context_.run();
+          return;
+        } catch (const std::exception& e) {
+          // A completion must not take the pool down with it; the pool goes on with the next one.
+          Log::Exception(std::string("network completion failed: ") + e.what());
+        }
+      }
+    });
+  }
+}
+
+IoPool::~IoPool() {
+  work_.reset();
+  context_.stop();
+  for (auto& t : threads_) t.join();
+}

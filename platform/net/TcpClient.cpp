@@ -1,0 +1,194 @@
+#include "platform/net/TcpClient.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <asio/connect.hpp>
+#include <asio/ip/tcp.hpp>
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/net/IoPool.h"
+
+namespace {
+std::atomic<std::uint64_t> nextGeneration{1};
+}
+
+std::shared_ptr<TcpClient> TcpClient::Create() { return std::shared_ptr<TcpClient>(new TcpClient()); }
+
+TcpClient::TcpClient()
+    : generation_(nextGeneration.fetch_add(1)),
+      socket_(IoPool::Instance().Context()),
+      resolver_(IoPool::Instance().Context()) {}
+
+TcpClient::~TcpClient() {
+  std::error_code ignored;
+  socket_.close(ignored);
+}
+
+void TcpClient::SetSendTimeout(int milliseconds) {
+  if (milliseconds < 0) throw std::invalid_argument("a send timeout cannot be negative");
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  sendTimeoutMs_ = milliseconds;
+}
+
+void TcpClient::SetReceiveTimeout(int milliseconds) {
+  if (milliseconds < 0) throw std::invalid_argument("a receive timeout cannot be negative");
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  receiveTimeoutMs_ = milliseconds;
+  if (socket_.is_open()) {
+    std::error_code error;
+    ApplyOptions(error);
+  }
+}
+
+void TcpClient::SetNoDelay(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  noDelay_ = on;
+  if (socket_.is_open()) {
+    std::error_code error;
+    ApplyOptions(error);
+  }
+}
+
+// Stream lock held, socket open. The receive timeout is kept on the socket for blocking reads;
+// reads of this client are asynchronous, and the peer's silence is the heartbeat's to judge.
+void TcpClient::ApplyOptions(std::error_code& error) {
+  socket_.set_option(asio::ip::tcp::no_delay(noDelay_), error);
+  if (error) return;
+  timeval tv{};
+  tv.tv_sec = receiveTimeoutMs_ / 1000;
+  tv.tv_usec = (receiveTimeoutMs_ % 1000) * 1000;
+  if (::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+    error = std::error_code(errno, std::system_category());
+  }
+}
+
+void TcpClient::BeginConnect(const std::string& host, int port, ConnectDone done) {
+  if (port < 0 || port > 65535) {
+    throw std::invalid_argument("port " + std::to_string(port) + " is outside 0 to 65535");
+  }
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  if (IsClosed()) throw std::logic_error("the client is closed");
+  if (connecting_ || Connected()) throw std::logic_error("the client is already connecting or connected");
+  connecting_ = true;
+  auto self = shared_from_this();
+  resolver_.async_resolve(
+      host, std::to_string(port), asio::ip::resolver_base::numeric_service,
+      [self, done = std::move(done)](const std::error_code& error, asio::ip::tcp::resolver::results_type results) {
+        if (error) {
+          {
+            std::lock_guard<std::recursive_mutex> lock(self->streamLock_);
+            self->connecting_ = false;
+          }
+          done(error);
+          return;
+        }
+        auto endpoints = std::make_shared<asio::ip::tcp::resolver::results_type>(std::move(results));
+        self->ConnectNext(std::move(endpoints), 0, asio::error::host_not_found, std::move(done));
+      });
+}
+
+void TcpClient::ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_type> endpoints, std::size_t index,
+                            std::error_code lastError, ConnectDone done) {
+  std::unique_lock<std::recursive_mutex> lock(streamLock_);
+  if (IsClosed()) {
+    connecting_ = false;
+    lock.unlock();
+    done(asio::error::operation_aborted);
+    return;
+  }
+  if (index >= endpoints->size()) {
+    connecting_ = false;
+    lock.unlock();
+    done(lastError);
+    return;
+  }
+  auto it = endpoints->begin();
+  std::advance(it, static_cast<std::ptrdiff_t>(index));
+  const asio::ip::tcp::endpoint endpoint = it->endpoint();
+  std::error_code error;
+  if (socket_.is_open()) socket_.close(error);
+  socket_.open(endpoint.protocol(), error);
+  if (!error) ApplyOptions(error);
+  if (error) {
+    lock.unlock();
+    ConnectNext(std::move(endpoints), index + 1, error, std::move(done));
+    return;
+  }
+  auto self = shared_from_this();
+  socket_.async_connect(endpoint, [self, endpoints, index, done = std::move(done)](const std::error_code& error) {
+    if (error && error != asio::error::operation_aborted) {
+      self->ConnectNext(endpoints, index + 1, error, done);
+      return;
+    }
+    {
+      std::lock_guard<std::recursive_mutex> lock(self->streamLock_);
+      self->connecting_ = false;
+      if (!error && !self->IsClosed()) self->connected_.store(true, std::memory_order_release);
+    }
+    done(self->IsClosed() ? std::error_code(asio::error::operation_aborted) : error);
+  });
+}
+
+void TcpClient::BeginRead(std::span<std::uint8_t> into, ReadDone done) {
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  if (IsClosed()) throw std::logic_error("the client is closed");
+  if (!Connected()) throw std::logic_error("the client is not connected");
+  auto self = shared_from_this();
+  socket_.async_read_some(asio::buffer(into.data(), into.size()),
+                          [self, done = std::move(done)](const std::error_code& error, std::size_t n) {
+                            done(error, n);
+                          });
+}
+
+void TcpClient::Write(std::span<const std::uint8_t> bytes) {
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  if (IsClosed() || !Connected()) throw std::logic_error("the client is not connected");
+  const int fd = socket_.native_handle();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendTimeoutMs_);
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      const int code = errno;
+      if (code == EPIPE || code == ECONNRESET) connected_.store(false, std::memory_order_release);
+      throw std::system_error(code, std::system_category(), "send");
+    }
+    int waitMs = -1;
+    if (sendTimeoutMs_ > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) throw std::system_error(std::make_error_code(std::errc::timed_out), "send");
+      waitMs = static_cast<int>(left.count());
+    }
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, waitMs);
+    if (ready < 0 && errno != EINTR) throw std::system_error(errno, std::system_category(), "poll");
+    if (ready == 0) throw std::system_error(std::make_error_code(std::errc::timed_out), "send");
+  }
+}
+
+void TcpClient::Close() {
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  if (closed_.exchange(true)) return;
+  connected_.store(false, std::memory_order_release);
+  resolver_.cancel();
+  std::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+}
+
+int TcpClient::LocalPort() const {
+  auto& self = const_cast<TcpClient&>(*this);
+  std::lock_guard<std::recursive_mutex> lock(self.streamLock_);
+  if (!Connected()) return 0;
+  std::error_code error;
+  const auto endpoint = socket_.local_endpoint(error);
+  return error ? 0 : endpoint.port();
+}
