@@ -132,3 +132,63 @@ std::string TextUnits::ToUtf8(std::u16string_view units) {
   out.resize(static_cast<std::size_t>(o - base));
   return out;
 }
+
+std::string TextUnits::ReplaceInvalidUtf8(std::string_view utf8) {
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::string out;
+  std::size_t copiedTo = 0;  // in[0, copiedTo) is already in `out`
+  std::size_t i = 0;
+  const auto replace = [&](std::size_t from, std::size_t to) {
+    if (out.empty()) out.reserve(n + 3);
+    out.append(utf8.data() + copiedTo, from - copiedTo);
+    out.append("\xEF\xBF\xBD");
+    copiedTo = to;
+  };
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned b0 = in[i];
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      length = 3;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      length = 4;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    }
+    if (length == 0) {  // a stray continuation byte or a byte that never leads
+      replace(i, i + 1);
+      ++i;
+      continue;
+    }
+    // The longest well-formed prefix of the sequence; a short one is replaced as one part.
+    std::size_t k = 1;
+    while (k < length && i + k < n) {
+      const unsigned c = in[i + k];
+      const bool fits = k == 1 ? (c >= lo && c <= hi) : (c & 0xC0) == 0x80;
+      if (!fits) break;
+      ++k;
+    }
+    if (k < length) replace(i, i + k);
+    i += k;
+  }
+  if (copiedTo == 0 && out.empty()) return std::string(utf8);
+  out.append(utf8.data() + copiedTo, n - copiedTo);
+  return out;
+}
