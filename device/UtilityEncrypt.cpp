@@ -27,9 +27,9 @@ std::string KeyBytes(const std::optional<std::string>& key) {
 // UTF-8 with every U+0000 left out; ill-formed parts become U+FFFD first, so a zero byte that
 // ends a broken sequence is still a character of its own.
 std::string WithoutNul(std::string text) {
-  std::string valid = TextUnits::ReplaceInvalidUtf8(text);
-  std::erase(valid, '\0');
-  return valid;
+  if (!TextUnits::IsValidUtf8(text)) text = TextUnits::ReplaceInvalidUtf8(text);
+  if (text.find('\0') != std::string::npos) std::erase(text, '\0');
+  return text;
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ std::string UtilityEncrypt::AESEncrypt(const std::optional<std::string>& plainTe
                                        const std::optional<std::string>& key) {
   try {
     if (!plainText) throw CryptoError("no plaintext");
-    const std::string plain = TextUnits::ReplaceInvalidUtf8(*plainText);
-    return Base64::Encode(AesCbc::Encrypt(plain, KeyBytes(key), _key1()));
+    if (TextUnits::IsValidUtf8(*plainText)) return Base64::Encode(AesCbc::Encrypt(*plainText, KeyBytes(key), _key1()));
+    return Base64::Encode(AesCbc::Encrypt(TextUnits::ReplaceInvalidUtf8(*plainText), KeyBytes(key), _key1()));
   } catch (const SettingsError& e) {
     Log::Error(e.what());
   } catch (const std::exception&) {

@@ -21,4 +21,6 @@ class TextUnits {
   // could begin a well-formed sequence (the usual decoder practice), so valid text comes back
   // unchanged and the result is always valid UTF-8.
   static std::string ReplaceInvalidUtf8(std::string_view utf8);
+  // Whether the text is well-formed UTF-8 (what ReplaceInvalidUtf8 leaves unchanged).
+  static bool IsValidUtf8(std::string_view utf8);
 };
