@@ -8,6 +8,7 @@
 
 #include "app/LineReader.h"
 #include "app/TerminalFrontEnd.h"
+#include "device/CSDKCallBack.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
 #include "flow/UpdateScene.h"
@@ -27,6 +28,8 @@ constexpr const char* kUsage =
 void RegisterGameScene() {
   Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] {
     SceneObject::Create("GameEntrance");
+    // The SDK callback object, which the host addresses by name; it survives later scene changes.
+    CSDKCallBack::CreateInScene();
     Log::Info(std::string("entered the game scene ") + CHotFixMgr::GAME_SCENE);
   });
 }
