@@ -33,9 +33,24 @@ std::string CutToUnits(const std::string& text, std::size_t limit) {
 }
 }  // namespace
 
-std::string COutLogManager::url() { return Settings::Current().Get("log-collector"); }
+namespace {
+bool IsWebAddress(const std::string& address) {
+  std::string scheme = address.substr(0, address.find("://"));
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return address.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
+}
+}  // namespace
+
+std::string COutLogManager::url() {
+  const std::string& address = Settings::Current().Get("log-collector");
+  return IsWebAddress(address) ? address : std::string();
+}
 
 void COutLogManager::RegLogEvent() {
+  // A warning, so that it is never posted itself.
+  if (const std::string& address = Settings::Current().Get("log-collector"); !address.empty() && !IsWebAddress(address)) {
+    Log::Warning("the log-collector setting is not an http or https address; error lines are not posted");
+  }
   const Log::Handler h = handler();
   while (Log::Hook().Remove(h)) {
   }

@@ -13,7 +13,8 @@ class COutLogManager : public CSingletonBaseInClient<COutLogManager> {
   SHELL_OBJECT_TYPE(COutLogManager)
 
  public:
-  // The collector's address, the "log-collector" setting; empty means nothing is posted.
+  // The collector's address, the "log-collector" setting when it is an http or https address;
+  // empty (nothing is posted) otherwise.
   static std::string url();
 
   // Subscribes the handler exactly when the log switch is on; never twice.
