@@ -6,6 +6,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/host/SystemInfo.h"
 #include "platform/web/WebRequest.h"
+#include "platform/web/WebService.h"
 
 const TypeInfo& COutLogManager::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
@@ -32,6 +33,9 @@ std::string CutToUnits(const std::string& text, std::size_t limit) {
   return text.substr(0, std::min(i, text.size()));
 }
 }  // namespace
+
+static_assert(COutLogManager::MAX_POSTS_IN_FLIGHT <= WebService::MAX_CONNECTIONS,
+              "posts beyond the pump's connections would only wait inside the transfer library");
 
 namespace {
 bool IsWebAddress(const std::string& address) {
@@ -87,7 +91,12 @@ std::vector<std::pair<std::string, std::string>> COutLogManager::BuildForm(const
 Routine COutLogManager::StartPostLog(std::string logString, std::string statckTrace, LogType) {
   const std::string collector = url();
   if (collector.empty()) co_return;
-  WebRequest request = WebRequest::PostForm(collector, BuildForm(logString, statckTrace));
+  // Built now, so the form shows the account and client as they were when the line was logged.
+  const std::vector<std::pair<std::string, std::string>> form = BuildForm(logString, statckTrace);
+  const PostSlot slot{this};
+  while (!slot.IsDone()) co_await slot;
+  const HeldSlot held(postsInFlight_);
+  WebRequest request = WebRequest::PostForm(collector, form);
   co_await request;
   request.Release();
 }

@@ -202,7 +202,15 @@ TEST(LogForwardingFailureTest, ACollectorThatFailsIsIgnoredEveryWay) {
 TEST_F(LogForwardingTest, ABurstOfAThousandErrorsIsOnePostEachThroughBoundedConnections) {
   COutLogManager::Instance()->RegLogEvent();
   for (int i = 0; i < 1000; ++i) Log::Error("burst " + std::to_string(i));
-  ASSERT_TRUE(RunUntil([this] { return collector_.Count() >= 1000; }, 20000)) << collector_.Count();
+  int mostInFlight = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        mostInFlight = std::max(mostInFlight, COutLogManager::Instance()->PostsInFlight());
+        return collector_.Count() >= 1000;
+      },
+      20000))
+      << collector_.Count();
+  EXPECT_EQ(mostInFlight, COutLogManager::MAX_POSTS_IN_FLIGHT) << "the burst fills every slot, and no more";
   Settle();
   std::vector<std::string> texts = PostedTexts();
   std::sort(texts.begin(), texts.end());
