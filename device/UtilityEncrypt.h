@@ -15,10 +15,6 @@ class UtilityEncrypt {
 
   // The default key: the "aes-key" setting.
   static std::string Key();
-  // The vector's 16 bytes, from the 32 hex digits of the "aes-iv" setting. SettingsError (naming
-  // the setting, not its value) when it has another form.
-  static std::string _key1();
-
   // Base64 of the ciphertext of the UTF-8 plaintext under the key (Key() when null or empty), or
   // "" with ENCRYPT_FAILED logged: a null plaintext, a key that is not 16, 24 or 32 bytes of
   // UTF-8. Ill-formed UTF-8 in the plaintext is encrypted as U+FFFD, as decryption would show it.
@@ -30,4 +26,9 @@ class UtilityEncrypt {
   // A 16-character key from any text: its first 16 characters (UTF-16 units), or the text padded
   // with "0" to 16.
   static std::string GeneraKey(const std::string& origion);
+
+ private:
+  // The vector's 16 bytes, from the 32 hex digits of the "aes-iv" setting. SettingsError (naming
+  // the setting, not its value) when it has another form.
+  static std::string _key1();
 };
