@@ -8,6 +8,7 @@
 
 #include "app/LineReader.h"
 #include "app/RunModuleCommand.h"
+#include "app/SdkEventSender.h"
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -53,7 +54,10 @@ int ShellApp::Run(int argc, const char* const* argv) {
     Time::SetMaxFrameTime(static_cast<float>(settings.GetSeconds("max-frame-time")));
     seconds = settings.GetSeconds("seconds");
     frames = std::stol(settings.Get("frames"));
-    HostBridge::Install(std::make_unique<DesktopHost>(settings.Get("host")));
+    auto host = std::make_unique<DesktopHost>(settings.Get("host"));
+    SdkEventSender::CheckEvents(host->Events());
+    hostEvents_ = host->Events();
+    HostBridge::Install(std::move(host));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "shell: %s\n", e.what());
     return 2;
@@ -71,12 +75,16 @@ int ShellApp::RunFrames(double seconds, long frames) {
   engine.LoadSceneNow(UpdateScene::NAME);
   TerminalFrontEnd frontEnd(stdout, ::isatty(STDOUT_FILENO) != 0 && ::isatty(STDIN_FILENO) != 0);
   LineReader input(STDIN_FILENO);
+  SdkEventSender sdkEvents([&frontEnd](const std::string& line) { frontEnd.Print(line); });
+  sdkEvents.AddTo(frontEnd);
+  sdkEvents.SetSchedule(hostEvents_);
   const double start = engine.clock().Now();
   for (long frame = 0; !engine.QuitRequested(); ++frame) {
     if (frames > 0 && frame >= frames) break;
     if (seconds > 0 && engine.clock().Now() - start >= seconds) break;
     const auto frameStart = std::chrono::steady_clock::now();
     while (std::optional<std::string> line = input.Next()) frontEnd.Execute(*line);
+    sdkEvents.Poll(engine.clock().Now() - start);
     engine.RunFrame();
     frontEnd.Poll();
     if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);

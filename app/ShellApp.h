@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/DesktopHost.h"
+
 // The `shell` executable: reads the settings, installs the host, runs the update scene and then
 // the game scene frame by frame until the run ends.
 class ShellApp {
@@ -10,4 +12,6 @@ class ShellApp {
 
  private:
   int RunFrames(double seconds, long frames);
+
+  std::vector<HostEvent> hostEvents_;  // the --host file's timed SDK events
 };

@@ -6,6 +6,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/host/SystemInfo.h"
 #include "platform/web/WebRequest.h"
+#include "platform/web/WebService.h"
 
 const TypeInfo& COutLogManager::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
@@ -33,9 +34,27 @@ std::string CutToUnits(const std::string& text, std::size_t limit) {
 }
 }  // namespace
 
-std::string COutLogManager::url() { return Settings::Current().Get("log-collector"); }
+static_assert(COutLogManager::MAX_POSTS_IN_FLIGHT <= WebService::MAX_CONNECTIONS,
+              "posts beyond the pump's connections would only wait inside the transfer library");
+
+namespace {
+bool IsWebAddress(const std::string& address) {
+  std::string scheme = address.substr(0, address.find("://"));
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return address.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
+}
+}  // namespace
+
+std::string COutLogManager::url() {
+  const std::string& address = Settings::Current().Get("log-collector");
+  return IsWebAddress(address) ? address : std::string();
+}
 
 void COutLogManager::RegLogEvent() {
+  // A warning, so that it is never posted itself.
+  if (const std::string& address = Settings::Current().Get("log-collector"); !address.empty() && !IsWebAddress(address)) {
+    Log::Warning("the log-collector setting is not an http or https address; error lines are not posted");
+  }
   const Log::Handler h = handler();
   while (Log::Hook().Remove(h)) {
   }
@@ -72,7 +91,12 @@ std::vector<std::pair<std::string, std::string>> COutLogManager::BuildForm(const
 Routine COutLogManager::StartPostLog(std::string logString, std::string statckTrace, LogType) {
   const std::string collector = url();
   if (collector.empty()) co_return;
-  WebRequest request = WebRequest::PostForm(collector, BuildForm(logString, statckTrace));
+  // Built now, so the form shows the account and client as they were when the line was logged.
+  const std::vector<std::pair<std::string, std::string>> form = BuildForm(logString, statckTrace);
+  const PostSlot slot{this};
+  while (!slot.IsDone()) co_await slot;
+  const HeldSlot held(postsInFlight_);
+  WebRequest request = WebRequest::PostForm(collector, form);
   co_await request;
   request.Release();
 }

@@ -11,28 +11,34 @@ const TypeInfo& HttpRequestLocalMgr::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
                                     .Define<HttpRequestLocalMgr, Component>("HttpRequestLocalMgr")
                                     .Method("RequestData", &HttpRequestLocalMgr::RequestData)
-                                    .Method("IsSimpDeviceLanguage", &HttpRequestLocalMgr::IsSimpDeviceLanguage)
-                                    .Method("GetSystemModel", &HttpRequestLocalMgr::GetSystemModel)
-                                    .Method("GetDeviceBrand", &HttpRequestLocalMgr::GetDeviceBrand)
-                                    .Method("GetPhoneType", &HttpRequestLocalMgr::GetPhoneType)
-                                    .Method("GetDeviceId", &HttpRequestLocalMgr::GetDeviceId)
                                     .Done();
   return type;
 }
 
-std::string HttpRequestLocalMgr::GetSystemModel() { return HostBridge::Current().Call("getSystemModel", {}); }
-std::string HttpRequestLocalMgr::GetDeviceBrand() { return HostBridge::Current().Call("getDeviceBrand", {}); }
-std::string HttpRequestLocalMgr::GetPhoneType() { return HostBridge::Current().Call("getPhoneType", {}); }
-std::string HttpRequestLocalMgr::GetDeviceId() { return HostBridge::Current().Call("getDeviceId", {}); }
-
-const std::string& HttpRequestLocalMgr::CurDeviceID() {
-  if (!curDeviceID || curDeviceID->empty()) curDeviceID = GetDeviceId();
-  return *curDeviceID;
+void HttpRequestLocalMgr::InitData() {
+  mAndroidFunc = std::make_unique<AndroidFunc>();
+  CSingletonBaseInClient::InitData();
 }
 
-bool HttpRequestLocalMgr::IsSimpDeviceLanguage() {
-  return HostBridge::Current().Call("isSimpDeviceLanguage", {}) == "1";
+AndroidFunc& HttpRequestLocalMgr::Host() {
+  HttpRequestLocalMgr* self = Instance();
+  // A component added by hand, not through Instance, gets its caller on first use.
+  if (!self->mAndroidFunc) self->mAndroidFunc = std::make_unique<AndroidFunc>();
+  return *self->mAndroidFunc;
 }
+
+std::string HttpRequestLocalMgr::GetSystemModel() { return Host().CallSDK("getSystemModel"); }
+std::string HttpRequestLocalMgr::GetDeviceBrand() { return Host().CallSDK("getDeviceBrand"); }
+std::string HttpRequestLocalMgr::GetPhoneType() { return Host().CallSDK("getPhoneType"); }
+std::string HttpRequestLocalMgr::GetDeviceId() { return Host().CallSDK("getDeviceId"); }
+
+std::string HttpRequestLocalMgr::CurDeviceID() {
+  HttpRequestLocalMgr* self = Instance();
+  if (!self->curDeviceID || self->curDeviceID->empty()) self->curDeviceID = GetDeviceId();
+  return *self->curDeviceID;
+}
+
+bool HttpRequestLocalMgr::IsSimpDeviceLanguage() { return Host().CallSDK("isSimpDeviceLanguage") == "1"; }
 
 void HttpRequestLocalMgr::RequestData(std::int32_t type) { StartRoutine(RequestSubmitData(type)); }
 

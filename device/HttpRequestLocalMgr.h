@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "device/AndroidFunc.h"
 #include "flow/CSingletonBaseInClient.h"
 #include "platform/core/Routine.h"
 
@@ -15,18 +17,28 @@ class HttpRequestLocalMgr : public CSingletonBaseInClient<HttpRequestLocalMgr> {
   // Starts one fire-and-forget "MobileData" report for the step `type`.
   void RequestData(std::int32_t type);
 
-  std::string GetSystemModel();
-  std::string GetDeviceBrand();
-  std::string GetPhoneType();
-  std::string GetDeviceId();
+  // Device queries through the reporter's own AndroidFunc (the singleton is made on first use).
+  // A failing host call throws to the caller. Frame thread.
+  static std::string GetSystemModel();
+  static std::string GetDeviceBrand();
+  static std::string GetPhoneType();
+  static std::string GetDeviceId();
   // Cached after the first non-empty answer; an empty answer is asked for again next time.
-  const std::string& CurDeviceID();
-  bool IsSimpDeviceLanguage();
+  static std::string CurDeviceID();
+  // True exactly when the host answers "1".
+  static bool IsSimpDeviceLanguage();
+
+  // The reporter's host caller, made in InitData.
+  std::unique_ptr<AndroidFunc> mAndroidFunc;
 
   // The report's address for the step `type`; the values are percent-encoded.
   std::string BuildReportAddress(std::int32_t type);
 
+ protected:
+  void InitData() override;
+
  private:
+  static AndroidFunc& Host();
   Routine RequestSubmitData(std::int32_t type);
   std::optional<std::string> curDeviceID;
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/CSDKCallBack.h"
 #include "flow/CHotFixMgr.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -10,6 +11,8 @@
 
 void GameScene::Register() {
   Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] {
+    // The SDK callback object, which the host addresses by name; it survives later scene changes.
+    CSDKCallBack::CreateInScene();
     SceneObject* holder = SceneObject::Create("GameEntrance");
     holder->AddComponent<ILEntrance>();
     Log::Info(std::string("entered the game scene ") + CHotFixMgr::GAME_SCENE);

@@ -28,6 +28,8 @@ const std::vector<SettingSpec> SHELL_SPECS = {
     {"content-transfers", "8", "bundle downloads that run at once (each holds one open file)"},
     {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
     {"net-max-frame", "16777216", "longest frame in bytes the game connection accepts; a longer one ends reading (259)"},
+    {"aes-key", "kmtrwbyz7h42n9.5", "default key of the script-facing string cipher (16, 24 or 32 bytes of UTF-8)"},
+    {"aes-iv", "5c1e9b07f3a2d846e0b7194ac5f2368d", "initialisation vector of the script-facing string cipher, 32 hex digits"},
 };
 
 std::string Lower(std::string text) {
@@ -193,7 +195,9 @@ std::string Settings::EnvironmentName(const std::string& name) {
 
 bool Settings::IsSecret(const std::string& name) {
   const std::string lower = Lower(name);
-  return lower.find("key") != std::string::npos || lower.find("secret") != std::string::npos;
+  // A cipher's vector belongs with its key.
+  const bool vector = lower.size() >= 3 && lower.compare(lower.size() - 3, 3, "-iv") == 0;
+  return lower.find("key") != std::string::npos || lower.find("secret") != std::string::npos || vector;
 }
 
 Settings& Settings::Current() {

@@ -58,7 +58,7 @@ class Settings {
 
   // The usage line, then for every setting its option, environment variable, default, help and,
   // when set, current value and where it came from. Values of settings whose name contains
-  // "key" or "secret" are never shown, only whether they are set.
+  // "key" or "secret", or ends in "-iv", are never shown, only whether they are set.
   std::string Help(const std::string& usage) const;
 
   static std::string EnvironmentName(const std::string& name);

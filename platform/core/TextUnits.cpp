@@ -132,3 +132,87 @@ std::string TextUnits::ToUtf8(std::u16string_view units) {
   out.resize(static_cast<std::size_t>(o - base));
   return out;
 }
+
+namespace {
+
+// Length of the well-formed sequence at `i`, or 0 with `part` set to the bytes of the maximal
+// ill-formed part that starts there (at least 1).
+std::size_t WellFormedAt(const unsigned char* in, std::size_t n, std::size_t i, std::size_t& part) {
+  const unsigned b0 = in[i];
+  if (b0 < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  }
+  if (length == 0) {  // a stray continuation byte or a byte that never leads
+    part = 1;
+    return 0;
+  }
+  // The longest well-formed prefix; a short one is one ill-formed part.
+  std::size_t k = 1;
+  while (k < length && i + k < n) {
+    const unsigned c = in[i + k];
+    const bool fits = k == 1 ? (c >= lo && c <= hi) : (c & 0xC0) == 0x80;
+    if (!fits) break;
+    ++k;
+  }
+  if (k == length) return length;
+  part = k;
+  return 0;
+}
+
+bool AsciiWordAt(const unsigned char* in, std::size_t n, std::size_t i) {
+  if (i + 8 > n) return false;
+  std::uint64_t word;
+  std::memcpy(&word, in + i, 8);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+bool TextUnits::IsValidUtf8(std::string_view utf8) {
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (AsciiWordAt(in, n, i)) {
+      i += 8;
+      continue;
+    }
+    std::size_t part = 0;
+    const std::size_t length = WellFormedAt(in, n, i, part);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string TextUnits::ReplaceInvalidUtf8(std::string_view utf8) {
+  if (IsValidUtf8(utf8)) return std::string(utf8);
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::string out;
+  out.reserve(n + 3);
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t part = 0;
+    const std::size_t length = WellFormedAt(in, n, i, part);
+    if (length == 0) {
+      out.append("\xEF\xBF\xBD");
+      i += part;
+    } else {
+      out.append(utf8.data() + i, length);
+      i += length;
+    }
+  }
+  return out;
+}

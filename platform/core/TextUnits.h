@@ -16,4 +16,11 @@ class TextUnits {
   // followed by a low one, or a low one not preceded by a high one) has no UTF-8 form and is
   // written as U+FFFD, so the output is always valid UTF-8.
   static std::string ToUtf8(std::u16string_view units);
+
+  // The text with every ill-formed part replaced by U+FFFD, one replacement per maximal part that
+  // could begin a well-formed sequence (the usual decoder practice), so valid text comes back
+  // unchanged and the result is always valid UTF-8.
+  static std::string ReplaceInvalidUtf8(std::string_view utf8);
+  // Whether the text is well-formed UTF-8 (what ReplaceInvalidUtf8 leaves unchanged).
+  static bool IsValidUtf8(std::string_view utf8);
 };

@@ -3,7 +3,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -113,6 +115,46 @@ bool IsTraditionalChinese(std::string locale) {
 
 std::string TypeName(const nlohmann::json& value) { return value.type_name(); }
 
+constexpr const char* EVENTS_MEMBER = "@events";
+
+std::vector<HostEvent> ReadEvents(const nlohmann::json& list, const std::string& origin) {
+  const std::string where = origin + ", \"" + EVENTS_MEMBER + "\"";
+  if (!list.is_array()) throw FormatError(where + " must be a list of events, not " + TypeName(list));
+  std::vector<HostEvent> events;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const nlohmann::json& item = list[i];
+    const std::string at = where + " event " + std::to_string(i + 1) + ": ";
+    if (!item.is_object()) throw FormatError(at + "an event is an object, not " + TypeName(item));
+    HostEvent event;
+    bool hasAt = false;
+    bool hasEntry = false;
+    for (const auto& [name, value] : item.items()) {
+      if (name == "at") {
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) {
+          throw FormatError(at + "\"at\" must be a number of seconds, 0 or more");
+        }
+        event.at = value.get<double>();
+        hasAt = true;
+      } else if (name == "entry") {
+        if (!value.is_string() || value.get<std::string>().empty()) {
+          throw FormatError(at + "\"entry\" must be a non-empty string");
+        }
+        event.entry = value.get<std::string>();
+        hasEntry = true;
+      } else if (name == "text") {
+        if (!value.is_string()) throw FormatError(at + "\"text\" must be a string, not " + TypeName(value));
+        event.text = value.get<std::string>();
+      } else {
+        throw FormatError(at + "unknown member \"" + name + "\" (use at, entry and text)");
+      }
+    }
+    if (!hasAt || !hasEntry) throw FormatError(at + "an event needs \"at\" and \"entry\"");
+    events.push_back(std::move(event));
+  }
+  std::stable_sort(events.begin(), events.end(), [](const HostEvent& a, const HostEvent& b) { return a.at < b.at; });
+  return events;
+}
+
 }  // namespace
 
 DesktopHost::DesktopHost(const std::string& answersFile) {
@@ -136,6 +178,10 @@ void DesktopHost::Load(const std::string& text, const std::string& origin) {
     throw FormatError(origin + " must hold an object mapping method names to answers, not " + TypeName(document));
   }
   for (const auto& [method, value] : document.items()) {
+    if (method == EVENTS_MEMBER) {
+      events_ = ReadEvents(value, origin);
+      continue;
+    }
     const std::string where = origin + ", method '" + method + "': ";
     Answer answer;
     if (value.is_string()) {

@@ -15,6 +15,12 @@
 //
 // Every call is recorded, failing ones too, so tests and the terminal front end can show what
 // the shell asked.
+//
+// The member "@events" (no method can have that name) lists host messages to send at given
+// seconds after start, as the device host sends SDK events:
+//   "@events": [{"at": 2.5, "entry": "SDKLoginSuccess", "text": "{\"uid\":\"u77\"}"}, ...]
+// "at" is a non-negative number, "entry" a non-empty string, "text" a string (default ""); no
+// other members. The host only reads them; the app sends them (Events()).
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +34,14 @@ struct HostCall {
   std::string method;
   std::vector<std::string> args;  // as rendered by DesktopHost::RenderArgument
   bool operator==(const HostCall&) const = default;
+};
+
+// One timed host message of the answers file, in file order.
+struct HostEvent {
+  double at = 0;  // seconds after start
+  std::string entry;
+  std::string text;
+  bool operator==(const HostEvent&) const = default;
 };
 
 class DesktopHost : public HostBridge {
@@ -44,6 +58,9 @@ class DesktopHost : public HostBridge {
 
   bool HasActivity() const override;
   std::string Call(const std::string& method, const std::vector<Value>& args) override;
+
+  // The timed events of the answers file, sorted by time (file order among equal times).
+  const std::vector<HostEvent>& Events() const { return events_; }
 
   std::vector<HostCall> Calls() const;
   void ClearCalls();
@@ -71,6 +88,7 @@ class DesktopHost : public HostBridge {
   static bool BuiltIn(const std::string& method, std::string& result);
 
   std::map<std::string, Answer> answers_;  // fixed after construction
+  std::vector<HostEvent> events_;          // fixed after construction
   mutable std::mutex callsMutex_;
   std::vector<HostCall> calls_;  // guarded by callsMutex_
 };

@@ -261,3 +261,34 @@ TEST(DesktopHostTest, TheCurrentHostIsADesktopHostUntilAnotherIsInstalled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesktopHostEventsTest, TimedEventsAreReadSortedAndCheckedNamingTheEvent) {
+  const auto host = DesktopHost::FromJsonText(R"({"getDeviceBrand": "B", "@events": [
+      {"at": 3, "entry": "SDKPaySuccess", "text": "p"}, {"at": 1.5, "entry": "SDKLogout"},
+      {"at": 3, "entry": "SuspendGame", "text": "1"}]})");
+  EXPECT_EQ(host->Events(), (std::vector<HostEvent>{{1.5, "SDKLogout", ""}, {3, "SDKPaySuccess", "p"},
+                                                    {3, "SuspendGame", "1"}}));
+  EXPECT_EQ(host->Call("getDeviceBrand", {}), "B");
+  EXPECT_THROW(host->Call("@events", {}), HostCallError) << "the events are not a method";
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {R"({"@events": {}})", "must be a list of events"},
+      {R"({"@events": [1]})", "event 1: an event is an object"},
+      {R"({"@events": [{"at": 0, "entry": "A"}, {"at": "1", "entry": "B"}]})", "event 2: \"at\" must be a number"},
+      {R"({"@events": [{"at": 0, "entry": ""}]})", "\"entry\" must be a non-empty string"},
+      {R"({"@events": [{"at": 0, "entry": "A", "text": 5}]})", "\"text\" must be a string"},
+      {R"({"@events": [{"at": 0}]})", "needs \"at\" and \"entry\""},
+      {R"({"@events": [{"at": 0, "entry": "A", "when": 1}]})", "unknown member \"when\""},
+  };
+  for (const auto& [text, message] : bad) {
+    try {
+      DesktopHost::FromJsonText(text);
+      ADD_FAILURE() << text;
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
