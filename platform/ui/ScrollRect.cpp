@@ -102,12 +102,14 @@ void ScrollRect::SetHorizontalScrollbar(Scrollbar* scrollbar) {
   DetachScrollbars();
   horizontalScrollbar_ = Handle<Scrollbar>(scrollbar);
   if (IsActiveAndEnabled()) AttachScrollbars();
+  UpdateScrollbars(CalculateOffset({}));
 }
 
 void ScrollRect::SetVerticalScrollbar(Scrollbar* scrollbar) {
   DetachScrollbars();
   verticalScrollbar_ = Handle<Scrollbar>(scrollbar);
   if (IsActiveAndEnabled()) AttachScrollbars();
+  UpdateScrollbars(CalculateOffset({}));
 }
 
 void ScrollRect::AttachScrollbars() {
@@ -132,6 +134,7 @@ bool ScrollRect::IsActive() const { return IsActiveAndEnabled() && content_.get(
 
 void ScrollRect::Enabled() {
   AttachScrollbars();
+  UpdateScrollbars(CalculateOffset({}));
   hasPrev_ = false;
   UpdatePrevData();
 }
