@@ -21,6 +21,16 @@ class ProbeLoopView : public UILoopScrollView {
     UILoopScrollView::Init(std::move(callback), std::move(clickCallback));
   }
   bool OutOfRange(float pos) const { return IsOutOfRange(pos); }
+  // What a call right after the clean-up finds (the object is freed once the step returns).
+  static inline bool listsAfterCleanUp = true;
+
+ protected:
+  void Destroying() override {
+    UILoopScrollView::Destroying();
+    listsAfterCleanUp = itemInfosList().has_value() || itemInfosCacheList().has_value();
+    OnScrollValueChanged({});
+    ShowList(3);
+  }
 };
 
 // A 400x500 panel with a scroll rect, a "Viewport" child as the mask and a content rect, and an
@@ -225,9 +235,12 @@ TEST(UILoopScrollViewFaults, GroupSizeBelowOneCountsAsOneAndADestroyedListLogs) 
   s.view->ShowList(7);
   EXPECT_FLOAT_EQ(s.view->contentHeight(), 700);
   s.errors.Take();
+  const std::vector<SceneObject*> items = s.Items();
   Engine::Current().Destroy(s.view);
   s.Frame();
-  EXPECT_FALSE(s.view->itemInfosList().has_value());
+  EXPECT_FALSE(ProbeLoopView::listsAfterCleanUp) << "both lists are dropped";
+  EXPECT_THAT(s.errors.Take(), ElementsAre("展示列表异常！！！")) << "a later scroll does nothing, a later ShowList logs";
+  for (SceneObject* item : items) EXPECT_TRUE(item->IsAlive()) << "the items go with the scene tree, not the list";
 }
 
 TEST(UILoopItemFields, HoldAChildLinkAndAnObjectReference) {
