@@ -156,8 +156,13 @@ void LoopScrollView::Show(std::int32_t dataCount, UpdateCellCallback updateCellC
     content.SetAnchorMin({0, 1});
     content.SetAnchorMax({1, 1});
   }
+  if (!valueChanged_) {
+    valueChanged_ = [self = Handle<LoopScrollView>(this)](Vector2 position) {
+      if (LoopScrollView* list = self.get()) list->OnValueChanged(position);
+    };
+  }
   rect->onValueChanged().RemoveAllListeners();
-  rect->onValueChanged().AddListener(Delegate<void(Vector2)>::Bind(this, &LoopScrollView::OnValueChanged));
+  rect->onValueChanged().AddListener(valueChanged_);
   ResetSize(dataCount, isInitPos);
 }
 
@@ -258,6 +263,12 @@ void LoopScrollView::RecoverItem(SceneObject* cell) {
   if (it != goList.end()) goList.erase(it);
   freeGoQueue.emplace_back(cell);
   goIndexDic[cell] = invalidStartIndex_;
+}
+
+void LoopScrollView::Destroying() {
+  if (ScrollRect* rect = scrollRect.get()) {
+    if (valueChanged_) rect->onValueChanged().RemoveListener(valueChanged_);
+  }
 }
 
 void LoopScrollView::UpdateList() {

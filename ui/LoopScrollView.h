@@ -74,6 +74,10 @@ class LoopScrollView : public Component {
   // Cells per row of a vertical list.
   std::int32_t CellsPerRow() const;
 
+ protected:
+  // Takes its listener off the scroll rect, which outlives it when only the list is destroyed.
+  void Destroying() override;
+
  private:
   bool Horizontal() const;
   void CreateItem(std::int32_t index);
@@ -98,4 +102,7 @@ class LoopScrollView : public Component {
   std::optional<std::vector<LoopTempInfo>> loopDataInfos_;
   std::unordered_map<std::int32_t, std::size_t> firstEntryOf_;  // data index -> first entry
   std::uint64_t cloneCount_ = 0;
+  // The scroll rect's listener: does nothing once this list is destroyed (the scroll rect may
+  // move in the frame the list is destroyed, before its destruction step takes the listener off).
+  Delegate<void(Vector2)> valueChanged_;
 };

@@ -96,9 +96,18 @@ void UILoopScrollView::Init(Callback, Callback clickCallback) {
   CheckAndSetAnchor(*content);
 
   mScrollRect = Handle<ScrollRect>(scroll);
+  if (!scrollListener_) {
+    const Handle<UILoopScrollView> self(this);
+    scrollListener_ = [self](Vector2 position) {
+      if (UILoopScrollView* list = self.get()) list->OnScrollValueChanged(position);
+    };
+    dragListener_ = [self](Vector2 position) {
+      if (UILoopScrollView* list = self.get()) list->OnDragListener(position);
+    };
+  }
   scroll->onValueChanged().RemoveAllListeners();
-  scroll->onValueChanged().AddListener(Delegate<void(Vector2)>::Bind(this, &UILoopScrollView::OnScrollValueChanged));
-  scroll->onValueChanged().AddListener(Delegate<void(Vector2)>::Bind(this, &UILoopScrollView::OnDragListener));
+  scroll->onValueChanged().AddListener(scrollListener_);
+  scroll->onValueChanged().AddListener(dragListener_);
 }
 
 void UILoopScrollView::ShowList(std::int32_t totalNum) {
@@ -249,4 +258,9 @@ void UILoopScrollView::Destroying() {
   if (mItemInfosCacheList) mItemInfosCacheList->clear();
   mItemInfosList.reset();
   mItemInfosCacheList.reset();
+  // The scroll rect may outlive the list: its later movements must not call into a freed list.
+  if (ScrollRect* scroll = mScrollRect.get(); scroll != nullptr && scrollListener_) {
+    scroll->onValueChanged().RemoveListener(scrollListener_);
+    scroll->onValueChanged().RemoveListener(dragListener_);
+  }
 }

@@ -99,4 +99,8 @@ class UILoopScrollView : public Component {
   std::optional<std::vector<ItemInfo>> mItemInfosCacheList = std::vector<ItemInfo>{};
   Handle<RectTransform> mContentRectTrans;
   Vector2 mPrevContentAnchoredPos;
+  // The scroll rect's listeners: they do nothing once this list is destroyed (the scroll rect may
+  // move in the frame the list is destroyed, before its destruction step takes them off).
+  Delegate<void(Vector2)> scrollListener_;
+  Delegate<void(Vector2)> dragListener_;
 };

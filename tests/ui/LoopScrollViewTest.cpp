@@ -275,6 +275,13 @@ TEST(LoopScrollViewScroll, TheScrollRectDrivesTheListAndShowTakesOverItsEvent) {
   EXPECT_EQ(s.view->startIndex(), 10);
   EXPECT_FALSE(s.calls.empty());
   EXPECT_EQ(stale, 0) << "Show removed the earlier run-time listeners";
+  LogCapture exceptions(LogType::Exception);
+  Engine::Current().Destroy(s.view);
+  s.Frame();
+  s.content->SetAnchoredPosition({0, 900});
+  s.Frame();
+  EXPECT_THAT(exceptions.lines, IsEmpty()) << "a destroyed list leaves the scroll rect";
+  EXPECT_EQ(s.scroll->onValueChanged().GetRuntimeListenerCount(), 0);
 }
 
 TEST(LoopScrollViewScale, AMillionEntriesScrollWithTheSameFewCells) {

@@ -23,10 +23,12 @@ class ProbeLoopView : public UILoopScrollView {
   bool OutOfRange(float pos) const { return IsOutOfRange(pos); }
   // What a call right after the clean-up finds (the object is freed once the step returns).
   static inline bool listsAfterCleanUp = true;
+  bool probeOnDestroy = false;
 
  protected:
   void Destroying() override {
     UILoopScrollView::Destroying();
+    if (!probeOnDestroy) return;
     listsAfterCleanUp = itemInfosList().has_value() || itemInfosCacheList().has_value();
     OnScrollValueChanged({});
     ShowList(3);
@@ -171,6 +173,23 @@ TEST(UILoopScrollViewScroll, ItemsOverlappingTheMaskBandAreShownAndEachStepIsLog
   }
 }
 
+TEST(UILoopScrollViewScroll, DraggingTheScrollRectHidesTheItemsThatLeaveTheBand) {
+  PanelScene s;
+  s.scroll->SetHorizontal(false);
+  s.scroll->SetInertia(false);
+  s.view->Init(UILoopScrollView::Callback());
+  s.view->ShowList(40);
+  s.errors.Take();
+  s.events->Press(300, 300);  // on an item: the drag goes up to the scroll rect
+  s.events->Move(300, 320);
+  s.events->Move(300, 470);
+  s.events->Release(300, 470);
+  s.Frame();
+  EXPECT_FLOAT_EQ(s.content->anchoredPosition().y, 150);
+  EXPECT_THAT(s.errors.Take(), ElementsAre("向上：150"));
+  EXPECT_EQ(s.Shown(), (std::vector<bool>{false, true, true, true, true, true}));
+}
+
 TEST(UILoopScrollViewScroll, NoItemsMeansEveryPositionIsOutOfRange) {
   PanelScene s;
   s.view->Init(UILoopScrollView::Callback());
@@ -236,11 +255,17 @@ TEST(UILoopScrollViewFaults, GroupSizeBelowOneCountsAsOneAndADestroyedListLogs) 
   EXPECT_FLOAT_EQ(s.view->contentHeight(), 700);
   s.errors.Take();
   const std::vector<SceneObject*> items = s.Items();
+  s.view->probeOnDestroy = true;
   Engine::Current().Destroy(s.view);
   s.Frame();
   EXPECT_FALSE(ProbeLoopView::listsAfterCleanUp) << "both lists are dropped";
   EXPECT_THAT(s.errors.Take(), ElementsAre("展示列表异常！！！")) << "a later scroll does nothing, a later ShowList logs";
   for (SceneObject* item : items) EXPECT_TRUE(item->IsAlive()) << "the items go with the scene tree, not the list";
+  LogCapture exceptions(LogType::Exception);
+  s.content->SetAnchoredPosition({0, 300});
+  s.Frame();
+  EXPECT_THAT(exceptions.lines, IsEmpty()) << "the scroll rect no longer calls the list";
+  EXPECT_EQ(s.scroll->onValueChanged().GetRuntimeListenerCount(), 0);
 }
 
 TEST(UILoopItemFields, HoldAChildLinkAndAnObjectReference) {
