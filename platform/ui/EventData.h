@@ -2,6 +2,7 @@
 // What the event system hands to handlers: the base data, pointer data, navigation data and the
 // raycast hit they refer to. Values of one dispatch; handlers may keep copies (the object
 // references are weak).
+#include <string>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -70,4 +71,13 @@ class AxisEventData : public BaseEventData {
  public:
   Vector2 moveVector;
   MoveDirection moveDir = MoveDirection::None;
+};
+
+// Text for the selected object: typed characters, or one editing key (backspace, delete, home,
+// end) with an empty text.
+enum class TextEditKey { None, Backspace, Delete, Home, End };
+class TextEventData : public BaseEventData {
+ public:
+  std::string text;  // UTF-8
+  TextEditKey key = TextEditKey::None;
 };

@@ -104,3 +104,10 @@ class IMoveHandler {
   virtual ~IMoveHandler() = default;
   virtual void HandleMove(AxisEventData& eventData) = 0;
 };
+
+// Typed text and editing keys while the object is selected (input fields).
+class ITextInputHandler {
+ public:
+  virtual ~ITextInputHandler() = default;
+  virtual void HandleTextInput(TextEventData& eventData) = 0;
+};

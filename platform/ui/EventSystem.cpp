@@ -23,6 +23,7 @@ const TypeInfo& EventSystem::StaticType() {
                                     .Method("Release", &EventSystem::Release)
                                     .Method("Click", &EventSystem::Click)
                                     .Method("Scroll", &EventSystem::Scroll)
+                                    .Method("Text", &EventSystem::Text)
                                     .Done();
   return type;
 }
@@ -193,6 +194,9 @@ void EventSystem::HandleInput(const InputEvent& event) {
     case InputEvent::Kind::Key:
       ProcessKey(event.key);
       break;
+    case InputEvent::Kind::Text:
+      ProcessText(event.text, TextEditKey::None);
+      break;
   }
 }
 
@@ -346,7 +350,25 @@ void EventSystem::ProcessScroll(Vector2 scroll) {
   data.scrollDelta = {};
 }
 
+void EventSystem::ProcessText(const std::string& text, TextEditKey key) {
+  SceneObject* selected = selected_.get();
+  if (selected == nullptr) return;
+  TextEventData data;
+  Prepare(data);
+  data.text = text;
+  data.key = key;
+  EventDispatch::Execute<ITextInputHandler>(selected, data, &ITextInputHandler::HandleTextInput);
+}
+
 void EventSystem::ProcessKey(UIKey key) {
+  // Editing keys are text input, not navigation: they reach the selection either way.
+  switch (key) {
+    case UIKey::Backspace: ProcessText({}, TextEditKey::Backspace); return;
+    case UIKey::Delete: ProcessText({}, TextEditKey::Delete); return;
+    case UIKey::Home: ProcessText({}, TextEditKey::Home); return;
+    case UIKey::End: ProcessText({}, TextEditKey::End); return;
+    default: break;
+  }
   if (!sendNavigationEvents_) return;
   SceneObject* selected = selected_.get();
   if (selected == nullptr) return;
@@ -378,5 +400,7 @@ void EventSystem::ProcessKey(UIKey key) {
       EventDispatch::Execute<IMoveHandler>(selected, data, &IMoveHandler::HandleMove);
       break;
     }
+    default:
+      break;
   }
 }

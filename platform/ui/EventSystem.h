@@ -27,7 +27,8 @@
 // another object than the pressed one cancels the click. Scroll goes to the nearest scroll
 // handler under the pointer.
 //
-// Keys go to the selected object: submit, cancel, and move for the four directions.
+// Keys go to the selected object: submit, cancel, and move for the four directions; typed text
+// and the editing keys (backspace, delete, home, end) go to its text-input handler.
 class EventSystem : public Component {
   SHELL_OBJECT_TYPE(EventSystem)
 
@@ -45,6 +46,7 @@ class EventSystem : public Component {
   void Click(float x, float y, PointerButton button = PointerButton::Left) { input_.Click(x, y, button); }
   void Scroll(float dx, float dy) { input_.Scroll(dx, dy); }
   void Key(const std::string& name) { input_.Key(name); }
+  void Text(const std::string& utf8) { input_.Text(utf8); }
 
   int pixelDragThreshold() const { return pixelDragThreshold_; }
   // ArgumentOutOfRangeError below 0.
@@ -85,6 +87,7 @@ class EventSystem : public Component {
   void ProcessDrag(PointerEventData& data);
   void ProcessScroll(Vector2 scroll);
   void ProcessKey(UIKey key);
+  void ProcessText(const std::string& text, TextEditKey key);
   void SendUpdateSelected();
   RaycastResult RaycastTop(Vector2 position) const;
   PointerEventData& Data(PointerButton button) { return buttons_[static_cast<std::size_t>(button)]; }

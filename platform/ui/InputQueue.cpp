@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Errors.h"
+#include "platform/core/TextUnits.h"
 
 void InputQueue::PushPointer(InputEvent::Kind kind, float x, float y, PointerButton button) {
   if (!std::isfinite(x) || !std::isfinite(y)) throw ArgumentOutOfRangeError("pointer coordinates must be finite");
@@ -40,7 +41,12 @@ UIKey InputQueue::ParseKey(const std::string& name) {
   if (name == "down") return UIKey::Down;
   if (name == "left") return UIKey::Left;
   if (name == "right") return UIKey::Right;
-  throw ArgumentOutOfRangeError("unknown UI key '" + name + "' (expected submit, cancel, up, down, left or right)");
+  if (name == "backspace") return UIKey::Backspace;
+  if (name == "delete") return UIKey::Delete;
+  if (name == "home") return UIKey::Home;
+  if (name == "end") return UIKey::End;
+  throw ArgumentOutOfRangeError("unknown UI key '" + name +
+                                "' (expected submit, cancel, up, down, left, right, backspace, delete, home or end)");
 }
 
 void InputQueue::Key(const std::string& name) { Key(ParseKey(name)); }
@@ -50,6 +56,15 @@ void InputQueue::Key(UIKey key) {
   e.kind = InputEvent::Kind::Key;
   e.key = key;
   events_.push_back(e);
+}
+
+void InputQueue::Text(const std::string& utf8) {
+  (void)TextUnits::FromUtf8(utf8);  // throws FormatError naming the bad byte
+  if (utf8.empty()) return;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Text;
+  e.text = utf8;
+  events_.push_back(std::move(e));
 }
 
 std::vector<InputEvent> InputQueue::TakeAll() {

@@ -5,15 +5,17 @@
 #include "platform/core/MathTypes.h"
 #include "platform/ui/EventData.h"
 
-enum class UIKey { Submit, Cancel, Up, Down, Left, Right };
+// The last four edit the text of a focused input field and reach nothing else.
+enum class UIKey { Submit, Cancel, Up, Down, Left, Right, Backspace, Delete, Home, End };
 
 struct InputEvent {
-  enum class Kind { Press, Move, Release, Scroll, Key };
+  enum class Kind { Press, Move, Release, Scroll, Key, Text };
   Kind kind = Kind::Move;
   Vector2 position;  // Press, Move, Release: canvas pixels, y up
   PointerButton button = PointerButton::Left;
   Vector2 scroll;    // Scroll
   UIKey key = UIKey::Submit;
+  std::string text;  // Text: UTF-8, one or more characters typed
 };
 
 // Synthetic input for windowless runs (tests, the headless runner, script code): pointer and key
@@ -26,9 +28,13 @@ class InputQueue {
   void Move(float x, float y);
   void Release(float x, float y, PointerButton button = PointerButton::Left);
   void Scroll(float dx, float dy);
-  // "submit", "cancel", "up", "down", "left" or "right"; ArgumentOutOfRangeError otherwise.
+  // "submit", "cancel", "up", "down", "left", "right", "backspace", "delete", "home" or "end";
+  // ArgumentOutOfRangeError otherwise.
   void Key(const std::string& name);
   void Key(UIKey key);
+  // Typed characters for the selected object (an input field). FormatError for invalid UTF-8;
+  // an empty text queues nothing.
+  void Text(const std::string& utf8);
   // Press then release at one point.
   void Click(float x, float y, PointerButton button = PointerButton::Left);
 

@@ -3,8 +3,8 @@
 
 // A graphic that clipping and masking apply to. A clipper (a rect mask, a scroll view) hands it a
 // clip rectangle in canvas space: outside it the graphic is not drawn and not hit, and a graphic
-// wholly outside is culled. No mask component exists yet, so the rendering material is the
-// graphic's own; masks will add their stencil variants in GetModifiedMaterial.
+// wholly outside is culled. RectMask clips by rectangle, without a stencil, so the rendering
+// material is the graphic's own; a stencil mask would add its variants in GetModifiedMaterial.
 class MaskableGraphic : public Graphic {
   SHELL_OBJECT_TYPE(MaskableGraphic)
 

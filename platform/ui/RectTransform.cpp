@@ -77,6 +77,15 @@ Rect RectTransform::rect() const {
   return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
+void RectTransform::PlaceAt(Vector3 localPosition) {
+  if (!std::isfinite(localPosition.x) || !std::isfinite(localPosition.y) || !std::isfinite(localPosition.z)) {
+    throw ArgumentOutOfRangeError("RectTransform local position must be finite");
+  }
+  const Vector2 at = LayoutPosition();
+  Transform::SetLocalPosition({LocalPosition().x, LocalPosition().y, localPosition.z});
+  SetAnchoredPosition(anchoredPosition_ + (Vector2{localPosition.x, localPosition.y} - at));
+}
+
 Vector2 RectTransform::LayoutPosition() const {
   if (const Canvas* canvas = RootCanvasOf(*this)) {
     const Vector2 size = canvas->referenceResolution();

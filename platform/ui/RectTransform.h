@@ -41,6 +41,11 @@ class RectTransform : public Transform {
   // Sets sizeDelta on one axis so the rect gets this size with the anchors as they are.
   void SetSizeWithCurrentAnchors(RectAxis axis, float size);
 
+  // Moves the pivot to this point of the parent's local space (what the inherited local position
+  // reads) by adjusting anchoredPosition; z goes to the local position. The plain
+  // Transform::SetLocalPosition would be overwritten by the next layout refresh.
+  void PlaceAt(Vector3 localPosition);
+
   // The rectangle in this object's local space (the pivot is the origin).
   Rect rect() const;
   // The pivot's position in the parent's local space.
