@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/ValueTraits.h"
+
+struct Keyframe {
+  float time = 0, value = 0, inTangent = 0, outTangent = 0;
+  bool operator==(const Keyframe&) const = default;
+};
+
+// A curve through keyframes with cubic Hermite segments between them (each key's in and out
+// slopes); before the first key and after the last the curve holds the end value.
+class AnimationCurve {
+ public:
+  AnimationCurve() = default;
+  // Keys are sorted by time; std::invalid_argument for a non-finite number.
+  explicit AnimationCurve(std::vector<Keyframe> keys);
+
+  // Through (0, 0) and (1, 1) with slope 1 at both ends: every value of 0..1 maps to itself.
+  static AnimationCurve Identity();
+  static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);
+
+  // 0 for a curve without keys.
+  float Evaluate(float time) const;
+  const std::vector<Keyframe>& keys() const { return keys_; }
+  bool operator==(const AnimationCurve&) const = default;
+
+ private:
+  std::vector<Keyframe> keys_;
+};
+
+// Boxed as text: keys separated by ';', each "time,value,inTangent,outTangent".
+template <>
+struct ValueTraits<AnimationCurve> {
+  static AnimationCurve From(const Value& v);
+  static Value To(const AnimationCurve& curve);
+};
