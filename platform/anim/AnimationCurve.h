@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,4 +36,16 @@ template <>
 struct ValueTraits<AnimationCurve> {
   static AnimationCurve From(const Value& v);
   static Value To(const AnimationCurve& curve);
+};
+
+// An optional curve: nil is none.
+template <>
+struct ValueTraits<std::optional<AnimationCurve>> {
+  static std::optional<AnimationCurve> From(const Value& v) {
+    if (v.IsNil()) return std::nullopt;
+    return ValueTraits<AnimationCurve>::From(v);
+  }
+  static Value To(const std::optional<AnimationCurve>& curve) {
+    return curve ? ValueTraits<AnimationCurve>::To(*curve) : Value();
+  }
 };
