@@ -16,7 +16,7 @@ const TypeInfo& TweenPosition::StaticType() {
 }
 
 Transform& TweenPosition::cachedTransform() {
-  if (mTrans.IsMissing()) mTrans = Handle<Transform>(&transform());
+  if (mTrans == nullptr) mTrans = &transform();
   return *mTrans;
 }
 

@@ -30,5 +30,6 @@ class TweenPosition : public Tweener {
   void OnUpdate(float factor, bool isFinished) override;
 
  private:
-  Handle<Transform> mTrans;
+  // The object's own transform, which lives exactly as long as this component does.
+  Transform* mTrans = nullptr;
 };

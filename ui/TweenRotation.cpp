@@ -19,7 +19,7 @@ const TypeInfo& TweenRotation::StaticType() {
 }
 
 Transform& TweenRotation::cachedTransform() {
-  if (mTrans.IsMissing()) mTrans = Handle<Transform>(&transform());
+  if (mTrans == nullptr) mTrans = &transform();
   return *mTrans;
 }
 

@@ -15,7 +15,7 @@ const TypeInfo& TweenScale::StaticType() {
 }
 
 Transform& TweenScale::cachedTransform() {
-  if (mTrans.IsMissing()) mTrans = Handle<Transform>(&transform());
+  if (mTrans == nullptr) mTrans = &transform();
   return *mTrans;
 }
 

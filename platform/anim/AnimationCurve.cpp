@@ -14,6 +14,7 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(key
     }
   }
   std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+  identity_ = keys_.size() == 2 && keys_[0] == Keyframe{0, 0, 1, 1} && keys_[1] == Keyframe{1, 1, 1, 1};
 }
 
 AnimationCurve AnimationCurve::Identity() { return AnimationCurve({{0, 0, 1, 1}, {1, 1, 1, 1}}); }
@@ -23,7 +24,7 @@ AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float t
   return AnimationCurve({{timeStart, valueStart, 0, slope}, {timeEnd, valueEnd, slope, 0}});
 }
 
-float AnimationCurve::Evaluate(float time) const {
+float AnimationCurve::EvaluateKeys(float time) const {
   if (keys_.empty()) return 0;
   if (std::isnan(time)) return keys_.front().value;
   if (time <= keys_.front().time) return keys_.front().value;

@@ -23,12 +23,18 @@ class AnimationCurve {
   static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);
 
   // 0 for a curve without keys.
-  float Evaluate(float time) const;
+  float Evaluate(float time) const {
+    // Tweens evaluate the identity every frame: answered without the segment search.
+    if (identity_) return time < 0 ? 0.0f : (time > 1 ? 1.0f : (time == time ? time : 0.0f));
+    return EvaluateKeys(time);
+  }
   const std::vector<Keyframe>& keys() const { return keys_; }
-  bool operator==(const AnimationCurve&) const = default;
+  bool operator==(const AnimationCurve& other) const { return keys_ == other.keys_; }
 
  private:
+  float EvaluateKeys(float time) const;
   std::vector<Keyframe> keys_;
+  bool identity_ = false;  // the keys are exactly Identity()'s
 };
 
 // Boxed as text: keys separated by ';', each "time,value,inTangent,outTangent".
