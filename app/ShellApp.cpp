@@ -17,6 +17,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
 #include "platform/host/DesktopHost.h"
+#include "ui/UIWidgetTypes.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -69,6 +70,7 @@ int ShellApp::RunFrames(double seconds, long frames) {
   const auto frameLength = frameRate > 0 ? std::chrono::duration<double>(1.0 / frameRate)
                                          : std::chrono::duration<double>(0);
   Engine engine;
+  UIWidgetTypes::RegisterAll();  // templates find component types by name
   UpdateScene::Register();
   RegisterGameScene();
   engine.LoadSceneNow(UpdateScene::NAME);
