@@ -284,3 +284,15 @@ TEST_F(Relays, FpsLabelShowsTheRateInItsColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Relays, AnExplanationWithoutButtonOrEntranceDoesNothing) {
+  auto* explain = SceneObject::Create("Bare")->AddComponent<UIOpenExplain>();
+  explain->explainId = 5;
+  frames.Step(0.02);  // no button in the subtree: no click action
+  ASSERT_EQ(ILEntrance::Instance(), nullptr);
+  explain->OnBtnExplain();  // no entrance: nothing to ask
+}
+
+}  // namespace

@@ -50,7 +50,7 @@ TEST(ToolsKeys, TheKeyListAndTheCaptionTable) {
   for (const auto& [code, caption] : captions) {
     EXPECT_EQ(UGUITools::KeyToCaption(static_cast<KeyCode>(code)), std::optional<std::string>(caption)) << code;
   }
-  for (int none : {0, 37, 65, 90, 98 - 1 + 26 + 1, 128, 255, 297, 299, 309, 322, 350, -1}) {
+  for (int none : {0, 37, 65, 90, 123, 128, 255, 297, 299, 309, 322, 350, -1}) {
     EXPECT_EQ(UGUITools::KeyToCaption(static_cast<KeyCode>(none)), std::nullopt) << none;
   }
   EXPECT_EQ(UGUITools::WAIT_TIME, 3.0f);
