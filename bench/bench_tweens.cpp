@@ -6,8 +6,11 @@
 //   BM_TweenUpdates         the 1,000 tweens' frame updates called directly, without the frame loop
 //   BM_PlainTransformLoop   baseline: a loop over the same 1,000 transforms writing the same
 //                           interpolated positions, the factor advanced by hand
+//   BM_FrameWithoutTweens   one engine frame over the same 1,000 objects with their tweens
+//                           disabled: what the frame loop costs by itself
 //
-// At the end the ratios of both tween forms to the baseline are printed (lower is better).
+// At the end the ratios to the baseline are printed (lower is better), including the frame's
+// cost beyond BM_FrameWithoutTweens, which is what the tweens add to a frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,7 +34,7 @@ struct Scene {
   std::vector<TweenPosition*> tweens;
   std::vector<Transform*> transforms;
 
-  Scene() {
+  explicit Scene(bool enabled = true) {
     auto owned = std::make_unique<ManualClock>();
     clock = owned.get();
     engine = std::make_unique<Engine>(std::move(owned));
@@ -47,6 +50,7 @@ struct Scene {
     }
     clock->Advance(0.016);
     engine->RunFrame();  // first-frame steps out of the way
+    for (TweenPosition* tween : tweens) tween->SetEnabled(enabled);
   }
 };
 
@@ -60,6 +64,16 @@ void BM_TweenFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * TWEENS);
 }
 BENCHMARK(BM_TweenFrame);
+
+void BM_FrameWithoutTweens(benchmark::State& state) {
+  Scene scene(false);
+  for (auto _ : state) {
+    scene.clock->Advance(0.016);
+    scene.engine->RunFrame();
+  }
+  state.SetItemsProcessed(state.iterations() * TWEENS);
+}
+BENCHMARK(BM_FrameWithoutTweens);
 
 void BM_TweenUpdates(benchmark::State& state) {
   Scene scene;
@@ -104,6 +118,11 @@ int main(int argc, char** argv) {
   for (const char* subject : {"BM_TweenFrame", "BM_TweenUpdates"}) {
     const double time = reporter.Mean(subject);
     if (time > 0 && base > 0) std::printf("ratio %s / BM_PlainTransformLoop: %.2f\n", subject, time / base);
+  }
+  const double frame = reporter.Mean("BM_TweenFrame");
+  const double bare = reporter.Mean("BM_FrameWithoutTweens");
+  if (frame > 0 && bare > 0 && base > 0) {
+    std::printf("ratio (BM_TweenFrame - BM_FrameWithoutTweens) / BM_PlainTransformLoop: %.2f\n", (frame - bare) / base);
   }
   return 0;
 }
