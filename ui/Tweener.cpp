@@ -21,6 +21,7 @@ const TypeInfo& Tweener::StaticType() {
                                     .Field("AutoPlay", &Tweener::AutoPlay)
                                     .Field("eventReceiver", &Tweener::eventReceiver)
                                     .Field("callWhenFinished", &Tweener::callWhenFinished)
+                                    .Method("Play", static_cast<void (Tweener::*)()>(&Tweener::Play))
                                     .Method("Play", static_cast<void (Tweener::*)(bool)>(&Tweener::Play))
                                     .Method("PlayForward", &Tweener::PlayForward)
                                     .Method("PlayReverse", &Tweener::PlayReverse)

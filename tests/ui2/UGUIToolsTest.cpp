@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "tests/ui2/Ui2TestSupport.h"
 #include "ui/UGUITools.h"
+#include "ui/TweenScale.h"
 #include "ui/UIImage.h"
 
 using ::testing::ElementsAre;
@@ -251,6 +252,18 @@ TEST_F(Tools, CallsByNameAcrossTheTree) {
   EXPECT_THAT(MessageProbe::Take(), ElementsAre("root:Echo hi", "child:Echo hi", "grandchild:Echo hi"));
   UGUITools::Broadcast("NobodyHasThis");
   EXPECT_TRUE(MessageProbe::Take().empty());
+}
+
+TEST_F(Tools, CallsByNameOnTheWidgets) {
+  SceneObject* object = SceneObject::Create("Tweened");
+  auto* tween = object->AddComponent<TweenScale>();
+  tween->to = {3, 3, 3};
+  tween->duration = 0;
+  tween->SetEnabled(false);
+  EXPECT_THROW(UGUITools::Execute<Tweener>(object, "Play"), AmbiguousMatchError) << "Play() and Play(bool)";
+  EXPECT_THROW(UGUITools::Execute<Tweener>(object, "Sample"), TargetParameterCountError);
+  UGUITools::Execute<Tweener>(object, "PlayForward");
+  EXPECT_EQ(object->transform().LocalScale(), (Vector3{3, 3, 3}));
 }
 
 }  // namespace
