@@ -20,6 +20,7 @@
 #include "platform/core/Time.h"
 #include "platform/host/DesktopHost.h"
 #include "script/GameScene.h"
+#include "ui/UIWidgetTypes.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -70,6 +71,7 @@ int ShellApp::RunFrames(double seconds, long frames) {
   const auto frameLength = frameRate > 0 ? std::chrono::duration<double>(1.0 / frameRate)
                                          : std::chrono::duration<double>(0);
   Engine engine;
+  UIWidgetTypes::RegisterAll();  // templates find component types by name
   UpdateScene::Register();
   GameScene::Register();
   engine.LoadSceneNow(UpdateScene::NAME);

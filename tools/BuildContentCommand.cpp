@@ -16,6 +16,7 @@
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
 #include "platform/assets/ZipBundleWriter.h"
+#include "tools/DesignerContentCheck.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ const char* const USAGE =
     "  OUT/catalog.hash                    the catalog's SHA-256\n"
     "An asset's key is \"<folder>/<path inside the folder>\"; every asset also has the key\n"
     "\"<folder>\", which names the whole bundle. Names starting with '.' are skipped.\n"
-    "The same SRC always gives the same bytes.\n"
+    "The same SRC always gives the same bytes. Sprite atlases (*.atlas.json) and scene-object\n"
+    "templates (*.template.json) are read and checked first (docs/templates.md).\n"
     "\n"
     "options:\n"
     "  --remote-base URL  the http(s) address OUT is served under: bundles are fetched from\n"
@@ -160,6 +162,9 @@ std::vector<Group> ReadGroups(const fs::path& source) {
 
 int Build(const Options& options) {
   const std::vector<Group> groups = ReadGroups(options.source);
+  // Atlases and templates are checked before anything is written, so a broken one changes nothing.
+  int designerFiles = 0;
+  for (const Group& group : groups) designerFiles += CheckDesignerContent(group.name, group.entries);
   const fs::path out(options.out);
   const fs::path bundles = out / "Bundles";
   ContentFiles::EnsureFolder(bundles.string());
@@ -212,6 +217,7 @@ int Build(const Options& options) {
   ContentFiles::WriteAtomically((out / "catalog.hash").string(), sha + "\n");
   std::printf("build-content: catalog '%s' with %zu bundles and %zu assets, SHA-256 %s\n", catalog.id.c_str(),
               groups.size(), assets, sha.c_str());
+  if (designerFiles > 0) std::printf("build-content: %d atlases and templates checked\n", designerFiles);
   return 0;
 }
 

@@ -14,6 +14,9 @@
 #include "platform/assets/ZipBundle.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/assets/EntryPath.h"
+#include "platform/ui/SceneTemplate.h"
+#include "platform/ui/SpriteAtlas.h"
 #include "platform/core/Texture.h"
 #include "platform/web/WebService.h"
 
@@ -186,6 +189,13 @@ AsyncOperationHandle<bool> AssetService::DownloadDependencies(const std::string&
 
 void AssetService::StartLoad(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
                              std::function<void(std::string&&)> deliver) {
+  StartLoadEntry(key, state, [deliver = std::move(deliver)](const ZipBundle&, const std::string&, std::string&& bytes) {
+    deliver(std::move(bytes));
+  });
+}
+
+void AssetService::StartLoadEntry(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
+                                  EntryDeliver deliver) {
   try {
     std::shared_ptr<const ResourceLocation> asset;
     std::size_t count = 0;
@@ -205,7 +215,7 @@ void AssetService::StartLoad(const std::string& key, const std::shared_ptr<Async
       const ZipBundle bundle(path);
       std::optional<std::string> bytes = bundle.Read(entryName);
       if (!bytes) throw std::runtime_error("asset '" + key + "': the bundle '" + path + "' has no entry '" + entryName + "'");
-      deliver(std::move(*bytes));
+      deliver(bundle, entryName, std::move(*bytes));
     }));
   } catch (const std::exception& e) {
     state->Fail(e.what());
@@ -241,6 +251,43 @@ AsyncOperationHandle<std::shared_ptr<Texture>> AssetService::LoadTexture(const s
     state->Succeed();
   });
   return AsyncOperationHandle<std::shared_ptr<Texture>>(state);
+}
+
+namespace {
+
+std::shared_ptr<SpriteAtlas> ReadAtlas(const ZipBundle& bundle, const std::string& entryName, std::string_view document,
+                                       const std::string& name) {
+  return std::shared_ptr<SpriteAtlas>(SpriteAtlas::FromJson(document, name, [&](const std::string& path) {
+    const std::string picture = EntryPath::Resolve(entryName, path);
+    std::optional<std::string> bytes = bundle.Read(picture);
+    if (!bytes) throw FormatError("the bundle has no entry '" + picture + "'");
+    return std::move(*bytes);
+  }));
+}
+
+}  // namespace
+
+AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> AssetService::LoadSpriteAtlas(const std::string& key) {
+  auto state = NewState<std::shared_ptr<SpriteAtlas>>();
+  StartLoadEntry(key, state, [state, key](const ZipBundle& bundle, const std::string& entryName, std::string&& bytes) {
+    state->result = ReadAtlas(bundle, entryName, bytes, key);
+    state->Succeed();
+  });
+  return AsyncOperationHandle<std::shared_ptr<SpriteAtlas>>(state);
+}
+
+AsyncOperationHandle<std::shared_ptr<SceneTemplate>> AssetService::LoadTemplate(const std::string& key) {
+  auto state = NewState<std::shared_ptr<SceneTemplate>>();
+  StartLoadEntry(key, state, [state, key](const ZipBundle& bundle, const std::string& entryName, std::string&& bytes) {
+    state->result = SceneTemplate::FromJson(bytes, key, [&](const std::string& path) {
+      const std::string atlasEntry = EntryPath::Resolve(entryName, path);
+      std::optional<std::string> document = bundle.Read(atlasEntry);
+      if (!document) throw FormatError("the bundle has no entry '" + atlasEntry + "'");
+      return ReadAtlas(bundle, atlasEntry, *document, atlasEntry);
+    });
+    state->Succeed();
+  });
+  return AsyncOperationHandle<std::shared_ptr<SceneTemplate>>(state);
 }
 
 void AssetService::Pump() {

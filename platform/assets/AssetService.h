@@ -27,8 +27,11 @@
 
 class AssetJob;
 class OperationQueue;
+class SceneTemplate;
+class SpriteAtlas;
 class Texture;
 class WebService;
+class ZipBundle;
 
 // One bundle that an operation needs, as the location rewrite hook placed it.
 struct BundleNeed {
@@ -65,6 +68,10 @@ class AssetService : public EngineService {
   AsyncOperationHandle<std::string> LoadText(const std::string& key);
   // The asset must be a PNG picture.
   AsyncOperationHandle<std::shared_ptr<Texture>> LoadTexture(const std::string& key);
+  // A sprite atlas document and its picture, read from the same bundle (docs/templates.md).
+  AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> LoadSpriteAtlas(const std::string& key);
+  // A scene-object template and the atlases it names, read from the same bundle.
+  AsyncOperationHandle<std::shared_ptr<SceneTemplate>> LoadTemplate(const std::string& key);
 
   // Called for every location used (catalogs, hash files, bundles, assets); its answer is the
   // address or entry name actually used. An empty function removes the hook.
@@ -101,6 +108,9 @@ class AssetService : public EngineService {
   // Starts the load of one asset; `deliver` turns its bytes into the operation's result.
   void StartLoad(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
                  std::function<void(std::string&&)> deliver);
+  // Same, for assets that read more entries of their bundle (by the entry's own name).
+  using EntryDeliver = std::function<void(const ZipBundle&, const std::string& entryName, std::string&&)>;
+  void StartLoadEntry(const std::string& key, const std::shared_ptr<AsyncOperationState>& state, EntryDeliver deliver);
   void Pump();
 
   WebService& web_;

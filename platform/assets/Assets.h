@@ -13,6 +13,8 @@
 #include "platform/assets/ResourceLocator.h"
 #include "platform/core/Value.h"
 
+class SceneTemplate;
+class SpriteAtlas;
 class Texture;
 
 class Assets {
@@ -29,6 +31,8 @@ class Assets {
   static AsyncOperationHandle<Bytes> LoadBytesAsync(const std::string& key);
   static AsyncOperationHandle<std::string> LoadTextAsync(const std::string& key);
   static AsyncOperationHandle<std::shared_ptr<Texture>> LoadTextureAsync(const std::string& key);
+  static AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> LoadSpriteAtlasAsync(const std::string& key);
+  static AsyncOperationHandle<std::shared_ptr<SceneTemplate>> LoadTemplateAsync(const std::string& key);
   static void SetInternalIdTransformFunc(std::function<std::string(const ResourceLocation&)> hook);
   // <package>/content: the package's own catalog and its "Bundles" folder.
   static std::string LocalContentFolder();

@@ -30,8 +30,14 @@ class Texture : public Object {
 
   static constexpr std::int64_t MAX_PIXELS = 64 * 1024 * 1024;
 
+  // The picture's name (a loaded file's name without its folder and extension); empty when made
+  // in code.
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
  private:
   int width_;
   int height_;
   std::vector<std::uint8_t> rgba_;
+  std::string name_;
 };

@@ -12,10 +12,11 @@ const TypeInfo& Sprite::StaticType() {
   return type;
 }
 
-Sprite::Sprite(Handle<Texture> texture, Rect rect, Vector2 pivot, Vector4 border)
-    : texture_(std::move(texture)), rect_(rect), pivot_(pivot), border_(border) {}
+Sprite::Sprite(Handle<Texture> texture, Rect rect, Vector2 pivot, Vector4 border, std::string name)
+    : texture_(std::move(texture)), rect_(rect), pivot_(pivot), border_(border), name_(std::move(name)) {}
 
-std::unique_ptr<Sprite> Sprite::Create(Handle<Texture> texture, Rect rect, Vector2 pivot, Vector4 border) {
+std::unique_ptr<Sprite> Sprite::Create(Handle<Texture> texture, Rect rect, Vector2 pivot, Vector4 border,
+                                       std::string name) {
   const auto finite = [](float f) { return std::isfinite(f); };
   if (!finite(rect.x) || !finite(rect.y) || !(rect.width > 0) || !(rect.height > 0) || !finite(rect.width) ||
       !finite(rect.height)) {
@@ -33,7 +34,7 @@ std::unique_ptr<Sprite> Sprite::Create(Handle<Texture> texture, Rect rect, Vecto
       border.x + border.z > rect.width || border.y + border.w > rect.height) {
     throw ArgumentOutOfRangeError("sprite border must be non-negative and fit inside the rect");
   }
-  return std::unique_ptr<Sprite>(new Sprite(std::move(texture), rect, pivot, border));
+  return std::unique_ptr<Sprite>(new Sprite(std::move(texture), rect, pivot, border, std::move(name)));
 }
 
 std::unique_ptr<Sprite> Sprite::Create(Texture& texture) {

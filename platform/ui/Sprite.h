@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/core/Handle.h"
 #include "platform/core/Object.h"
@@ -16,10 +17,12 @@ class Sprite : public Object {
   // ArgumentOutOfRangeError when the rect is empty, leaves a present texture, or the border
   // (left, bottom, right, top in pixels) is negative or wider than the rect.
   static std::unique_ptr<Sprite> Create(Handle<Texture> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
-                                        Vector4 border = {});
+                                        Vector4 border = {}, std::string name = {});
   // The whole texture.
   static std::unique_ptr<Sprite> Create(Texture& texture);
 
+  // The name a sprite atlas finds it by; empty for sprites made without one.
+  const std::string& name() const { return name_; }
   const Handle<Texture>& texture() const { return texture_; }
   Rect rect() const { return rect_; }
   // Normalised within rect: (0.5, 0.5) is the centre.
@@ -31,9 +34,10 @@ class Sprite : public Object {
   float AlphaAt(Vector2 normalized) const;
 
  private:
-  Sprite(Handle<Texture> texture, Rect rect, Vector2 pivot, Vector4 border);
+  Sprite(Handle<Texture> texture, Rect rect, Vector2 pivot, Vector4 border, std::string name);
   Handle<Texture> texture_;
   Rect rect_;
   Vector2 pivot_;
   Vector4 border_;
+  std::string name_;
 };

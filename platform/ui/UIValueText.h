@@ -34,6 +34,15 @@ struct ValueTraits<Vector2> {
 };
 
 template <>
+struct ValueTraits<Vector3> {
+  static Vector3 From(const Value& v) {
+    const auto n = UIValueText::Parse(v, 3, "three-component vector");
+    return {n[0], n[1], n[2]};
+  }
+  static Value To(const Vector3& p) { return Value(UIValueText::Format({p.x, p.y, p.z})); }
+};
+
+template <>
 struct ValueTraits<Vector4> {
   static Vector4 From(const Value& v) {
     const auto n = UIValueText::Parse(v, 4, "four-component vector");
