@@ -1,12 +1,14 @@
 #include "app/ShellApp.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
 #include <unistd.h>
 
 #include "app/LineReader.h"
+#include "app/ScreenFrontEnd.h"
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -69,6 +71,13 @@ int ShellApp::RunFrames(double seconds, long frames) {
   const auto frameLength = frameRate > 0 ? std::chrono::duration<double>(1.0 / frameRate)
                                          : std::chrono::duration<double>(0);
   Engine engine;
+  std::unique_ptr<ScreenFrontEnd> screen;
+  try {
+    screen = std::make_unique<ScreenFrontEnd>(Settings::Current());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shell: %s\n", e.what());
+    return 2;
+  }
   UpdateScene::Register();
   RegisterGameScene();
   engine.LoadSceneNow(UpdateScene::NAME);
@@ -80,8 +89,10 @@ int ShellApp::RunFrames(double seconds, long frames) {
     if (seconds > 0 && engine.clock().Now() - start >= seconds) break;
     const auto frameStart = std::chrono::steady_clock::now();
     while (std::optional<std::string> line = input.Next()) frontEnd.Execute(*line);
+    screen->PumpInput();
     engine.RunFrame();
     frontEnd.Poll();
+    screen->AfterFrame(frame);
     if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
   }
   frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +

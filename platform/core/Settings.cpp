@@ -27,6 +27,11 @@ const std::vector<SettingSpec> SHELL_SPECS = {
     {"help", "", "print this help and exit", true},
     {"content-transfers", "8", "bundle downloads that run at once (each holds one open file)"},
     {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
+    {"screenshot", "", "folder for screenshots NNNN-<what>.png: one whenever the loading panel or the prompt changes (at most one a frame) and at each scene switch; empty = none"},
+    {"screenshot-at", "", "frame numbers (0-based, comma-separated) to take a screenshot at, into the --screenshot folder (else ./screenshots)"},
+    {"screen-size", "1280x720", "the screen's size in pixels, WIDTHxHEIGHT; canvases are stretched over it"},
+    {"font", "", "font file for labels; empty = the Chinese font fontconfig finds (fonts-wqy-microhei)"},
+    {"window", "", "show the screen in a window with mouse and keyboard input when a display is available (DISPLAY)", true},
 };
 
 std::string Lower(std::string text) {

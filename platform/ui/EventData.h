@@ -2,6 +2,7 @@
 // What the event system hands to handlers: the base data, pointer data, navigation data and the
 // raycast hit they refer to. Values of one dispatch; handlers may keep copies (the object
 // references are weak).
+#include <string>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -63,6 +64,12 @@ class PointerEventData : public BaseEventData {
   std::vector<Handle<SceneObject>> hovered;
 
   bool IsPointerMoving() const { return delta.x != 0 || delta.y != 0; }
+};
+
+// Typed text for the selected object.
+class TextInputEventData : public BaseEventData {
+ public:
+  std::string text;  // UTF-8
 };
 
 // Navigation: a direction key.

@@ -104,3 +104,10 @@ class IMoveHandler {
   virtual ~IMoveHandler() = default;
   virtual void HandleMove(AxisEventData& eventData) = 0;
 };
+
+// Typed text (from a window's text input), sent to the selected object.
+class ITextInputHandler {
+ public:
+  virtual ~ITextInputHandler() = default;
+  virtual void HandleTextInput(TextInputEventData& eventData) = 0;
+};

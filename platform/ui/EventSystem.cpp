@@ -193,6 +193,14 @@ void EventSystem::HandleInput(const InputEvent& event) {
     case InputEvent::Kind::Key:
       ProcessKey(event.key);
       break;
+    case InputEvent::Kind::Text:
+      if (SceneObject* selected = selected_.get()) {
+        TextInputEventData data;
+        Prepare(data);
+        data.text = event.text;
+        EventDispatch::Execute<ITextInputHandler>(selected, data, &ITextInputHandler::HandleTextInput);
+      }
+      break;
   }
 }
 

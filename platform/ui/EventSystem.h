@@ -27,7 +27,8 @@
 // another object than the pressed one cancels the click. Scroll goes to the nearest scroll
 // handler under the pointer.
 //
-// Keys go to the selected object: submit, cancel, and move for the four directions.
+// Keys go to the selected object: submit, cancel, and move for the four directions; typed text
+// goes to its text-input handlers.
 class EventSystem : public Component {
   SHELL_OBJECT_TYPE(EventSystem)
 
@@ -45,6 +46,7 @@ class EventSystem : public Component {
   void Click(float x, float y, PointerButton button = PointerButton::Left) { input_.Click(x, y, button); }
   void Scroll(float dx, float dy) { input_.Scroll(dx, dy); }
   void Key(const std::string& name) { input_.Key(name); }
+  void TypeText(const std::string& utf8) { input_.TypeText(utf8); }
 
   int pixelDragThreshold() const { return pixelDragThreshold_; }
   // ArgumentOutOfRangeError below 0.

@@ -52,6 +52,14 @@ void InputQueue::Key(UIKey key) {
   events_.push_back(e);
 }
 
+void InputQueue::TypeText(std::string utf8) {
+  if (utf8.empty()) return;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Text;
+  e.text = std::move(utf8);
+  events_.push_back(std::move(e));
+}
+
 std::vector<InputEvent> InputQueue::TakeAll() {
   std::vector<InputEvent> out;
   out.swap(events_);

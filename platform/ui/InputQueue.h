@@ -8,12 +8,13 @@
 enum class UIKey { Submit, Cancel, Up, Down, Left, Right };
 
 struct InputEvent {
-  enum class Kind { Press, Move, Release, Scroll, Key };
+  enum class Kind { Press, Move, Release, Scroll, Key, Text };
   Kind kind = Kind::Move;
   Vector2 position;  // Press, Move, Release: canvas pixels, y up
   PointerButton button = PointerButton::Left;
   Vector2 scroll;    // Scroll
   UIKey key = UIKey::Submit;
+  std::string text;  // Text: UTF-8 typed by the user
 };
 
 // Synthetic input for windowless runs (tests, the headless runner, script code): pointer and key
@@ -29,6 +30,8 @@ class InputQueue {
   // "submit", "cancel", "up", "down", "left" or "right"; ArgumentOutOfRangeError otherwise.
   void Key(const std::string& name);
   void Key(UIKey key);
+  // Typed text (one character or a composed string) for the selected object.
+  void TypeText(std::string utf8);
   // Press then release at one point.
   void Click(float x, float y, PointerButton button = PointerButton::Left);
 
