@@ -57,7 +57,7 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
       Log::Warning("--window needs a display (DISPLAY is not set); running headless");
     } else {
       try {
-        window_ = std::make_unique<Window>("shell", width, height);
+        window_ = std::make_unique<DesktopWindow>("shell", width, height);
         Log::Info("window " + std::to_string(width) + "x" + std::to_string(height) + " on " + display + " drawn by " +
                   window_->rendererName());
       } catch (const std::runtime_error& e) {

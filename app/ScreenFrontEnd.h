@@ -9,7 +9,7 @@
 #include "platform/render/FontService.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/ScreenshotWriter.h"
-#include "platform/render/Window.h"
+#include "platform/render/DesktopWindow.h"
 #include "platform/ui/ITextMeasurer.h"
 
 class Settings;
@@ -45,7 +45,7 @@ class ScreenFrontEnd {
 
   std::unique_ptr<FontService> font_;
   std::optional<TextMeasurerInstallation> fontInstallation_;
-  std::unique_ptr<Window> window_;
+  std::unique_ptr<DesktopWindow> window_;
   std::unique_ptr<Renderer> offscreen_;
   std::unique_ptr<ScreenshotWriter> writer_;
   bool onChange_ = false;

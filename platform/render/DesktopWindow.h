@@ -13,14 +13,14 @@ class EventSystem;
 // motion (drags come from motion while pressed), the wheel as scroll, Return/Escape/arrows as
 // submit/cancel/move, and typed text. Closing the window quits the engine.
 // Frame thread only; one window per process.
-class Window {
+class DesktopWindow {
  public:
   // Opens a window of the screen size on the display in DISPLAY. Throws std::runtime_error with
   // SDL's reason when there is no display or no renderer.
-  Window(const std::string& title, int width, int height);
-  ~Window();
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
+  DesktopWindow(const std::string& title, int width, int height);
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
 
   // Hands every waiting window event to the current event system (or the engine, for quitting).
   // Returns how many input events were queued.

@@ -1,4 +1,4 @@
-#include "platform/render/Window.h"
+#include "platform/render/DesktopWindow.h"
 
 #include <optional>
 #include <stdexcept>
@@ -42,7 +42,7 @@ std::optional<UIKey> KeyOf(SDL_Keycode key) {
 }
 }  // namespace
 
-Window::Window(const std::string& title, int width, int height) {
+DesktopWindow::DesktopWindow(const std::string& title, int width, int height) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   }
@@ -66,7 +66,7 @@ Window::Window(const std::string& title, int width, int height) {
   SDL_StartTextInput();
 }
 
-Window::~Window() {
+DesktopWindow::~DesktopWindow() {
   SDL_StopTextInput();
   renderer_.reset();
   SDL_DestroyRenderer(sdlRenderer_);
@@ -74,13 +74,13 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-SDL_Point Window::Position() const {
+SDL_Point DesktopWindow::Position() const {
   SDL_Point p{0, 0};
   SDL_GetWindowPosition(window_, &p.x, &p.y);
   return p;
 }
 
-int Window::PumpEvents() {
+int DesktopWindow::PumpEvents() {
   int queued = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
@@ -98,7 +98,7 @@ int Window::PumpEvents() {
   return queued;
 }
 
-void Window::Translate(const SDL_Event& event, EventSystem& events, int& queued) {
+void DesktopWindow::Translate(const SDL_Event& event, EventSystem& events, int& queued) {
   switch (event.type) {
     case SDL_MOUSEMOTION: {
       const Vector2 p = renderer_->ScreenToCanvas(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
@@ -141,7 +141,7 @@ void Window::Translate(const SDL_Event& event, EventSystem& events, int& queued)
   }
 }
 
-void Window::Present() {
+void DesktopWindow::Present() {
   renderer_->DrawFrame();
   SDL_RenderPresent(sdlRenderer_);
 }
