@@ -22,7 +22,7 @@ std::string ScreenshotWriter::SafeName(const std::string& what) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     out.push_back(ok ? c : '_');
   }
-  if (out.empty() || out.front() == '.') out.insert(out.begin(), 'x');
+  if (out.empty()) out = "screen";
   return out.substr(0, 100);
 }
 

@@ -6,7 +6,8 @@ class Texture;
 
 // Writes numbered screenshots into a folder: NNNN-<what>.png, numbered from 0000 in the order
 // they are taken. `what` is kept to letters, digits, '.', '_' and '-' (anything else becomes
-// '_'), so a caption never leaves the folder or breaks a shell glob.
+// '_'; the number in front keeps a leading dot from hiding the file), so a caption never leaves
+// the folder or breaks a shell glob.
 class ScreenshotWriter {
  public:
   // Creates the folder (and its parents) when missing; std::runtime_error when it cannot.
