@@ -2,7 +2,7 @@
 // A real font, a real software renderer and golden pictures for the render suite.
 //
 // Goldens live in tests/render/golden. After a deliberate change of the look, regenerate them with
-//   SHELL_UPDATE_GOLDEN=1 build/default/test_render --gtest_filter='Golden*'
+//   SHELL_UPDATE_GOLDEN=1 build/default/test_render --gtest_filter='*Golden*'
 // and look at the pictures before committing them.
 #include <gtest/gtest.h>
 
