@@ -1,6 +1,7 @@
 #include "app/ShellApp.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "app/LineReader.h"
 #include "app/RunModuleCommand.h"
 #include "app/SdkEventSender.h"
+#include "app/ScreenFrontEnd.h"
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -72,6 +74,13 @@ int ShellApp::RunFrames(double seconds, long frames) {
                                          : std::chrono::duration<double>(0);
   Engine engine;
   UIWidgetTypes::RegisterAll();  // templates find component types by name
+  std::unique_ptr<ScreenFrontEnd> screen;
+  try {
+    screen = std::make_unique<ScreenFrontEnd>(Settings::Current());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shell: %s\n", e.what());
+    return 2;
+  }
   UpdateScene::Register();
   GameScene::Register();
   engine.LoadSceneNow(UpdateScene::NAME);
@@ -87,8 +96,10 @@ int ShellApp::RunFrames(double seconds, long frames) {
     const auto frameStart = std::chrono::steady_clock::now();
     while (std::optional<std::string> line = input.Next()) frontEnd.Execute(*line);
     sdkEvents.Poll(engine.clock().Now() - start);
+    screen->PumpInput();
     engine.RunFrame();
     frontEnd.Poll();
+    screen->AfterFrame(frame);
     if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
   }
   frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +

@@ -24,6 +24,9 @@ struct Placement {
 const Placement kStretch{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}};
 
 const Color kCaptionColor{1, 1, 1, 1};
+const Color kBackgroundColor{0.06f, 0.07f, 0.11f, 1};
+const Color kLoadingAreaColor{1, 1, 1, 0.05f};
+const Color kPercentColor{0.75f, 0.95f, 0.8f, 1};
 const Color kBackdropColor{0, 0, 0, 0.6f};
 const Color kWindowColor{0.12f, 0.14f, 0.2f, 0.95f};
 const Color kButtonColor{0.2f, 0.55f, 0.95f, 1};
@@ -85,6 +88,10 @@ SceneObject* UpdateScene::BuildCanvas() {
 
 UIHotFixPanel* UpdateScene::BuildLoadingPanel(Transform& canvas) {
   SceneObject* panelObject = UiObject("UIHotFixPanel", canvas, kStretch);
+  // The panel's own picture is the screen's background; it never takes the pointer.
+  Image* background = panelObject->AddComponent<Image>();
+  background->SetColor(kBackgroundColor);
+  background->SetRaycastTarget(false);
   Transform& root = UiObject("Root", panelObject->transform(), kStretch)->transform();
 
   TitleImage("title", root);
@@ -94,20 +101,29 @@ UIHotFixPanel* UpdateScene::BuildLoadingPanel(Transform& canvas) {
   UiObject("Start", root, start);
   UiObject("Start_fan", root, start)->SetActive(false);
 
-  Transform& loading = UiObject("Loading", root,
-                                {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0},
-                                 .position = {0, 40}, .size = {-160, 120}})
-                           ->transform();
-  const Placement tips{.anchorMin = {0, 1}, .anchorMax = {1, 1}, .pivot = {0.5f, 1}, .size = {0, 60}};
+  SceneObject* loadingObject = UiObject("Loading", root,
+                                        {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0},
+                                         .position = {0, 40}, .size = {-160, 120}});
+  Image* area = loadingObject->AddComponent<Image>();
+  area->SetColor(kLoadingAreaColor);
+  area->SetRaycastTarget(false);
+  Transform& loading = loadingObject->transform();
+  // The tip line: two lines at most (the download sizes), above the bar.
+  const Placement tips{.anchorMin = {0, 1}, .anchorMax = {1, 1}, .pivot = {0.5f, 1}, .position = {0, -8},
+                       .size = {-40, 66}};
   Label("LoadingTips", loading, tips, 24);
   Label("LoadingTips_fan", loading, tips, 24)->sceneObject().SetActive(false);
-  Label("loadValue", loading,
-        {.anchorMin = {1, 0}, .anchorMax = {1, 0}, .pivot = {1, 0}, .position = {0, 30}, .size = {160, 30}}, 22,
-        UIHotFixPanel::FormatPercent(0));
+  Text* percent = Label("loadValue", loading,
+                        {.anchorMin = {1, 0}, .anchorMax = {1, 0}, .pivot = {1, 0}, .position = {-20, 44},
+                         .size = {160, 30}},
+                        22, UIHotFixPanel::FormatPercent(0));
+  percent->SetAlignment(TextAnchor::MiddleRight);
+  percent->SetColor(kPercentColor);
 
   // A progress bar only: it is not interactable, so presses and keys never move it.
-  SceneObject* progressObject = UiObject(
-      "Progress", loading, {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .size = {0, 24}});
+  SceneObject* progressObject =
+      UiObject("Progress", loading,
+               {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .position = {0, 16}, .size = {-40, 24}});
   Image* track = progressObject->AddComponent<Image>();
   track->SetColor(kTrackColor);
   track->SetRaycastTarget(false);
@@ -140,6 +156,11 @@ UIDownLoadAppTipsPanel* UpdateScene::BuildPrompt(Transform& canvas) {
                           .size = {-60, 180}};
   Text* tips = Label("LbTips", windowTransform, message, 26);
   Text* tipsFan = Label("LbTips_fan", windowTransform, message, 26);
+  // Messages are one long sentence: they wrap inside the window.
+  tips->SetHorizontalOverflow(HorizontalWrapMode::Wrap);
+  tipsFan->SetHorizontalOverflow(HorizontalWrapMode::Wrap);
+  tips->SetLineSpacing(1.2f);
+  tipsFan->SetLineSpacing(1.2f);
   tipsFan->sceneObject().SetActive(false);
 
   Button* down = MakeButton("BtnDown", windowTransform,

@@ -30,6 +30,11 @@ const std::vector<SettingSpec> SHELL_SPECS = {
     {"net-max-frame", "16777216", "longest frame in bytes the game connection accepts; a longer one ends reading (259)"},
     {"aes-key", "kmtrwbyz7h42n9.5", "default key of the script-facing string cipher (16, 24 or 32 bytes of UTF-8)"},
     {"aes-iv", "5c1e9b07f3a2d846e0b7194ac5f2368d", "initialisation vector of the script-facing string cipher, 32 hex digits"},
+    {"screenshot", "", "folder for screenshots NNNN-<what>.png: one whenever the loading panel or the prompt changes (at most one a frame) and at each scene switch; empty = none"},
+    {"screenshot-at", "", "frame numbers (0-based, comma-separated) to take a screenshot at, into the --screenshot folder (else ./screenshots)"},
+    {"screen-size", "1280x720", "the screen's size in pixels, WIDTHxHEIGHT; canvases are stretched over it"},
+    {"font", "", "font file for labels; empty = the Chinese font fontconfig finds (fonts-wqy-microhei)"},
+    {"window", "", "show the screen in a window with mouse and keyboard input when a display is available (DISPLAY)", true},
 };
 
 std::string Lower(std::string text) {

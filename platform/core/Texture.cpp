@@ -30,6 +30,19 @@ std::uint32_t Texture::PixelAt(int x, int y) const {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
+void Texture::WritePixels(int x, int y, int w, int h, const std::uint8_t* rgba) {
+  if (x < 0 || y < 0 || w < 0 || h < 0 || x > width_ - w || y > height_ - h) {
+    throw ArgumentOutOfRangeError("pixel block " + std::to_string(w) + "x" + std::to_string(h) + " at " +
+                                  std::to_string(x) + "," + std::to_string(y) + " is outside the texture");
+  }
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  for (int j = 0; j < h; ++j) {
+    std::memcpy(&rgba_[(static_cast<std::size_t>(y + j) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4],
+                rgba + static_cast<std::size_t>(j) * row, row);
+  }
+  ++revision_;
+}
+
 // libpng's simplified API: no longjmp through C++ frames, errors come back in the image's message.
 std::unique_ptr<Texture> Texture::DecodePng(std::string_view bytes) {
   png_image image;

@@ -27,6 +27,11 @@ class Texture : public Object {
   const std::vector<std::uint8_t>& Pixels() const { return rgba_; }
   // RGBA of one pixel; IndexOutOfRangeError outside the picture.
   std::uint32_t PixelAt(int x, int y) const;
+  // Overwrites a w x h block at (x, y) (rows top to bottom) with tightly packed RGBA rows;
+  // ArgumentOutOfRangeError when the block leaves the picture. Bumps revision().
+  void WritePixels(int x, int y, int w, int h, const std::uint8_t* rgba);
+  // Counts pixel changes, so a renderer that copied the pixels knows when to copy again.
+  std::uint64_t revision() const { return revision_; }
 
   static constexpr std::int64_t MAX_PIXELS = 64 * 1024 * 1024;
 
@@ -40,4 +45,5 @@ class Texture : public Object {
   int height_;
   std::vector<std::uint8_t> rgba_;
   std::string name_;
+  std::uint64_t revision_ = 0;
 };

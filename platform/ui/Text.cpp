@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <optional>
 
 #include "platform/core/Errors.h"
 #include "platform/core/TypeRegistry.h"
@@ -15,27 +15,13 @@ const TypeInfo& Text::StaticType() {
                                     .Field("fontSize", &Text::fontSize_)
                                     .Field("alignment", &Text::alignment_)
                                     .Field("lineSpacing", &Text::lineSpacing_)
+                                    .Field("horizontalOverflow", &Text::horizontalOverflow_)
                                     .Method("SetText", &Text::SetText)
                                     .Method("SetFontSize", &Text::SetFontSize)
                                     .Done();
   return type;
 }
 
-namespace {
-// Lines split at '\n', each as its characters' start offsets (code points, counted leniently:
-// every byte that is not a UTF-8 continuation byte starts one).
-std::vector<std::vector<char>> SplitLines(const std::string& text) {
-  std::vector<std::vector<char>> lines(1);
-  for (char ch : text) {
-    if (ch == '\n') {
-      lines.emplace_back();
-    } else if ((static_cast<unsigned char>(ch) & 0xC0u) != 0x80u) {
-      lines.back().push_back(ch);
-    }
-  }
-  return lines;
-}
-}  // namespace
 
 void Text::SetText(std::string value) {
   if (text_ == value) return;
@@ -66,32 +52,69 @@ void Text::SetLineSpacing(float spacing) {
   SetLayoutDirty();
 }
 
+void Text::SetHorizontalOverflow(HorizontalWrapMode mode) {
+  if (horizontalOverflow_ == mode) return;
+  horizontalOverflow_ = mode;
+  SetVerticesDirty();
+  SetLayoutDirty();
+}
+
+TextLayoutResult Text::Layout() const {
+  std::optional<float> wrap;
+  if (horizontalOverflow_ == HorizontalWrapMode::Wrap) {
+    if (const RectTransform* rt = rectTransform()) wrap = rt->rect().width;
+  }
+  return LayoutText(text_, fontSize_, lineSpacing_, wrap, ITextMeasurer::Current());
+}
+
+Handle<Texture> Text::mainTexture() const {
+  if (ITextMeasurer* m = ITextMeasurer::Current()) return m->atlasTexture();
+  return {};
+}
+
+void Text::Tick() {
+  MaskableGraphic::Tick();
+  const ITextMeasurer* m = ITextMeasurer::Current();
+  const std::uint64_t generation = m != nullptr ? m->atlasGeneration() : 0;
+  if ((m != meshMeasurer_ || generation != meshGeneration_) && !IsVerticesDirty()) {
+    SetVerticesDirty();
+    SetLayoutDirty();
+    SetMaterialDirty();
+  }
+}
+
 void Text::OnPopulateMesh(VertexHelper& toFill) {
   toFill.Clear();
+  ITextMeasurer* measurer = ITextMeasurer::Current();
+  meshMeasurer_ = measurer;
+  meshGeneration_ = measurer != nullptr ? measurer->atlasGeneration() : 0;
   const RectTransform* rt = rectTransform();
   if (rt == nullptr) return;
   const Rect r = rt->rect();
-  const auto lines = SplitLines(text_);
-  const float size = static_cast<float>(fontSize_);
-  const float advance = 0.5f * size;
-  const float lineHeight = size * lineSpacing_;
-  const float total = lineHeight * static_cast<float>(lines.size());
+  const TextLayoutResult layout = Layout();
+  const float total = layout.Height();
   const int column = static_cast<int>(alignment_) % 3;
   const int row = static_cast<int>(alignment_) / 3;
-  const float top = row == 0 ? r.yMax() : row == 1 ? r.center().y + total * 0.5f : r.yMin() + total;
+  float top = row == 0 ? r.yMax() : row == 1 ? r.center().y + total * 0.5f : r.yMin() + total;
+  // Glyph bitmaps are whole pixels: a pen on whole pixels keeps them sharp.
+  if (layout.fromFont) top = std::round(top);
   const Color c = color();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const float width = advance * static_cast<float>(lines[i].size());
-    float x = column == 0 ? r.xMin() : column == 1 ? r.center().x - width * 0.5f : r.xMax() - width;
-    const float y = top - lineHeight * static_cast<float>(i + 1);
-    for (char first : lines[i]) {
-      if (first != ' ' && first != '\t') {
-        toFill.AddQuad({{{x, y, 0}, c, {0, 0}},
-                        {{x, y + size, 0}, c, {0, 1}},
-                        {{x + advance, y + size, 0}, c, {1, 1}},
-                        {{x + advance, y, 0}, c, {1, 0}}});
-      }
-      x += advance;
+  for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+    const TextLine& line = layout.lines[i];
+    float left = column == 0 ? r.xMin() : column == 1 ? r.center().x - line.width * 0.5f : r.xMax() - line.width;
+    const float baseline = top - layout.BaselineBelowTop(i);
+    if (layout.fromFont) left = std::round(left);
+    for (const PlacedGlyph& g : line.glyphs) {
+      if (!g.box.visible) continue;
+      const float x0 = left + g.x + g.box.quad.x;
+      const float y0 = baseline + g.box.quad.y;
+      const float x1 = x0 + g.box.quad.width;
+      const float y1 = y0 + g.box.quad.height;
+      const Rect& uv = g.box.uv;
+      toFill.AddQuad({{{x0, y0, 0}, c, {uv.xMin(), uv.yMin()}},
+                      {{x0, y1, 0}, c, {uv.xMin(), uv.yMax()}},
+                      {{x1, y1, 0}, c, {uv.xMax(), uv.yMax()}},
+                      {{x1, y0, 0}, c, {uv.xMax(), uv.yMin()}}});
     }
   }
 }
@@ -110,17 +133,13 @@ void Text::CalculateLayoutInputVertical() {}
 float Text::minWidth() { return 0; }
 
 float Text::preferredWidth() {
-  std::size_t longest = 0;
-  for (const auto& line : SplitLines(text_)) longest = std::max(longest, line.size());
-  return 0.5f * static_cast<float>(fontSize_) * static_cast<float>(longest);
+  return LayoutText(text_, fontSize_, lineSpacing_, std::nullopt, ITextMeasurer::Current()).Width();
 }
 
 float Text::flexibleWidth() { return -1; }
 float Text::minHeight() { return 0; }
 
-float Text::preferredHeight() {
-  return static_cast<float>(SplitLines(text_).size()) * static_cast<float>(fontSize_) * lineSpacing_;
-}
+float Text::preferredHeight() { return Layout().Height(); }
 
 float Text::flexibleHeight() { return -1; }
 int Text::layoutPriority() { return 0; }

@@ -1,0 +1,129 @@
+#include "app/ScreenFrontEnd.h"
+
+#include <cstdlib>
+
+#include "flow/CHotFixMgr.h"
+#include "flow/CVersionMgr.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+
+namespace {
+long ParseFrame(const std::string& text) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) {
+    throw SettingsError("--screenshot-at takes frame numbers separated by commas, not '" + text + "'");
+  }
+  return std::stol(text);
+}
+}  // namespace
+
+std::pair<int, int> ScreenFrontEnd::ParseScreenSize(const std::string& text) {
+  const std::size_t x = text.find('x');
+  const auto number = [&](const std::string& part) {
+    if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) {
+      throw SettingsError("--screen-size takes WIDTHxHEIGHT in pixels (such as 1280x720), not '" + text + "'");
+    }
+    const int value = std::stoi(part);
+    if (value < 16 || value > 16384) {
+      throw SettingsError("--screen-size takes sides of 16 to 16384 pixels, not '" + text + "'");
+    }
+    return value;
+  };
+  if (x == std::string::npos) number("");
+  return {number(text.substr(0, x)), number(text.substr(x + 1))};
+}
+
+ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
+  const auto [width, height] = ParseScreenSize(settings.Get("screen-size"));
+  const std::string folder = settings.Get("screenshot");
+  std::string at = settings.Get("screenshot-at");
+  for (std::size_t start = 0; !at.empty() && start <= at.size();) {
+    const std::size_t comma = at.find(',', start);
+    atFrames_.insert(ParseFrame(at.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  const bool wantWindow = settings.GetFlag("window");
+
+  font_ = FontService::Load(settings.Get("font"));
+  if (font_) {
+    fontInstallation_.emplace(font_.get());
+    Log::Info("labels use the font " + font_->familyName() + " (" + font_->file().path + ")");
+  }
+
+  if (wantWindow) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+      Log::Warning("--window needs a display (DISPLAY is not set); running headless");
+    } else {
+      try {
+        window_ = std::make_unique<DesktopWindow>("shell", width, height);
+        Log::Info("window " + std::to_string(width) + "x" + std::to_string(height) + " on " + display + " drawn by " +
+                  window_->rendererName());
+      } catch (const std::runtime_error& e) {
+        Log::Warning(std::string(e.what()) + "; running headless");
+      }
+    }
+  }
+  onChange_ = !folder.empty();
+  if (onChange_ || !atFrames_.empty()) {
+    writer_ = std::make_unique<ScreenshotWriter>(folder.empty() ? std::string("screenshots") : folder);
+    if (!window_) offscreen_ = Renderer::CreateOffscreen(width, height);
+  }
+}
+
+ScreenFrontEnd::~ScreenFrontEnd() = default;
+
+void ScreenFrontEnd::PumpInput() {
+  if (window_) window_->PumpEvents();
+}
+
+void ScreenFrontEnd::Attach() {
+  if (panel_ || prompt_) return;
+  if (CHotFixMgr* driver = CHotFixMgr::Instance.get()) {
+    panel_ = driver->mHotFixPanel;
+    prompt_ = driver->mDownLoadPanel;
+  }
+}
+
+void ScreenFrontEnd::AfterFrame(long frame) {
+  if (window_) window_->Present();
+  if (!writer_) return;
+  Attach();
+  std::string what;
+  const std::string& scene = Engine::Current().ActiveSceneName();
+  const std::string state = UpdateDataStateName(CVersionMgr::Instance()->mCheckUpdateState);
+  std::string panelKey;
+  std::string percent;
+  if (UIHotFixPanel* panel = panel_.get()) {
+    percent = panel->PercentText();
+    if (!percent.empty() && percent.back() == '%') percent = percent.substr(0, percent.size() - 1) + "pct";
+    panelKey = panel->Tips() + "\x01" + percent;
+  }
+  std::string promptKey;
+  if (UIDownLoadAppTipsPanel* prompt = prompt_.get(); prompt != nullptr && prompt->IsOpen()) {
+    promptKey = prompt->Tips() + "\x01" + prompt->ButtonName() + (prompt->ShowsCancel() ? "\x01" "cancel" : "");
+  }
+  if (onChange_) {
+    if (scene != lastScene_ && !lastScene_.empty()) {
+      what = "scene-" + scene;
+    } else if (promptKey != lastPromptKey_ && !promptKey.empty()) {
+      what = "prompt-" + state;
+    } else if (panelKey != lastPanelKey_ && panel_ && !panel_.get()->Tips().empty()) {
+      what = "loading-" + state + "-" + percent;
+    }
+  }
+  lastScene_ = scene;
+  lastPanelKey_ = panelKey;
+  lastPromptKey_ = promptKey;
+  if (what.empty() && atFrames_.count(frame) != 0) what = "frame-" + std::to_string(frame);
+  if (what.empty()) return;
+  Renderer& renderer = window_ ? window_->renderer() : *offscreen_;
+  if (!window_) renderer.DrawFrame();
+  try {
+    const auto path = writer_->Write(*renderer.Capture(), what);
+    Log::Info("screenshot " + path.string());
+  } catch (const std::runtime_error& e) {
+    Log::Error(e.what());
+  }
+}

@@ -1,0 +1,173 @@
+// The window under a virtual X display: a pointer click made through the X server's test
+// extension travels X -> SDL -> the event system -> the prompt's action button.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "flow/CHotFixMgr.h"
+#include "flow/UpdateScene.h"
+#include "platform/core/Settings.h"
+#include "platform/render/DesktopWindow.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "tests/render/RenderTestSupport.h"
+
+#ifdef SHELL_HAVE_XTEST
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#endif
+
+extern char** environ;
+
+namespace {
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t colon = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return {};
+}
+
+// An Xvfb server on a display number it picks itself (-displayfd), stopped at the end.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::string& program) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args{program, "-displayfd", "3", "-screen", "0", "1400x900x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      close(ready[0]);
+      return;
+    }
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{ready[0], POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char c;
+      if (read(ready[0], &c, 1) != 1) break;
+      if (c == '\n') {
+        display_ = ":" + number;
+        break;
+      }
+      number.push_back(c);
+    }
+    close(ready[0]);
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+bool RunUntil(const std::function<bool()>& done, const std::function<void()>& frame) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    frame();
+    if (done()) return true;
+    // The X server answers on its own time: poll for the condition a few hundred times a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(Window, AClickOnTheScreenPressesThePromptsActionButton) {
+  const std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb): the window test needs a virtual display";
+#ifndef SHELL_HAVE_XTEST
+  GTEST_SKIP() << "built without libxtst-dev: the window test moves the pointer through XTest";
+#else
+  VirtualDisplay x(xvfb);
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+
+  TestEngine t;
+  auto font = render_test::RequireFont();
+  std::optional<TextMeasurerInstallation> installed;
+  if (font) installed.emplace(font.get());
+  Settings::Current().Set("opener", "");
+  CHotFixMgr::Instance.Reset();
+  SceneObject* canvas = UpdateScene::BuildCanvas();
+  UIHotFixPanel* panel = UpdateScene::BuildLoadingPanel(canvas->transform());
+  UIDownLoadAppTipsPanel* prompt = UpdateScene::BuildPrompt(canvas->transform());
+  panel->ShowLoadingInfo("请求配置信息错误!", 0);
+  int presses = 0;
+  prompt->RefreshUI("请求配置信息错误!请检查网络或设备是否正常,再尝试...", "重新连接",
+                    UIAction(std::function<void()>([&presses] { ++presses; })), false);
+
+  // Half the canvas size, so the test also covers the window-to-canvas mapping.
+  DesktopWindow window("shell window test", 640, 360);
+  const auto frame = [&] {
+    window.PumpEvents();
+    t.Step();
+    window.Present();
+  };
+  ASSERT_TRUE(RunUntil([&] { return window.Exposed(); }, frame)) << "the window never showed";
+
+  const auto corners = static_cast<RectTransform&>(prompt->_BtnDownObj->transform()).GetWorldCorners();
+  const float cx = (corners[0].x + corners[2].x) / 2, cy = (corners[0].y + corners[2].y) / 2;
+  const SDL_Point origin = window.Position();
+  const int sx = origin.x + static_cast<int>(cx * 640 / 1280);
+  const int sy = origin.y + static_cast<int>((720 - cy) * 360 / 720);
+
+  Display* display = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(display, nullptr);
+  int eventBase, errorBase, major, minor;
+  ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) << "the X server has no XTest";
+  XTestFakeMotionEvent(display, -1, sx, sy, CurrentTime);
+  XFlush(display);
+  ASSERT_TRUE(RunUntil([&] { return EventSystem::Current()->IsPointerOverObject(); }, frame))
+      << "the pointer never reached the window";
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+  const bool pressed = RunUntil([&] { return presses > 0; }, frame);
+  XCloseDisplay(display);
+  ASSERT_TRUE(pressed) << "the click at " << sx << "," << sy << " did not press the button";
+  EXPECT_EQ(presses, 1);
+  EXPECT_FALSE(prompt->IsOpen()) << "the action closes the prompt";
+  CHotFixMgr::Instance.Reset();
+#endif
+}
+
+}  // namespace
