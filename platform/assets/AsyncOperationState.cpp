@@ -44,6 +44,8 @@ void AsyncOperationState::Release() {
     finishing_ = false;
   }
   DropResult();
+  std::vector<std::shared_ptr<const void>> kept = std::move(kept_);
+  kept_.clear();
   // Last: the canceller may drop what keeps this state alive.
   if (cancel) cancel();
 }

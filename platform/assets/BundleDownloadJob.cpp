@@ -16,8 +16,8 @@ std::size_t BundleDownloadJob::TransferLimit() {
 }
 
 BundleDownloadJob::BundleDownloadJob(AssetService& service, std::shared_ptr<AsyncOperationState> state,
-                                     const std::vector<BundleNeed>& needs, std::function<void()> finish)
-    : state_(std::move(state)), finish_(std::move(finish)) {
+                                     const std::vector<BundleNeed>& needs, Purpose purpose, std::function<void()> finish)
+    : service_(service), state_(std::move(state)), purpose_(purpose), finish_(std::move(finish)) {
   std::vector<const BundleNeed*> missing;
   std::int64_t stillToCome = 0;
   for (const BundleNeed& need : needs) {
@@ -28,8 +28,10 @@ BundleDownloadJob::BundleDownloadJob(AssetService& service, std::shared_ptr<Asyn
                                need.localPath + "'");
     }
     missing.push_back(&need);
-    totalBytes_ += bundle.BundleSize;
-    stillToCome += bundle.BundleSize - service.Cache().PartialBytes(bundle);
+    if (__builtin_add_overflow(totalBytes_, bundle.BundleSize, &totalBytes_) ||
+        __builtin_add_overflow(stillToCome, bundle.BundleSize - service.Cache().PartialBytes(bundle), &stillToCome)) {
+      throw std::runtime_error("the download is too large: its bundle sizes add up beyond 2^63 bytes");
+    }
   }
   if (missing.empty()) return;
   service.Cache().EnsureFolders();
@@ -40,7 +42,7 @@ BundleDownloadJob::BundleDownloadJob(AssetService& service, std::shared_ptr<Asyn
   }
   service.Downloader().SetLimit(TransferLimit());
   for (const BundleNeed* need : missing) {
-    fetches_.push_back(service.Downloader().Fetch(*need->location->Data(), need->address));
+    fetches_.push_back(service.Downloader().Fetch(*need->location->Data(), need->address, purpose_ == Purpose::Key));
   }
 }
 
@@ -50,6 +52,9 @@ bool BundleDownloadJob::Advance() {
   for (const auto& fetch : fetches_) {
     if (fetch->GetPhase() == BundleFetch::Phase::Failed) {
       state_->Fail(fetch->Error());
+      if (purpose_ == Purpose::Update) {
+        for (const auto& kept : fetches_) state_->KeepUntilRelease(kept);
+      }
       fetches_.clear();
       return true;
     }
@@ -59,6 +64,8 @@ bool BundleDownloadJob::Advance() {
   state_->SetProgress(downloaded, totalBytes_);
   if (!allDone) return false;
   fetches_.clear();
+  // Verified bundles become durable in the background, without holding up the operation.
+  service_.Cache().FlushSoon();
   try {
     finish_();
   } catch (const std::exception& e) {

@@ -189,7 +189,8 @@ TEST_F(BundleDownload, TransferFailuresFailTheDownloadAndCacheNothing) {
     std::int64_t kept;  // bytes left in the partial file for a resume
   };
   const std::vector<Case> cases = {
-      {"complete but short response", Fault::ShortBody, 1000, "truncated: 1000 of", 1000},
+      // A whole response of another length cannot be the start of the bundle: nothing is kept.
+      {"complete but short response", Fault::ShortBody, 1000, "the server's response has 1000 bytes", 0},
       {"connection dropped mid-body", Fault::DropAfter, 8192, "bundle 'a'", 8192},
       {"connection dropped before any answer", Fault::Drop, 0, "bundle 'a'", 0},
       {"server error", Fault::Status500, 0, "HTTP 500", 0},
@@ -398,7 +399,7 @@ TEST_F(BundleDownload, ReleaseWhileFinishingLetsTheBundleInAndCallsNothing) {
   // Another operation wants the bundle at once: it is handed the finish under way, not a second
   // download onto the same partial file. No frame has run since, so nothing was delivered yet.
   BundleDownloader& downloader = Engine::Current().Service<AssetService>().Downloader();
-  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))))->GetPhase(), BundleFetch::Phase::Finishing);
+  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))), false)->GetPhase(), BundleFetch::Phase::Finishing);
   const auto again = Assets::DownloadDependenciesAsync(B(0).fileName);
   ASSERT_TRUE(WaitDone(again));
   EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
