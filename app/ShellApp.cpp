@@ -1,6 +1,7 @@
 #include "app/ShellApp.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
 #include "flow/UpdateScene.h"
+#include "platform/core/DataFolderLock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -55,11 +57,22 @@ int ShellApp::Run(int argc, const char* const* argv) {
     Log::SetJsonOutput(settings.GetFlag("json-log"));
     Time::SetMaxFrameTime(static_cast<float>(settings.GetSeconds("max-frame-time")));
     seconds = settings.GetSeconds("seconds");
-    frames = std::stol(settings.Get("frames"));
+    frames = static_cast<long>(settings.GetInteger("frames", 0, INT32_MAX));
     HostBridge::Install(std::make_unique<DesktopHost>(settings.Get("host")));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "shell: %s\n", e.what());
     return 2;
+  }
+  // One shell owns a data folder at a time; a second one waits here, saying for whom.
+  DataFolderLock dataLock;
+  try {
+    dataLock = DataFolderLock::Acquire(settings.Get("data"), [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "shell: %s\n", e.what());
+    return 1;
   }
   return RunFrames(seconds, frames);
 }

@@ -290,6 +290,15 @@ void AssetService::Pump() {
   queue_->Deliver();
 }
 
+std::string AssetService::WhyCannotDownload(const std::vector<std::string>& keys) {
+  try {
+    BundleDownloadJob::CheckNeeds(*this, PlanBundles(LocateAll(keys)));
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
 std::size_t AssetService::MissingBundles(const CatalogInUse& catalog) const {
   std::size_t missing = 0;
   for (const BundleNeed& need : PlanBundles(catalog.locator->Bundles())) {

@@ -36,6 +36,8 @@ AsyncOperationHandle<bool> Assets::DownloadDependenciesAsync(const std::vector<s
   return Service().DownloadDependencies(keys);
 }
 
+std::string Assets::WhyCannotDownload(const std::vector<std::string>& keys) { return Service().WhyCannotDownload(keys); }
+
 std::size_t Assets::RemoveUnusedFiles(double budgetSeconds) { return Service().RemoveUnusedFiles(budgetSeconds); }
 
 AsyncOperationHandle<Bytes> Assets::LoadBytesAsync(const std::string& key) { return Service().LoadBytes(key); }

@@ -14,6 +14,7 @@ DownloadStatus AsyncOperationState::Progress() const {
   DownloadStatus status;
   status.TotalBytes = total_;
   status.DownloadedBytes = downloaded_;
+  status.CompletedBytes = completed_;
   status.IsDone = done_;
   status.Failure = Error();
   return status;
@@ -50,8 +51,9 @@ void AsyncOperationState::Release() {
   if (cancel) cancel();
 }
 
-void AsyncOperationState::SetProgress(std::int64_t downloaded, std::int64_t total) {
+void AsyncOperationState::SetProgress(std::int64_t downloaded, std::int64_t total, std::int64_t completed) {
   downloaded_ = downloaded;
+  completed_ = completed;
   total_ = total;
 }
 

@@ -39,7 +39,7 @@ class AsyncOperationState : public std::enable_shared_from_this<AsyncOperationSt
   void Release();
 
   // The work's side.
-  void SetProgress(std::int64_t downloaded, std::int64_t total);
+  void SetProgress(std::int64_t downloaded, std::int64_t total, std::int64_t completed = 0);
   // Called once by Release while the operation runs; the work stops there.
   void SetCanceller(std::function<void()> cancel) { cancel_ = std::move(cancel); }
   // Keeps `holder` alive until the operation is released (work that has ended may still matter to
@@ -71,6 +71,7 @@ class AsyncOperationState : public std::enable_shared_from_this<AsyncOperationSt
   std::string error_;
   std::int64_t downloaded_ = 0;
   std::int64_t total_ = 0;
+  std::int64_t completed_ = 0;
   std::vector<Callback> callbacks_;
   std::function<void()> cancel_;
   std::vector<std::shared_ptr<const void>> kept_;

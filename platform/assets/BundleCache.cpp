@@ -13,7 +13,7 @@
 
 #include "platform/assets/ContentFiles.h"
 #include "platform/assets/Sha256.h"
-#include "platform/assets/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 

@@ -24,6 +24,10 @@ class BundleDownloadJob : public AssetJob {
   void Cancel() override { fetches_.clear(); }
   void Abort() override;
 
+  // The checks the constructor makes, on their own: std::runtime_error saying what stops the
+  // download. Returns the full size of the bundles still to fetch.
+  static std::int64_t CheckNeeds(const AssetService& service, const std::vector<BundleNeed>& needs);
+
   // The transfer limit setting ("content-transfers"); SettingsError when it is not a count of 1 to 64.
   static std::size_t TransferLimit();
 

@@ -12,13 +12,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/assets/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/Settings.h"
 #include "platform/web/WebService.h"
 
 namespace {
-
-
 
 bool SameLettersPrefix(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size()) return false;
@@ -43,20 +42,6 @@ bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t
     total = rest == "*" ? -1 : std::stoll(std::string(rest));
   } catch (const std::logic_error&) {  // stoll: not a number, or out of range
     return false;
-  }
-  return true;
-}
-
-bool WriteAt(int fd, const char* data, std::size_t size, std::int64_t offset) {
-  while (size > 0) {
-    const ssize_t put = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += put;
-    size -= static_cast<std::size_t>(put);
-    offset += put;
   }
   return true;
 }
@@ -277,7 +262,7 @@ bool BundleFetch::TakeBody(const char* data, std::size_t size) {
     bodyError_ = "the server sent more than the catalog's " + std::to_string(bundle_.BundleSize) + " bytes";
     return false;
   }
-  if (!WriteAt(partial_->Fd(), data, size, onDisk_)) {
+  if (!FileIo::WriteAll(partial_->Fd(), std::string_view(data, size), onDisk_)) {
     bodyError_ = std::string("cannot write the partial file: ") + std::strerror(errno);
     return false;
   }

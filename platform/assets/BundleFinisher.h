@@ -30,7 +30,7 @@
 #include "platform/assets/BundleCache.h"
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
-#include "platform/assets/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
 
 class WebService;
 
