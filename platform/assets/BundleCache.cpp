@@ -28,6 +28,11 @@ BundleCache::BundleCache(std::string root) : root_(std::move(root)) {}
 BundleCache::~BundleCache() {
   {
     std::lock_guard lock(mutex_);
+    // Bundles admitted or checked since the last flush still go into the record.
+    if (!pending_.empty()) {
+      flushRequested_ = true;
+      StartFlusherLocked();
+    }
     stopping_ = true;
   }
   wake_.notify_all();
