@@ -148,6 +148,20 @@ TEST_F(FlowTest, ACompulsoryInstallerPressWaitsForTheAddress) {
   EXPECT_TRUE(Prompt().IsOpen()) << "the prompt stays open for a compulsory installer";
 }
 
+TEST_F(FlowTest, AppNamesStayWhenALaterListLeavesThemOut) {
+  WriteConfig();
+  WriteVersionList(R"({"version": "1.0.0", "newVersion": "1.0.0"})", R"("AppName": "Game", "AppleID": "42", )");
+  StartScene();
+  ASSERT_TRUE(RunUntil([] { return CVersionMgr::Instance()->curVersionInfo != nullptr; }));
+  ASSERT_EQ(CVersionMgr::Instance()->AppName(), "Game");
+  CVersionMgr::Instance()->InitVersionInfo(R"({"VersionList": [{"version": "1.0.0"}]})");
+  EXPECT_EQ(CVersionMgr::Instance()->AppName(), "Game");
+  EXPECT_EQ(CVersionMgr::Instance()->AppID(), "42");
+  CVersionMgr::Instance()->InitVersionInfo(R"({"AppName": "Other", "VersionList": [{"version": "1.0.0"}]})");
+  EXPECT_EQ(CVersionMgr::Instance()->AppName(), "Other");
+  EXPECT_EQ(CVersionMgr::Instance()->AppID(), "42");
+}
+
 TEST_F(FlowTest, DownloadedSwitchesToTheGameSceneExactlyOnce) {
   WriteConfig();
   WriteVersionList(kCurrentEntry);
