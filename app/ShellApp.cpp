@@ -1,8 +1,9 @@
 #include "app/ShellApp.h"
 
 #include <chrono>
-#include <memory>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
 #include "flow/UpdateScene.h"
+#include "platform/core/DataFolderLock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -56,7 +58,7 @@ int ShellApp::Run(int argc, const char* const* argv) {
     Log::SetJsonOutput(settings.GetFlag("json-log"));
     Time::SetMaxFrameTime(static_cast<float>(settings.GetSeconds("max-frame-time")));
     seconds = settings.GetSeconds("seconds");
-    frames = std::stol(settings.Get("frames"));
+    frames = static_cast<long>(settings.GetInteger("frames", 0, INT32_MAX));
     auto host = std::make_unique<DesktopHost>(settings.Get("host"));
     SdkEventSender::CheckEvents(host->Events());
     hostEvents_ = host->Events();
@@ -64,6 +66,17 @@ int ShellApp::Run(int argc, const char* const* argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "shell: %s\n", e.what());
     return 2;
+  }
+  // One shell owns a data folder at a time; a second one waits here, saying for whom.
+  DataFolderLock dataLock;
+  try {
+    dataLock = DataFolderLock::Acquire(settings.Get("data"), [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "shell: %s\n", e.what());
+    return 1;
   }
   return RunFrames(seconds, frames);
 }

@@ -5,6 +5,8 @@
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 
 namespace {
 constexpr int kBarWidth = 30;
@@ -45,7 +47,7 @@ void TerminalFrontEnd::PressAction() {
     Print("no prompt is open");
     return;
   }
-  prompt->OnBtnDownObjClick();
+  Submit(prompt->_BtnDownObj.get());
 }
 
 void TerminalFrontEnd::PressCancel() {
@@ -54,7 +56,19 @@ void TerminalFrontEnd::PressCancel() {
     Print("no cancel button is shown");
     return;
   }
-  prompt->OnBtnCancelObjClick();
+  Submit(prompt->_BtnCancelObj.get());
+}
+
+void TerminalFrontEnd::Submit(Button* button) {
+  // A press is a submit on the selected button, handled by the event system in the next frame's
+  // input phase, where a handler that throws is logged like any other callback.
+  EventSystem* system = EventSystem::Current();
+  if (button == nullptr || system == nullptr) {
+    Print("the prompt's button cannot be pressed: no event system");
+    return;
+  }
+  system->SetSelectedObject(&button->sceneObject());
+  system->input().Key(UIKey::Submit);
 }
 
 void TerminalFrontEnd::Attach() {

@@ -10,6 +10,7 @@
 
 class UIHotFixPanel;
 class UIDownLoadAppTipsPanel;
+class Button;
 
 // Shows the update scene in a terminal and takes commands line by line.
 // On a terminal the loading panel is one live line with a progress bar; otherwise every change is
@@ -37,6 +38,7 @@ class TerminalFrontEnd {
   void Attach();
   void PressAction();
   void PressCancel();
+  void Submit(Button* button);
   void ShowLoading(const std::string& tips, float value, const std::string& percent);
   void EndLiveLine();
 

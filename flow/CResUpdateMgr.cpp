@@ -1,6 +1,8 @@
 #include "flow/CResUpdateMgr.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "flow/CHotFixMgr.h"
@@ -110,8 +112,9 @@ Routine CResUpdateMgr::CheckUpdate() {
       driver->ShowTips("获取更新失败!请检查网络或设备是否正常,再尝试获取...", "继续获取",
                        UIAction::Bind(this, &CResUpdateMgr::UpdateCatalog), false);
     }
+    // The reason goes to operators at warning level; the error line itself is the fixed text.
+    Log::Warning("the content catalog check failed: " + checkHandle.OperationException());
     Log::Error("获取更新失败!");
-    Log::Error(checkHandle.OperationException());
     checkHandle.Release();
     co_return;
   }
@@ -122,6 +125,7 @@ Routine CResUpdateMgr::CheckUpdate() {
     Log::Error("不需要更新!");
     CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::Downloaded;
     checkHandle.Release();
+    Assets::RemoveUnusedFiles(HOUSEKEEPING_SECONDS);
     co_return;
   }
   AsyncOperationHandle<std::vector<std::shared_ptr<ResourceLocator>>> updateHandle = Assets::UpdateCatalogs(changed);
@@ -159,13 +163,48 @@ Routine CResUpdateMgr::CheckUpdate() {
   checkHandle.Release();
 }
 
+std::string CResUpdateMgr::FormatMB(float megabytes) {
+  // The float's shortest exact digits, then rounded to two places with halves away from zero:
+  // 0.125 shows as "0.13", 12.5 as "12.50".
+  char digits[64];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, megabytes, std::chars_format::fixed);
+  if (error != std::errc()) return "0.00";
+  std::string text(digits, end);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.erase(0, 1);
+  if (text == "inf" || text == "nan") return negative ? "-" + text : text;
+  std::size_t dot = text.find('.');
+  if (dot == std::string::npos) {
+    dot = text.size();
+    text += '.';
+  }
+  while (text.size() < dot + 4) text += '0';
+  const bool up = text[dot + 3] >= '5';
+  text.resize(dot + 3);
+  if (up) {
+    std::size_t at = text.size();
+    for (;;) {
+      if (at == 0) {
+        text.insert(text.begin(), '1');
+        break;
+      }
+      --at;
+      if (text[at] == '.') continue;
+      if (text[at] != '9') {
+        ++text[at];
+        break;
+      }
+      text[at] = '0';
+    }
+  }
+  if (negative && text.find_first_not_of("0.") != std::string::npos) text.insert(text.begin(), '-');
+  return text;
+}
+
 std::string CResUpdateMgr::SizeText(float downloadedBytes, int index) const {
   const auto toMB = [](float bytes) { return bytes * 0.0009765625f * 0.0009765625f; };
-  char text[160];
-  std::snprintf(text, sizeof text, "下载更新(%.2fMB/%.2fMB)\n校验文件数量(%d/%zu)",
-                static_cast<double>(toMB(downloadedBytes)), static_cast<double>(toMB(totalDownLoadSize)),
-                index, _updateKeys.size());
-  return text;
+  return "下载更新(" + FormatMB(toMB(downloadedBytes)) + "MB/" + FormatMB(toMB(totalDownLoadSize)) + "MB)\n校验文件数量(" +
+         std::to_string(index) + "/" + std::to_string(_updateKeys.size()) + ")";
 }
 
 void CResUpdateMgr::ReportDownloadFailure(int index, const DownloadStatus& status) {
@@ -183,18 +222,55 @@ Routine CResUpdateMgr::DownAssetImpl() {
   co_await init;
   const std::shared_ptr<CSVersionInfo> current = CVersionMgr::Instance()->curVersionInfo;
   const bool isShowDownloadSize = current && current->IsShowUpdateSize();
-  for (int i = curUpdateIndex;; ++i) {
-    if (i >= static_cast<int>(_updateKeys.size())) {
-      ShowLoadingInfo("下载完毕!", 1);
-      CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::Downloaded;
+  // Script code may have written the index: a negative one starts at the first key.
+  if (curUpdateIndex < 0) {
+    Log::Warning("curUpdateIndex " + std::to_string(curUpdateIndex) + " is negative; the download starts at key 0");
+    curUpdateIndex = 0;
+  }
+  const int keyCount = static_cast<int>(std::min<std::size_t>(_updateKeys.size(), INT32_MAX));
+  // The bundles of every key still to come are fetched ahead, several at once across keys, while
+  // the loop below walks the keys one by one; each key's download then mostly finds its bundles
+  // there or on their way. The disk must hold all of them before anything starts.
+  AsyncOperationHandle<bool> ahead;
+  if (curUpdateIndex < keyCount) {
+    const std::vector<std::string> remaining(_updateKeys.begin() + curUpdateIndex, _updateKeys.end());
+    const std::string refusal = Assets::WhyCannotDownload(remaining);
+    if (!refusal.empty()) {
+      DownloadStatus status;
+      status.Failure = refusal;
+      ReportDownloadFailure(curUpdateIndex, status);
       co_return;
     }
-    if (isShowDownloadSize) ShowLoadingInfo(SizeText(hasDownLoadSize, i), hasDownLoadSize / totalDownLoadSize);
+    ahead = Assets::DownloadDependenciesAsync(remaining);
+  }
+  // Bytes of the keys finished before this run; what the fetches ahead add is counted on top.
+  const float phaseBase = hasDownLoadSize;
+  float shown = hasDownLoadSize;
+  const auto aheadBytes = [&](bool completedOnly) {
+    if (!ahead.IsValid()) return 0.0f;
+    const DownloadStatus status = ahead.GetDownloadStatus();
+    return static_cast<float>(completedOnly ? status.CompletedBytes : status.DownloadedBytes);
+  };
+  // The count shown never goes backwards and never passes the total.
+  const auto showSize = [&](float candidate, int index) {
+    shown = std::min(std::max({shown, candidate, phaseBase + aheadBytes(false)}), totalDownLoadSize);
+    ShowLoadingInfo(SizeText(shown, index), shown / totalDownLoadSize);
+  };
+  for (int i = curUpdateIndex;; ++i) {
+    if (i >= keyCount) {
+      ShowLoadingInfo("下载完毕!", 1);
+      CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::Downloaded;
+      ahead.Release();
+      Assets::RemoveUnusedFiles(HOUSEKEEPING_SECONDS);
+      co_return;
+    }
+    if (isShowDownloadSize) showSize(hasDownLoadSize, i);
     AsyncOperationHandle<std::int64_t> downloadsize = Assets::GetDownloadSizeAsync(_updateKeys[static_cast<std::size_t>(i)]);
     co_await downloadsize;
     if (downloadsize.Status() == AsyncOperationStatus::Failed) {
       ReportDownloadFailure(i, downloadsize.GetDownloadStatus());
       downloadsize.Release();
+      ahead.Release();
       co_return;
     }
     if (downloadsize.Result() > 0) {
@@ -203,8 +279,7 @@ Routine CResUpdateMgr::DownAssetImpl() {
       AsyncOperationHandle<bool> downloadHandle = Assets::DownloadDependenciesAsync(_updateKeys[static_cast<std::size_t>(i)]);
       while (!downloadHandle.IsDone() && downloadHandle.Status() != AsyncOperationStatus::Failed) {
         if (isShowDownloadSize) {
-          const float shown = lastDownSize + static_cast<float>(downloadHandle.GetDownloadStatus().DownloadedBytes);
-          ShowLoadingInfo(SizeText(shown, i), shown / totalDownLoadSize);
+          showSize(lastDownSize + static_cast<float>(downloadHandle.GetDownloadStatus().DownloadedBytes), i);
         }
         co_await NextFrame{};
       }
@@ -212,11 +287,15 @@ Routine CResUpdateMgr::DownAssetImpl() {
         ReportDownloadFailure(i, downloadHandle.GetDownloadStatus());
         downloadHandle.Release();
         downloadsize.Release();
+        // Transfers still running ahead stop with it; their partial files wait for the retry.
+        ahead.Release();
         co_return;
       }
       hasDownLoadSize = lastDownSize + static_cast<float>(tempSize);
       downloadHandle.Release();
     }
+    // Bundles of this key that were fetched ahead count as done too.
+    hasDownLoadSize = std::min(std::max(hasDownLoadSize, phaseBase + aheadBytes(true)), totalDownLoadSize);
     downloadsize.Release();
     if (!current || !current->IsShowUpdateSize()) {
       ShowLoadingInfo("更新中...", static_cast<float>(i) / static_cast<float>(_updateKeys.size()));

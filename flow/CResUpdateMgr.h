@@ -30,6 +30,13 @@ class CResUpdateMgr : public CSingletonBaseInClient<CResUpdateMgr> {
   void UpdateCatalog();
   void DownloadRes();
 
+  // "下载更新(dMB/totalMB)\n校验文件数量(index/keys)" with the sizes in MB as "0.00" shows them.
+  std::string SizeText(float downloadedBytes, int index) const;
+  // Two decimals, halves rounded away from zero.
+  static std::string FormatMB(float megabytes);
+  // Time the housekeeping after an update may take on the frame thread; the rest waits.
+  static constexpr double HOUSEKEEPING_SECONDS = 0.05;
+
  protected:
   void InitData() override;
   void Tick() override;
@@ -38,7 +45,5 @@ class CResUpdateMgr : public CSingletonBaseInClient<CResUpdateMgr> {
   Routine CheckUpdate();
   Routine DownAssetImpl();
   void ShowLoadingInfo(const std::string& tips, float percent);
-  // "下载更新(dMB/totalMB)\n校验文件数量(index/keys)"
-  std::string SizeText(float downloadedBytes, int index) const;
   void ReportDownloadFailure(int index, const DownloadStatus& status);
 };

@@ -119,8 +119,9 @@ void CVersionMgr::InitVersionInfo(const std::string& text) {
   } else {
     allVersionInfoDic = std::make_unique<std::map<std::string, std::shared_ptr<CSVersionInfo>>>();
   }
-  appName_ = document.AppName;
-  appID_ = document.AppID;
+  // A list that leaves them out keeps the names an earlier list gave.
+  if (document.AppName) appName_ = document.AppName;
+  if (document.AppID) appID_ = document.AppID;
   openLog_ = document.OpenLog;
   document.ApplyCenterServerURL(*clientParams_);
   for (const CSVersionInfo& entry : document.Entries) {

@@ -81,11 +81,14 @@ void UIDownLoadAppTipsPanel::OnBtnDownObjClick() {
     isClick = true;  // the press waits for the installer address
     return;
   }
-  const std::optional<std::string>& address = CVersionMgr::Instance()->appDownLoadAddress;
-  if (address && !address->empty()) {
-    opened_.push_back(*address);
-    AddressOpener::Open(*address);
-  }
+  const std::optional<std::string>& answer = CVersionMgr::Instance()->appDownLoadAddress;
+  if (!answer) return;
+  // The central server answers in plain text, often with a line break after the address.
+  const std::size_t first = answer->find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return;
+  const std::string address = answer->substr(first, answer->find_last_not_of(" \t\r\n") - first + 1);
+  // Recorded only once the opener has it: a refused or failed open leaves the next press to try again.
+  if (AddressOpener::Open(address)) opened_.push_back(address);
 }
 
 void UIDownLoadAppTipsPanel::OnAppAddressMsg() {

@@ -49,7 +49,7 @@ class UIDownLoadAppTipsPanel : public Component {
   const std::string& Tips() const;
   const std::string& ButtonName() const;
   bool ShowsCancel() const;
-  // Installer addresses handed to the system to open, in order.
+  // Installer addresses the opener program took, in order.
   const std::vector<std::string>& OpenedAddresses() const { return opened_; }
 
   DelegateList<void()> Changed;

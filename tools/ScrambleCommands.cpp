@@ -12,6 +12,7 @@
 
 #include "flow/Encryption.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/TextUnits.h"
 
 namespace {
@@ -23,27 +24,9 @@ struct Input {
 
 // Reads the whole of fd; false with errno set on a read error.
 bool ReadAll(int fd, std::string& out) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    out.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
+  std::optional<std::string> data = FileIo::ReadAll(fd);
+  if (!data) return false;
+  out += *data;
   return true;
 }
 
@@ -144,7 +127,7 @@ int Run(Direction direction, const std::vector<std::string>& args) {
       status = 1;
       continue;
     }
-    if (!WriteAll(STDOUT_FILENO, output)) {
+    if (!FileIo::WriteAll(STDOUT_FILENO, output)) {
       std::fprintf(stderr, "shell-tool %s: write error: %s\n", command, std::strerror(errno));
       return 1;
     }

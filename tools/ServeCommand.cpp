@@ -26,7 +26,7 @@
 #include "tools/GameServer.h"
 #include "tools/ServeLog.h"
 #include "tools/ServeServer.h"
-#include "tools/OwnedDescriptor.h"
+#include "platform/core/UniqueFd.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ class StopSignals {
     sigaddset(&set_, SIGINT);
     sigaddset(&set_, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-    fd_ = OwnedDescriptor(::signalfd(-1, &set_, SFD_CLOEXEC));
+    fd_ = UniqueFd(::signalfd(-1, &set_, SFD_CLOEXEC));
   }
   ~StopSignals() {
     // A second signal that came while stopping would end the process once unblocked; it was
@@ -159,7 +159,7 @@ class StopSignals {
  private:
   sigset_t set_{};
   sigset_t previous_{};
-  OwnedDescriptor fd_;
+  UniqueFd fd_;
 };
 
 // Runs the server on its own thread; the thread writes a byte to `ended` when the server stops.
@@ -219,8 +219,8 @@ int Run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "shell-tool serve: %s\n", std::strerror(errno));
     return 1;
   }
-  const OwnedDescriptor endedRead(endedPipe[0]);
-  const OwnedDescriptor endedWrite(endedPipe[1]);
+  const UniqueFd endedRead(endedPipe[0]);
+  const UniqueFd endedWrite(endedPipe[1]);
 
   ServeLog log(stdout);
   ServeServer server(std::move(options.config), log);

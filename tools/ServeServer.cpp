@@ -27,7 +27,8 @@
 #include "platform/core/TextUnits.h"
 #include "platform/web/WebService.h"
 #include "tools/ByteRange.h"
-#include "tools/OwnedDescriptor.h"
+#include "platform/core/FileIo.h"
+#include "platform/core/UniqueFd.h"
 
 namespace {
 
@@ -108,22 +109,18 @@ bool IsInteger(std::string_view text) {
 
 // The whole file; false with `error` set when it cannot be read.
 bool ReadFile(const std::string& path, std::string& out, std::string& error) {
-  const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     error = std::strerror(errno);
     return false;
   }
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return false;
-    }
-    out.append(buffer, static_cast<std::size_t>(got));
+  std::optional<std::string> data = FileIo::ReadAll(fd.get());
+  if (!data) {
+    error = std::strerror(errno);
+    return false;
   }
+  out += *data;
+  return true;
 }
 
 // A cipher character already in the plain list would read back as its plain character after the
@@ -144,7 +141,7 @@ std::optional<std::string> FindCipherCharacter(std::string_view utf8) {
 }
 
 // Bytes [first, first + length) of the open file as the body, read as the library sends them.
-void SendFile(httplib::Response& res, std::shared_ptr<OwnedDescriptor> file, std::uint64_t first,
+void SendFile(httplib::Response& res, std::shared_ptr<UniqueFd> file, std::uint64_t first,
               std::uint64_t length) {
   if (length == 0) {
     // The library takes a content provider of length 0 for one of unknown length.
@@ -291,7 +288,7 @@ void ServeServer::ServeContent(const httplib::Request& req, httplib::Response& r
     Answer(res, 404, "not found");
     return;
   }
-  auto file = std::make_shared<OwnedDescriptor>(::open(found.file.c_str(), O_RDONLY | O_CLOEXEC));
+  auto file = std::make_shared<UniqueFd>(::open(found.file.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (!*file || ::fstat(file->get(), &info) != 0) {
     const int error = errno;

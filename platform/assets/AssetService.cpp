@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -163,7 +165,10 @@ AsyncOperationHandle<std::int64_t> AssetService::GetDownloadSize(const std::vect
     std::int64_t bytes = 0;
     for (const BundleNeed& need : PlanBundles(LocateAll(keys))) {
       // A missing package file cannot be downloaded; the download itself reports it.
-      if (!need.present && need.localPath.empty()) bytes += need.location->Data()->BundleSize;
+      if (need.present || !need.localPath.empty()) continue;
+      if (__builtin_add_overflow(bytes, need.location->Data()->BundleSize, &bytes)) {
+        throw std::runtime_error("the download size of these keys adds up beyond 2^63 bytes");
+      }
     }
     state->result = bytes;
     state->Succeed();
@@ -174,10 +179,18 @@ AsyncOperationHandle<std::int64_t> AssetService::GetDownloadSize(const std::vect
 }
 
 AsyncOperationHandle<bool> AssetService::DownloadDependencies(const std::string& key) {
+  return StartDownload({key}, BundleDownloadJob::Purpose::Key);
+}
+
+AsyncOperationHandle<bool> AssetService::DownloadDependencies(const std::vector<std::string>& keys) {
+  return StartDownload(keys, BundleDownloadJob::Purpose::Update);
+}
+
+AsyncOperationHandle<bool> AssetService::StartDownload(const std::vector<std::string>& keys, BundleDownloadJob::Purpose purpose) {
   auto state = NewState<bool>();
   try {
-    const std::vector<BundleNeed> needs = PlanBundles(LocateAll({key}));
-    Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, [state] {
+    const std::vector<BundleNeed> needs = PlanBundles(LocateAll(keys));
+    Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, purpose, [state] {
       state->result = true;
       state->Succeed();
     }));
@@ -211,9 +224,23 @@ void AssetService::StartLoadEntry(const std::string& key, const std::shared_ptr<
     const std::vector<BundleNeed> needs = PlanBundles({asset->Dependencies().front()});
     const BundleNeed need = needs.front();
     const std::string path = need.localPath.empty() ? cache_.BundlePath(*need.location->Data()) : need.localPath;
-    Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, [path, entryName, key, deliver = std::move(deliver)] {
-      const ZipBundle bundle(path);
-      std::optional<std::string> bytes = bundle.Read(entryName);
+    const bool fromCache = need.localPath.empty();
+    const BundleRequestOptions options = *need.location->Data();
+    Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, BundleDownloadJob::Purpose::Load,
+                                                   [this, fromCache, options, path, entryName, key, deliver = std::move(deliver)] {
+      std::optional<std::string> bytes;
+      try {
+        const ZipBundle bundle(path);
+        bytes = bundle.Read(entryName);
+      } catch (const std::runtime_error& e) {
+        // A cached copy that cannot be read is not kept: the next load fetches it again instead of
+        // failing the same way.
+        if (fromCache) {
+          cache_.Forget(options);
+          throw std::runtime_error(std::string(e.what()) + " (removed from the cache; it is fetched again when next needed)");
+        }
+        throw;
+      }
       if (!bytes) throw std::runtime_error("asset '" + key + "': the bundle '" + path + "' has no entry '" + entryName + "'");
       deliver(bundle, entryName, std::move(*bytes));
     }));
@@ -308,4 +335,51 @@ void AssetService::Pump() {
   // Slots freed by bundles finished in this phase go to the next ones at once.
   downloader_.Pump();
   queue_->Deliver();
+}
+
+std::string AssetService::WhyCannotDownload(const std::vector<std::string>& keys) {
+  try {
+    BundleDownloadJob::CheckNeeds(*this, PlanBundles(LocateAll(keys)));
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+std::size_t AssetService::MissingBundles(const CatalogInUse& catalog) const {
+  std::size_t missing = 0;
+  for (const BundleNeed& need : PlanBundles(catalog.locator->Bundles())) {
+    if (!need.present && need.localPath.empty()) ++missing;
+  }
+  return missing;
+}
+
+std::size_t AssetService::RemoveUnusedFiles(double budgetSeconds) {
+  namespace fs = std::filesystem;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(budgetSeconds);
+  std::unordered_set<std::string> used;
+  for (const CatalogInUse& entry : Catalogs().Catalogs()) {
+    for (const auto& bundle : entry.locator->Bundles()) used.insert(bundle->Data()->Hash);
+  }
+  std::size_t removed = 0;
+  const auto sweep = [&](const std::string& folder, const std::string& suffix, bool bundles) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      const std::string name = it->path().filename().string();
+      if (name.size() != 64 + suffix.size() || name.compare(64, std::string::npos, suffix) != 0) continue;
+      const std::string hash = name.substr(0, 64);
+      if (!PathRules::IsSha256Hex(hash) || used.count(hash) != 0) continue;
+      if (bundles) {
+        cache_.ForgetHash(hash);
+      } else if (::unlink(it->path().c_str()) != 0) {
+        continue;
+      }
+      ++removed;
+    }
+    return true;
+  };
+  if (sweep(cache_.PartialFolder(), ".part", false)) sweep(cache_.BundleFolder(), "", true);
+  if (removed > 0) Log::Info("content cache: removed " + std::to_string(removed) + " files no catalog names");
+  return removed;
 }

@@ -18,6 +18,7 @@
 
 #include "platform/assets/AsyncOperationHandle.h"
 #include "platform/assets/BundleCache.h"
+#include "platform/assets/DownloadPurpose.h"
 #include "platform/assets/BundleDownloader.h"
 #include "platform/assets/CatalogStore.h"
 #include "platform/assets/ResourceLocation.h"
@@ -62,8 +63,20 @@ class AssetService : public EngineService {
   AsyncOperationHandle<std::vector<std::shared_ptr<ResourceLocator>>> UpdateCatalogs(const std::vector<std::string>& ids);
   // Bytes still to download for the bundles the keys need; each bundle counted once.
   AsyncOperationHandle<std::int64_t> GetDownloadSize(const std::vector<std::string>& keys);
-  // Fetches every bundle the key needs that is not in the cache yet.
+  // Fetches every bundle the key needs that is not in the cache yet. While a whole-update download
+  // (below) holds a failed bundle, a key that needs it fails with it.
   AsyncOperationHandle<bool> DownloadDependencies(const std::string& key);
+  // Fetches every bundle the keys need, each once, up to the transfer limit at once across keys.
+  // The disk-space check covers them all before anything starts.
+  AsyncOperationHandle<bool> DownloadDependencies(const std::vector<std::string>& keys);
+  // Whether the keys' bundles could be downloaded now (local ones present, sizes, disk space): empty
+  // when they could, else the reason. Nothing starts.
+  std::string WhyCannotDownload(const std::vector<std::string>& keys);
+  // Every bundle of the catalog that is neither local nor verified in the cache; 0 when complete.
+  std::size_t MissingBundles(const CatalogInUse& catalog) const;
+  // Removes partial files and cached bundles that no catalog in use names, until `budgetSeconds`
+  // have passed (the rest waits for a later call). Returns the number of files removed.
+  std::size_t RemoveUnusedFiles(double budgetSeconds);
   AsyncOperationHandle<Bytes> LoadBytes(const std::string& key);
   AsyncOperationHandle<std::string> LoadText(const std::string& key);
   // The asset must be a PNG picture.
@@ -105,6 +118,7 @@ class AssetService : public EngineService {
     return std::make_shared<TypedOperationState<T>>(queue_);
   }
   void Run(const std::shared_ptr<AsyncOperationState>& state, std::unique_ptr<AssetJob> job);
+  AsyncOperationHandle<bool> StartDownload(const std::vector<std::string>& keys, DownloadPurpose purpose);
   // Starts the load of one asset; `deliver` turns its bytes into the operation's result.
   void StartLoad(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
                  std::function<void(std::string&&)> deliver);

@@ -32,6 +32,14 @@ AsyncOperationHandle<bool> Assets::DownloadDependenciesAsync(const std::string& 
   return Service().DownloadDependencies(key);
 }
 
+AsyncOperationHandle<bool> Assets::DownloadDependenciesAsync(const std::vector<std::string>& keys) {
+  return Service().DownloadDependencies(keys);
+}
+
+std::string Assets::WhyCannotDownload(const std::vector<std::string>& keys) { return Service().WhyCannotDownload(keys); }
+
+std::size_t Assets::RemoveUnusedFiles(double budgetSeconds) { return Service().RemoveUnusedFiles(budgetSeconds); }
+
 AsyncOperationHandle<Bytes> Assets::LoadBytesAsync(const std::string& key) { return Service().LoadBytes(key); }
 
 AsyncOperationHandle<std::string> Assets::LoadTextAsync(const std::string& key) { return Service().LoadText(key); }

@@ -14,6 +14,7 @@ DownloadStatus AsyncOperationState::Progress() const {
   DownloadStatus status;
   status.TotalBytes = total_;
   status.DownloadedBytes = downloaded_;
+  status.CompletedBytes = completed_;
   status.IsDone = done_;
   status.Failure = Error();
   return status;
@@ -44,12 +45,15 @@ void AsyncOperationState::Release() {
     finishing_ = false;
   }
   DropResult();
+  std::vector<std::shared_ptr<const void>> kept = std::move(kept_);
+  kept_.clear();
   // Last: the canceller may drop what keeps this state alive.
   if (cancel) cancel();
 }
 
-void AsyncOperationState::SetProgress(std::int64_t downloaded, std::int64_t total) {
+void AsyncOperationState::SetProgress(std::int64_t downloaded, std::int64_t total, std::int64_t completed) {
   downloaded_ = downloaded;
+  completed_ = completed;
   total_ = total;
 }
 

@@ -39,9 +39,12 @@ class AsyncOperationState : public std::enable_shared_from_this<AsyncOperationSt
   void Release();
 
   // The work's side.
-  void SetProgress(std::int64_t downloaded, std::int64_t total);
+  void SetProgress(std::int64_t downloaded, std::int64_t total, std::int64_t completed = 0);
   // Called once by Release while the operation runs; the work stops there.
   void SetCanceller(std::function<void()> cancel) { cancel_ = std::move(cancel); }
+  // Keeps `holder` alive until the operation is released (work that has ended may still matter to
+  // the operations started after it while its handle is held).
+  void KeepUntilRelease(std::shared_ptr<const void> holder) { kept_.push_back(std::move(holder)); }
   // Whether the result is still open (not decided, not released): work that ends checks this.
   bool IsOpen() const { return !finishing_ && !done_; }
   // Decides the result (a typed state stores its value first). Ignored once decided or released.
@@ -68,8 +71,10 @@ class AsyncOperationState : public std::enable_shared_from_this<AsyncOperationSt
   std::string error_;
   std::int64_t downloaded_ = 0;
   std::int64_t total_ = 0;
+  std::int64_t completed_ = 0;
   std::vector<Callback> callbacks_;
   std::function<void()> cancel_;
+  std::vector<std::shared_ptr<const void>> kept_;
 };
 
 // The state of an operation that yields a T.

@@ -1,50 +1,233 @@
 #include "platform/assets/BundleCache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/assets/ContentFiles.h"
+#include "platform/assets/Sha256.h"
+#include "platform/core/UniqueFd.h"
+#include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 
 namespace {
 
-// Size of a regular file, -1 when there is none.
-std::int64_t FileSize(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  return static_cast<std::int64_t>(info.st_size);
-}
+std::string RecordPath(const std::string& root) { return root + "/verified"; }
 
 }  // namespace
 
 BundleCache::BundleCache(std::string root) : root_(std::move(root)) {}
 
+BundleCache::~BundleCache() {
+  {
+    std::lock_guard lock(mutex_);
+    // Bundles admitted or checked since the last flush still go into the record.
+    if (!pending_.empty()) {
+      flushRequested_ = true;
+      StartFlusherLocked();
+    }
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (flusher_.joinable()) flusher_.join();
+}
+
 std::string BundleCache::CatalogPath(const std::string& catalogId) const { return CatalogFolder() + "/" + catalogId + ".json"; }
 
-std::string BundleCache::BundlePath(const BundleRequestOptions& bundle) const { return root_ + "/bundles/" + bundle.Hash; }
+std::string BundleCache::BundlePath(const BundleRequestOptions& bundle) const { return BundleFolder() + "/" + bundle.Hash; }
 
 std::string BundleCache::PartialPath(const BundleRequestOptions& bundle) const {
-  return root_ + "/partial/" + bundle.Hash + ".part";
+  return PartialFolder() + "/" + bundle.Hash + ".part";
+}
+
+BundleCache::FileStamp BundleCache::StampOf(const std::string& path) {
+  struct stat info {};
+  FileStamp stamp;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
+  stamp.size = static_cast<std::int64_t>(info.st_size);
+  stamp.mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  return stamp;
+}
+
+void BundleCache::LoadRecordLocked() const {
+  if (recordLoaded_) return;
+  recordLoaded_ = true;
+  std::optional<std::string> text;
+  try {
+    text = ContentFiles::ReadIfExists(RecordPath(root_));
+  } catch (const std::runtime_error& e) {
+    // Without the record every bundle is hashed again before it counts: slower, never wrong.
+    Log::Warning(std::string("the record of verified bundles cannot be read: ") + e.what());
+  }
+  if (!text) return;
+  std::istringstream lines(*text);
+  std::string hash;
+  FileStamp stamp;
+  while (lines >> hash >> stamp.size >> stamp.mtimeNs >> stamp.inode) {
+    if (hash.size() != 64) continue;
+    entries_[hash] = Entry{stamp, true};
+  }
 }
 
 bool BundleCache::IsCached(const BundleRequestOptions& bundle) const {
-  return FileSize(BundlePath(bundle)) == bundle.BundleSize;
+  const std::string path = BundlePath(bundle);
+  const FileStamp stamp = StampOf(path);
+  if (stamp.size < 0) return false;
+  {
+    std::lock_guard lock(mutex_);
+    LoadRecordLocked();
+    const auto it = entries_.find(bundle.Hash);
+    if (it != entries_.end() && it->second.stamp == stamp && stamp.size == bundle.BundleSize) return true;
+  }
+  std::string reason;
+  if (stamp.size != bundle.BundleSize) {
+    reason = "it has " + std::to_string(stamp.size) + " bytes, the catalog says " + std::to_string(bundle.BundleSize);
+  } else {
+    std::string digest;
+    try {
+      digest = Sha256::HexOfFile(path);
+    } catch (const std::runtime_error& e) {
+      Log::Warning(std::string("cannot check a cached bundle: ") + e.what());
+      return false;
+    }
+    if (digest == bundle.Hash) {
+      // Changed while it was read: not known to be the bytes just checked.
+      if (!(StampOf(path) == stamp)) return false;
+      std::lock_guard lock(mutex_);
+      entries_[bundle.Hash] = Entry{stamp, false};
+      pending_.push_back(bundle.Hash);
+      pendingBytes_ += stamp.size;
+      return true;
+    }
+    reason = "its SHA-256 is " + digest;
+  }
+  Log::Warning("removing the damaged bundle '" + bundle.BundleName + "' from the cache (" + reason + ")");
+  ForgetHash(bundle.Hash);
+  return false;
 }
 
 std::int64_t BundleCache::PartialBytes(const BundleRequestOptions& bundle) const {
-  const std::int64_t size = FileSize(PartialPath(bundle));
+  const std::int64_t size = StampOf(PartialPath(bundle)).size;
   return size > 0 && size <= bundle.BundleSize ? size : 0;
+}
+
+void BundleCache::StartFlusherLocked() const {
+  if (!flusher_.joinable()) flusher_ = std::thread([this] { FlusherLoop(); });
+  wake_.notify_all();
+}
+
+void BundleCache::Admit(const BundleRequestOptions& bundle) const {
+  const FileStamp stamp = StampOf(BundlePath(bundle));
+  std::lock_guard lock(mutex_);
+  LoadRecordLocked();
+  entries_[bundle.Hash] = Entry{stamp, false};
+  pending_.push_back(bundle.Hash);
+  pendingBytes_ += stamp.size > 0 ? stamp.size : 0;
+  if (pendingBytes_ >= DURABLE_EVERY_BYTES) {
+    flushRequested_ = true;
+    StartFlusherLocked();
+  }
+}
+
+void BundleCache::ForgetHash(const std::string& sha256) const {
+  const std::string path = BundleFolder() + "/" + sha256;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    Log::Warning("cannot remove '" + path + "': " + std::strerror(errno));
+  }
+  std::lock_guard lock(mutex_);
+  LoadRecordLocked();
+  const auto it = entries_.find(sha256);
+  if (it == entries_.end()) return;
+  const bool listed = it->second.durable;
+  entries_.erase(it);
+  // The record still names the file; it no longer matches anything, but is rewritten soon.
+  if (listed) flushRequested_ = true;
+  if (listed) StartFlusherLocked();
+}
+
+void BundleCache::FlushSoon() const {
+  std::lock_guard lock(mutex_);
+  if (pending_.empty() && !flushRequested_) return;
+  flushRequested_ = true;
+  StartFlusherLocked();
+}
+
+void BundleCache::FlushNow() const {
+  std::unique_lock lock(mutex_);
+  if (pending_.empty() && !flushRequested_ && !flushing_) return;
+  // A flush already running may have started before the latest admissions: wait for the next one.
+  const std::uint64_t want = flushGeneration_ + (flushing_ ? 2 : 1);
+  flushRequested_ = true;
+  StartFlusherLocked();
+  flushed_.wait(lock, [&] { return flushGeneration_ >= want; });
+}
+
+void BundleCache::FlusherLoop() const {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || flushRequested_; });
+    std::vector<std::string> pending = std::move(pending_);
+    pending_.clear();
+    pendingBytes_ = 0;
+    const bool work = flushRequested_ || !pending.empty();
+    flushRequested_ = false;
+    if (work) {
+      flushing_ = true;
+      lock.unlock();
+      MakeDurable(std::move(pending));
+      lock.lock();
+      flushing_ = false;
+    }
+    ++flushGeneration_;
+    flushed_.notify_all();
+    if (stopping_ && pending_.empty() && !flushRequested_) return;
+  }
+}
+
+void BundleCache::MakeDurable(std::vector<std::string> pending) const {
+  // Order: the bundles' bytes, then the folder's names, then the record that vouches for them.
+  std::vector<std::string> flushed;
+  for (const std::string& hash : pending) {
+    const std::string path = BundleFolder() + "/" + hash;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) continue;  // removed meanwhile
+    if (::fsync(fd.get()) == 0) flushed.push_back(hash);
+  }
+  ContentFiles::SyncFolder(BundleFolder());
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    for (const std::string& hash : flushed) {
+      const auto it = entries_.find(hash);
+      if (it != entries_.end()) it->second.durable = true;
+    }
+    for (const auto& [hash, entry] : entries_) {
+      if (!entry.durable) continue;
+      text += hash + " " + std::to_string(entry.stamp.size) + " " + std::to_string(entry.stamp.mtimeNs) + " " +
+              std::to_string(entry.stamp.inode) + "\n";
+    }
+  }
+  try {
+    ContentFiles::EnsureFolder(root_);
+    ContentFiles::WriteAtomically(RecordPath(root_), text);
+  } catch (const std::runtime_error& e) {
+    // The bundles stay; without the record they are hashed again at the next start.
+    Log::Warning(std::string("cannot write the record of verified bundles: ") + e.what());
+  }
 }
 
 void BundleCache::EnsureFolders() const {
   ContentFiles::EnsureFolder(CatalogFolder());
-  ContentFiles::EnsureFolder(root_ + "/bundles");
-  ContentFiles::EnsureFolder(root_ + "/partial");
+  ContentFiles::EnsureFolder(BundleFolder());
+  ContentFiles::EnsureFolder(PartialFolder());
 }
 
 std::int64_t BundleCache::FreeBytes() const {
@@ -61,5 +244,9 @@ std::int64_t BundleCache::FreeBytes() const {
   if (::statvfs(root_.c_str(), &info) != 0) {
     throw std::runtime_error("cannot tell the free space of '" + root_ + "': " + std::strerror(errno));
   }
-  return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+  std::int64_t bytes = 0;
+  if (__builtin_mul_overflow(static_cast<std::int64_t>(info.f_bavail), static_cast<std::int64_t>(info.f_frsize), &bytes)) {
+    return INT64_MAX;
+  }
+  return bytes;
 }

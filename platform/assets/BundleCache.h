@@ -1,30 +1,67 @@
 #pragma once
 // The content cache under the data folder:
 //   <data>/content-cache/catalogs/<catalog id>.json   catalogs fetched by updates
+//   <data>/content-cache/catalogs/<catalog id>.base   SHA-256 of the package catalog it replaced
 //   <data>/content-cache/bundles/<sha256>             verified bundles
 //   <data>/content-cache/partial/<sha256>.part        bundles being downloaded
+//   <data>/content-cache/verified                     the durable record of verified bundles
 // Bundles and partial files are named by their SHA-256, so two versions of one bundle never mix.
 // Every name used here has been checked by the catalog reader.
+//
+// What a restart trusts: a bundle file counts as cached only when its SHA-256 was checked and the
+// file has not changed since (same size, modification time and inode). Checks made in this run
+// are remembered in memory; the record carries them across runs, and it only ever lists files
+// that were flushed to the disk before it was written. A bundle the record does not list (renamed
+// into the cache just before a crash or a power loss) is hashed again the first time it is asked
+// about; a damaged one is removed then, so it is fetched again instead of failing every load.
+//
+// Thread-safe: the frame thread asks and forgets, the finisher's workers admit, and a background
+// thread of its own makes the record durable.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/assets/ResourceLocation.h"
 
 class BundleCache {
  public:
+  // Verified bytes renamed into the cache after which the record is made durable in the background.
+  static constexpr std::int64_t DURABLE_EVERY_BYTES = 32 * 1024 * 1024;
+
   explicit BundleCache(std::string root);
+  // Makes the record durable (waits for the flush of what was admitted).
+  ~BundleCache();
+  BundleCache(const BundleCache&) = delete;
+  BundleCache& operator=(const BundleCache&) = delete;
 
   const std::string& Root() const { return root_; }
   std::string CatalogFolder() const { return root_ + "/catalogs"; }
+  std::string BundleFolder() const { return root_ + "/bundles"; }
+  std::string PartialFolder() const { return root_ + "/partial"; }
   std::string CatalogPath(const std::string& catalogId) const;
   std::string BundlePath(const BundleRequestOptions& bundle) const;
   std::string PartialPath(const BundleRequestOptions& bundle) const;
 
-  // A verified copy is in the cache (checked by size; its hash was checked when it came in).
+  // A verified, unchanged copy is in the cache. A file that is not known to be verified is hashed
+  // here (once); a damaged or changed one is removed and the answer is false.
   bool IsCached(const BundleRequestOptions& bundle) const;
   // Bytes of a partial download that a resume can keep; 0 when there is none or it is longer than
   // the bundle.
   std::int64_t PartialBytes(const BundleRequestOptions& bundle) const;
+
+  // The file at BundlePath was just renamed there after its SHA-256 matched. Any thread.
+  void Admit(const BundleRequestOptions& bundle) const;
+  // The cached copy cannot be used (it failed to open or read): removed from the disk and the record.
+  void Forget(const BundleRequestOptions& bundle) const { ForgetHash(bundle.Hash); }
+  void ForgetHash(const std::string& sha256) const;
+  // Starts making the record durable now (the end of a download).
+  void FlushSoon() const;
+  // Waits until everything admitted before the call is in the durable record.
+  void FlushNow() const;
 
   // std::runtime_error when a folder cannot be made.
   void EnsureFolders() const;
@@ -34,5 +71,37 @@ class BundleCache {
   std::int64_t FreeBytes() const;
 
  private:
+  // What identifies a file's version on the disk.
+  struct FileStamp {
+    std::int64_t size = -1;
+    std::int64_t mtimeNs = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  struct Entry {
+    FileStamp stamp;
+    bool durable = false;  // flushed and listed in the record file
+  };
+
+  static FileStamp StampOf(const std::string& path);
+  // Under mutex_.
+  void LoadRecordLocked() const;
+  void FlusherLoop() const;
+  // Flushes the pending bundles, then rewrites the record. Not under mutex_.
+  void MakeDurable(std::vector<std::string> pending) const;
+  void StartFlusherLocked() const;
+
   std::string root_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable wake_;
+  mutable std::condition_variable flushed_;
+  mutable bool recordLoaded_ = false;
+  mutable std::unordered_map<std::string, Entry> entries_;  // by hash; under mutex_
+  mutable std::vector<std::string> pending_;                // admitted, not yet durable
+  mutable std::int64_t pendingBytes_ = 0;
+  mutable bool flushRequested_ = false;
+  mutable bool stopping_ = false;
+  mutable bool flushing_ = false;
+  mutable std::uint64_t flushGeneration_ = 0;  // counts finished flushes
+  mutable std::thread flusher_;
 };

@@ -8,24 +8,33 @@
 
 #include "platform/assets/AssetJob.h"
 #include "platform/assets/AssetService.h"
+#include "platform/assets/DownloadPurpose.h"
 
 class BundleDownloadJob : public AssetJob {
  public:
-  // Checks before anything starts, throwing std::runtime_error: every local bundle is there, and
-  // the disk has room for what is left to download. `finish` runs once every bundle is present;
-  // it decides the operation (an exception from it fails it).
+  using Purpose = DownloadPurpose;
+
+  // Checks before anything starts, throwing std::runtime_error: every local bundle is there, the
+  // sizes add up without overflow, and the disk has room for what is left to download. `finish`
+  // runs once every bundle is present; it decides the operation (an exception from it fails it).
   BundleDownloadJob(AssetService& service, std::shared_ptr<AsyncOperationState> state, const std::vector<BundleNeed>& needs,
-                    std::function<void()> finish);
+                    Purpose purpose, std::function<void()> finish);
 
   bool Advance() override;
   void Cancel() override { fetches_.clear(); }
   void Abort() override;
 
+  // The checks the constructor makes, on their own: std::runtime_error saying what stops the
+  // download. Returns the full size of the bundles still to fetch.
+  static std::int64_t CheckNeeds(const AssetService& service, const std::vector<BundleNeed>& needs);
+
   // The transfer limit setting ("content-transfers"); SettingsError when it is not a count of 1 to 64.
   static std::size_t TransferLimit();
 
  private:
+  AssetService& service_;
   std::shared_ptr<AsyncOperationState> state_;
+  Purpose purpose_;
   std::vector<std::shared_ptr<BundleFetch>> fetches_;
   std::int64_t totalBytes_ = 0;
   std::function<void()> finish_;

@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <iterator>
 
-std::shared_ptr<BundleFetch> BundleDownloader::Fetch(const BundleRequestOptions& bundle, const std::string& address) {
+std::shared_ptr<BundleFetch> BundleDownloader::Fetch(const BundleRequestOptions& bundle, const std::string& address,
+                                                     bool reuseFailed) {
   if (auto existing = byHash_[bundle.Hash].lock()) {
-    if (existing->GetPhase() != BundleFetch::Phase::Failed) return existing;
+    if (reuseFailed || existing->GetPhase() != BundleFetch::Phase::Failed) return existing;
   }
   auto fetch = std::make_shared<BundleFetch>(web_, finisher_, cache_, bundle, address);
   byHash_[bundle.Hash] = fetch;
   queued_.push_back(fetch);
   return fetch;
-}
-
-std::size_t BundleDownloader::RunningCount() const {
-  std::size_t running = 0;
-  for (const auto& weak : started_) {
-    const auto fetch = weak.lock();
-    if (fetch && fetch->GetPhase() == BundleFetch::Phase::Running) ++running;
-  }
-  return running;
 }
 
 void BundleDownloader::Pump() {

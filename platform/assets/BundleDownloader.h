@@ -24,10 +24,13 @@ class BundleDownloader {
   static constexpr std::size_t MAX_FINISHING = 16;
 
   BundleDownloader(WebService& web, const BundleCache& cache) : web_(web), cache_(cache), finisher_(web) {}
+  BundleDownloader(const BundleDownloader&) = delete;
+  BundleDownloader& operator=(const BundleDownloader&) = delete;
 
   // The fetch of this bundle: the one in progress (or done) when there is one, else a new one
-  // queued behind the others. A failed fetch is not handed out again: asking again retries.
-  std::shared_ptr<BundleFetch> Fetch(const BundleRequestOptions& bundle, const std::string& address);
+  // queued behind the others. A failed fetch that somebody still holds is handed out again only
+  // when `reuseFailed`; otherwise asking again retries.
+  std::shared_ptr<BundleFetch> Fetch(const BundleRequestOptions& bundle, const std::string& address, bool reuseFailed);
 
   // Transfers running at once from now on; at least 1.
   void SetLimit(std::size_t limit) { limit_ = limit < 1 ? 1 : limit; }
@@ -36,9 +39,6 @@ class BundleDownloader {
   // Delivers the finishes that have ended, then starts queued fetches while fewer than the limit
   // run; forgets fetches nobody holds any more.
   void Pump();
-  std::size_t RunningCount() const;
-  // Fetches whose bundle is being finished.
-  std::size_t FinishingCount() const { return finisher_.Pending(); }
 
  private:
   WebService& web_;

@@ -12,13 +12,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/assets/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/Settings.h"
 #include "platform/web/WebService.h"
 
 namespace {
-
-
 
 bool SameLettersPrefix(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size()) return false;
@@ -43,20 +42,6 @@ bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t
     total = rest == "*" ? -1 : std::stoll(std::string(rest));
   } catch (const std::logic_error&) {  // stoll: not a number, or out of range
     return false;
-  }
-  return true;
-}
-
-bool WriteAt(int fd, const char* data, std::size_t size, std::int64_t offset) {
-  while (size > 0) {
-    const ssize_t put = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += put;
-    size -= static_cast<std::size_t>(put);
-    offset += put;
   }
   return true;
 }
@@ -88,7 +73,7 @@ void BundleFetch::StopTransfer() {
 
 void BundleFetch::Fail(const std::string& reason) {
   StopTransfer();
-  if (discardPartial_) ::unlink(cache_.PartialPath(bundle_).c_str());
+  if (discardPartial_ || (bodyStarted_ && !keepable_)) ::unlink(cache_.PartialPath(bundle_).c_str());
   phase_ = Phase::Failed;
   error_ = "bundle '" + bundle_.BundleName + "' from '" + address_ + "': " + reason;
 }
@@ -150,6 +135,8 @@ void BundleFetch::Begin() {
   }
   resumedFrom_ = onDisk_;
   const std::string range = std::to_string(resumedFrom_) + "-";
+  // Larger reads per call: fewer wake-ups and writes per bundle on a fast link.
+  constexpr long RECEIVE_BUFFER = 256 * 1024;
   CURLcode rc = CURLE_OK;
   const auto check = [&rc](CURLcode result) {
     if (rc == CURLE_OK) rc = result;
@@ -162,6 +149,7 @@ void BundleFetch::Begin() {
   check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
   check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &BundleFetch::OnHeader));
   check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
+  check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER));
   if (resumedFrom_ > 0) check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()));
   if (rc != CURLE_OK) {
     Fail(curl_easy_strerror(rc));
@@ -223,28 +211,46 @@ bool BundleFetch::BeginBody() {
   bodyStarted_ = true;
   long code = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+  // Whatever goes wrong below, bytes of a response that cannot continue the partial file must not
+  // stay in it: the next try would resume after them and fail again.
   if (code == 206) {
     std::int64_t start = -1;
     std::int64_t total = -1;
     if (resumedFrom_ == 0 || !ParseContentRange(contentRange_, start, total) || start != resumedFrom_) {
+      discardPartial_ = true;
       bodyError_ = "the server sent a range that was not asked for (" +
                    (contentRange_.empty() ? std::string("none") : contentRange_) + ")";
       return false;
     }
-    if (total >= 0 && total != bundle_.BundleSize) {
-      // The server's file is another one than the catalog's: the kept bytes are worthless too.
+    if (total != bundle_.BundleSize) {
+      // The server's file is another one than the catalog's (or does not say): the kept bytes are
+      // worthless too.
       discardPartial_ = true;
-      bodyError_ = "the server's file has " + std::to_string(total) + " bytes, the catalog says " +
-                   std::to_string(bundle_.BundleSize);
+      bodyError_ = total < 0 ? std::string("the server's range does not give the file's length")
+                             : "the server's file has " + std::to_string(total) + " bytes, the catalog says " +
+                                   std::to_string(bundle_.BundleSize);
       return false;
     }
+    keepable_ = true;
     return true;
   }
   if (code == 200) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length >= 0 && length != bundle_.BundleSize) {
+      // An error page from a proxy, or another file: refused before a byte of it is kept.
+      discardPartial_ = true;
+      bodyError_ = "the server's response has " + std::to_string(length) + " bytes, the catalog says " +
+                   std::to_string(bundle_.BundleSize);
+      return false;
+    }
+    // Only a response of the bundle's length can be the start of the bundle if it breaks off.
+    keepable_ = length == bundle_.BundleSize;
     // A server that ignores the range sends the whole file: start the partial file again.
     if (onDisk_ > 0 && !RestartFromZero()) return false;
     return true;
   }
+  discardPartial_ = true;
   bodyError_ = "unexpected HTTP status " + std::to_string(code);
   return false;
 }
@@ -256,7 +262,7 @@ bool BundleFetch::TakeBody(const char* data, std::size_t size) {
     bodyError_ = "the server sent more than the catalog's " + std::to_string(bundle_.BundleSize) + " bytes";
     return false;
   }
-  if (!WriteAt(partial_->Fd(), data, size, onDisk_)) {
+  if (!FileIo::WriteAll(partial_->Fd(), std::string_view(data, size), onDisk_)) {
     bodyError_ = std::string("cannot write the partial file: ") + std::strerror(errno);
     return false;
   }
@@ -306,6 +312,8 @@ void BundleFetch::Complete() {
   target.bundleFolder = cache_.Root() + "/bundles";
   target.sha256 = bundle_.Hash;
   target.size = bundle_.BundleSize;
+  target.cache = &cache_;
+  target.bundle = bundle_;
   // The completion owns this fetch until the finish is delivered: a release meanwhile lets the
   // finish run to its end, and an operation asking for the bundle meanwhile is handed this fetch.
   auto done = [self = shared_from_this()](BundleFinisher::Outcome&& outcome) { self->OnFinished(std::move(outcome)); };

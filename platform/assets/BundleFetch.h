@@ -78,6 +78,7 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   std::int64_t resumedFrom_ = 0;  // the range start asked for; 0 for a full request
   bool bodyStarted_ = false;
   bool discardPartial_ = false;   // its bytes cannot belong to this bundle
+  bool keepable_ = false;         // the response can be a prefix of the bundle: kept for a resume
   std::string contentRange_;      // of the last response
   std::string bodyError_;
   std::unique_ptr<void, EasyCleanup> easy_;

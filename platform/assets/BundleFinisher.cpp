@@ -60,14 +60,14 @@ std::shared_ptr<BundleFinisher::Stream> BundleFinisher::Open(UniqueFd file) {
   return std::shared_ptr<Stream>(new Stream(std::move(file)));
 }
 
-void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream) {
+void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning) {
   if (workers_.size() < maxThreads_ && idle_ <= queue_.size()) {
     try {
       workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error& e) {
       // With a worker running the stream only waits longer; without one it could never end.
       if (workers_.empty()) throw;
-      Log::Warning(std::string("bundle finishing goes on with fewer threads: ") + e.what());
+      warning = std::string("bundle finishing goes on with fewer threads: ") + e.what();
     }
   }
   queue_.push_back(stream);
@@ -76,16 +76,21 @@ void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream) {
 }
 
 void BundleFinisher::Written(const std::shared_ptr<Stream>& stream, std::int64_t size) {
-  std::lock_guard lock(mutex_);
-  Stream& s = *stream;
-  s.written_ = size;
-  if (s.queued_ || s.busy_ || s.abandoned_ || size - s.taken_ < STEP_BYTES) return;
-  try {
-    Enqueue(stream);
-  } catch (const std::system_error& e) {
-    // The early work is only a head start: the submit does it all, or reports this same failure.
-    Log::Warning(std::string("bundle finishing cannot start a thread yet: ") + e.what());
+  std::string warning;
+  {
+    std::lock_guard lock(mutex_);
+    Stream& s = *stream;
+    s.written_ = size;
+    if (s.queued_ || s.busy_ || s.abandoned_ || size - s.taken_ < STEP_BYTES) return;
+    try {
+      Enqueue(stream, warning);
+    } catch (const std::system_error& e) {
+      // The early work is only a head start: the submit does it all, or reports this same failure.
+      warning = std::string("bundle finishing cannot start a thread yet: ") + e.what();
+    }
   }
+  // Logged after the lock is let go: a log handler may take its own locks or call back in.
+  if (!warning.empty()) Log::Warning(warning);
 }
 
 void BundleFinisher::Emptied(Stream& stream) {
@@ -112,18 +117,20 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
       if (!queued) completions.erase(id);
     }
   } undo{completions_, id};
+  std::string warning;
   {
     std::lock_guard lock(mutex_);
     // Outcomes are posted by the workers, which must not fail for want of memory.
     ended_.reserve(completions_.size());
     // A busy worker sees the submit when its turn goes on; a queued stream is taken up anyway.
-    if (!stream->queued_ && !stream->busy_) Enqueue(stream);
+    if (!stream->queued_ && !stream->busy_) Enqueue(stream, warning);
     stream->target_ = std::move(target);
     stream->id_ = id;
     stream->submitted_ = true;
   }
   undo.queued = true;
   web_.AddOutsideWork();
+  if (!warning.empty()) Log::Warning(warning);
 }
 
 void BundleFinisher::Deliver() {
@@ -204,20 +211,11 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_loc
     if (!submitted) continue;
     lock.unlock();
     Outcome outcome = Conclude(s);
-    const bool flushFolder = outcome.succeeded;
     lock.lock();
     // Never allocates: Submit reserved room for every outstanding finish.
     ended_.emplace_back(s.id_, std::move(outcome));
     // The frame thread may be waiting for network activity with nothing else in flight.
     web_.Wake();
-    if (flushFolder) {
-      // The rename is in place and the data already on the disk: the operation need not wait for
-      // the folder's entry to reach the disk too. Losing it in a crash leaves the complete partial
-      // file, which a later download checks and renames again without a transfer.
-      lock.unlock();
-      ContentFiles::SyncFolder(s.target_.bundleFolder);
-      lock.lock();
-    }
     return;
   }
 }
@@ -264,9 +262,10 @@ BundleFinisher::Outcome BundleFinisher::Conclude(Stream& s) {
       outcome.error = "SHA-256 mismatch: the file has " + digest + ", the catalog says " + target.sha256;
       return outcome;
     }
-    // The data reaches the disk before the name does: after a crash the cache holds the whole
-    // bundle or nothing of it.
-    if (::fsync(s.file_.get()) != 0 || s.file_.Close() != 0) {
+    // No flush here: a killed process leaves the page cache intact, and for a power loss the
+    // cache's record lists a bundle only after it has been flushed; a bundle it does not list is
+    // hashed again before it counts.
+    if (s.file_.Close() != 0) {
       outcome.error = Reason("cannot write", target.partialPath, errno);
       return outcome;
     }
@@ -274,6 +273,7 @@ BundleFinisher::Outcome BundleFinisher::Conclude(Stream& s) {
       outcome.error = Reason("cannot move the bundle into the cache at", target.bundlePath, errno);
       return outcome;
     }
+    if (target.cache != nullptr) target.cache->Admit(target.bundle);
     outcome.succeeded = true;
   } catch (const std::exception& e) {
     // Out of memory, or the digest could not be finished: reported as the bundle's failure.

@@ -27,8 +27,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/assets/BundleCache.h"
+#include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
-#include "platform/assets/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
 
 class WebService;
 
@@ -47,6 +49,9 @@ class BundleFinisher {
     std::string bundleFolder;  // the folder of bundlePath, flushed after the rename
     std::string sha256;        // the catalog's digest, lower-case hex
     std::int64_t size = 0;     // the catalog's size
+    // Told of the bundle once it is renamed into the cache (it makes the bundle durable later).
+    const BundleCache* cache = nullptr;
+    BundleRequestOptions bundle;
   };
   struct Outcome {
     bool succeeded = false;
@@ -111,8 +116,9 @@ class BundleFinisher {
 
  private:
   // Under mutex_: queues the stream for a worker, starting one when none is free. std::system_error
-  // when there is no worker at all and none can be started.
-  void Enqueue(const std::shared_ptr<Stream>& stream);
+  // when there is no worker at all and none can be started; a warning for the log (written by the
+  // caller once the lock is let go) when fewer workers than wanted could be started.
+  void Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning);
   void Work();
   // One turn of a worker on a stream it has marked busy; returns with the lock held.
   void Turn(const std::shared_ptr<Stream>& stream, std::unique_lock<std::mutex>& lock);

@@ -10,7 +10,10 @@ CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> s
   for (const CatalogInUse& entry : service.Catalogs().Catalogs()) {
     if (entry.catalog.remoteHash.empty()) continue;
     const ResourceLocation location(entry.catalog.id, entry.catalog.remoteHash, ResourceLocation::CATALOG_HASH);
-    Check check{entry.catalog.id, entry.sha256, service.AddressOf(location), WebRequest()};
+    Check check{entry.catalog.id, entry.sha256, service.AddressOf(location), WebRequest(), false};
+    // An update whose download was cut short (a crash, a quit, a lost network) is not finished:
+    // its catalog counts as changed until every bundle it needs is verified in the cache.
+    check.unfinished = entry.fromCache && service.MissingBundles(entry) > 0;
     checks_.push_back(std::move(check));
   }
   // Started only once every address is known, so a throwing hook leaves no request behind.
@@ -47,7 +50,7 @@ bool CatalogCheckJob::Advance() {
       return true;
     }
     service_.RememberRemoteHash(check.catalogId, published);
-    if (published != check.inUse) changed.push_back(check.catalogId);
+    if (published != check.inUse || check.unfinished) changed.push_back(check.catalogId);
   }
   state_->result = std::move(changed);
   state_->Succeed();

@@ -30,6 +30,7 @@ class CatalogCheckJob : public AssetJob {
     std::string inUse;  // SHA-256 of the catalog in use
     std::string address;
     WebRequest request;
+    bool unfinished = false;  // in use, but bundles it needs are missing from the cache
   };
 
   AssetService& service_;

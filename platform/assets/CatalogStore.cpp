@@ -1,5 +1,7 @@
 #include "platform/assets/CatalogStore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -55,6 +57,7 @@ void CatalogStore::Load() {
       }
     }
     loaded.push_back(Make(std::move(catalog), *bytes, file));
+    loaded.back().packageSha256 = loaded.back().sha256;
   }
 
   for (CatalogInUse& entry : loaded) {
@@ -62,9 +65,20 @@ void CatalogStore::Load() {
     try {
       const std::optional<std::string> bytes = ContentFiles::ReadIfExists(cached);
       if (!bytes) continue;
+      // Files cached before the base was recorded have none; they are taken as they are.
+      const std::optional<std::string> base = ContentFiles::ReadIfExists(BasePath(entry.catalog.id));
+      if (base && *base != entry.packageSha256) {
+        Log::Info("the package's catalog '" + entry.catalog.id + "' was installed after the cached update '" + cached +
+                  "': the package's is used");
+        ::unlink(cached.c_str());
+        continue;
+      }
       ContentCatalog catalog = ContentCatalog::Parse(*bytes);
       if (catalog.id != entry.catalog.id) throw CatalogError("it is the catalog '" + catalog.id + "'");
+      const std::string packageSha256 = entry.packageSha256;
       entry = Make(std::move(catalog), *bytes, cached);
+      entry.fromCache = true;
+      entry.packageSha256 = packageSha256;
     } catch (const std::runtime_error& e) {
       Log::Warning("ignoring the cached catalog '" + cached + "': " + e.what());
     }
@@ -72,6 +86,8 @@ void CatalogStore::Load() {
   catalogs_ = std::move(loaded);
   loaded_ = true;
 }
+
+std::string CatalogStore::BasePath(const std::string& id) const { return cacheFolder_ + "/" + id + ".base"; }
 
 const CatalogInUse* CatalogStore::Find(const std::string& id) const {
   for (const CatalogInUse& entry : catalogs_) {
@@ -84,13 +100,19 @@ const CatalogInUse& CatalogStore::Install(ContentCatalog catalog, const std::str
   const std::string id = catalog.id;
   const std::string path = cacheFolder_ + "/" + id + ".json";
   CatalogInUse entry = Make(std::move(catalog), bytes, path);
+  entry.fromCache = true;
+  CatalogInUse* inUse = nullptr;
+  for (CatalogInUse& candidate : catalogs_) {
+    if (candidate.catalog.id == id) inUse = &candidate;
+  }
+  if (inUse != nullptr) entry.packageSha256 = inUse->packageSha256;
   ContentFiles::EnsureFolder(cacheFolder_);
+  // The base first: a cached catalog is never on the disk with another install's base.
+  if (!entry.packageSha256.empty()) ContentFiles::WriteAtomically(BasePath(id), entry.packageSha256);
   ContentFiles::WriteAtomically(path, bytes);
-  for (CatalogInUse& inUse : catalogs_) {
-    if (inUse.catalog.id == id) {
-      inUse = std::move(entry);
-      return inUse;
-    }
+  if (inUse != nullptr) {
+    *inUse = std::move(entry);
+    return *inUse;
   }
   catalogs_.push_back(std::move(entry));
   return catalogs_.back();

@@ -16,6 +16,8 @@ struct CatalogInUse {
   std::shared_ptr<ResourceLocator> locator;
   std::string sha256;  // of the document's bytes, as its hash file states it
   std::string source;  // the file it was read from, for messages
+  bool fromCache = false;      // an update fetched earlier, not the package's own catalog
+  std::string packageSha256;   // of the package's catalog with this id
 };
 
 class CatalogStore {
@@ -24,7 +26,9 @@ class CatalogStore {
 
   // Reads everything anew. CatalogError for a package catalog that cannot be used or two package
   // catalogs with one id; std::runtime_error for a file that cannot be read. A cached update that
-  // cannot be used is skipped with a warning, and the package's catalog stays in use.
+  // cannot be used is skipped with a warning, and the package's catalog stays in use. So is one
+  // made on top of another package catalog than the one installed now (an older install's update
+  // does not replace a newer package's catalog; a later check fetches what the server has).
   void Load();
   bool IsLoaded() const { return loaded_; }
 
@@ -40,6 +44,7 @@ class CatalogStore {
 
  private:
   CatalogInUse Make(ContentCatalog catalog, const std::string& bytes, std::string source) const;
+  std::string BasePath(const std::string& id) const;
 
   std::string localContentFolder_;
   std::string cacheFolder_;

@@ -161,6 +161,9 @@ void ContentCatalog::Check() const {
         Refuse(where + "\"sha256\" " + Quoted(entry.sha256) + " is not 64 hexadecimal digits");
       }
       if (entry.size < 0) Refuse(where + "\"size\" must not be negative");
+      // Sizes travel as JSON numbers and as floating point in the progress display: beyond 2^53
+      // they are no longer exact, and sums of them could wrap.
+      if (entry.size > ContentCatalog::MAX_BUNDLE_SIZE) Refuse(where + "\"size\" " + std::to_string(entry.size) + " is larger than 2^53");
       if (!PathRules::IsRemoteAddress(entry.internalId) && !PathRules::IsSafeRelativePath(entry.internalId)) {
         Refuse(where + "internal id " + Quoted(entry.internalId) +
                " must be an http or https address or a relative path of safe names");

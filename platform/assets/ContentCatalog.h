@@ -23,6 +23,8 @@ struct CatalogEntry {
 class ContentCatalog {
  public:
   static constexpr std::int64_t FORMAT = 1;
+  // The largest bundle size a catalog may state.
+  static constexpr std::int64_t MAX_BUNDLE_SIZE = std::int64_t{1} << 53;
 
   std::string id;
   std::string remoteCatalog;  // both empty, or both http(s) addresses

@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/assets/UniqueFd.h"
+#include "platform/core/FileIo.h"
+#include "platform/core/UniqueFd.h"
 
 namespace {
 
@@ -43,15 +44,7 @@ void ContentFiles::WriteAtomically(const std::string& path, std::string_view byt
       if (!keep) ::unlink(path.c_str());
     }
   } guard{temp};
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t put = ::write(fd.get(), rest.data(), rest.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Fail("cannot write", temp, errno);
-    }
-    rest.remove_prefix(static_cast<std::size_t>(put));
-  }
+  if (!FileIo::WriteAll(fd.get(), bytes)) Fail("cannot write", temp, errno);
   if (::fsync(fd.get()) != 0) Fail("cannot flush", temp, errno);
   if (fd.Close() != 0) Fail("cannot close", temp, errno);
   if (::rename(temp.c_str(), path.c_str()) != 0) Fail("cannot replace", path, errno);
@@ -65,17 +58,9 @@ std::optional<std::string> ContentFiles::ReadIfExists(const std::string& path) {
     if (errno == ENOENT) return std::nullopt;
     Fail("cannot open", path, errno);
   }
-  std::string data;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got == 0) return data;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail("cannot read", path, errno);
-    }
-    data.append(buffer, static_cast<std::size_t>(got));
-  }
+  std::optional<std::string> data = FileIo::ReadAll(fd.get());
+  if (!data) Fail("cannot read", path, errno);
+  return data;
 }
 
 void ContentFiles::EnsureFolder(const std::string& path) {

@@ -13,6 +13,8 @@ struct DownloadStatus {
   std::int64_t DownloadedBytes = 0;
   bool IsDone = false;
   std::string Failure;  // the operation's failure text once it failed
+  // Of DownloadedBytes, the bytes of bundles already verified in the cache.
+  std::int64_t CompletedBytes = 0;
 
   // 0..1; an operation with nothing to download is at 1 once done.
   float Percent() const;

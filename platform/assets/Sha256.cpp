@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/assets/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
 
 void Sha256::ContextFree::operator()(void* context) const { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context)); }
 

@@ -57,4 +57,6 @@ class Component : public Object {
   bool inEnabledState_ = false;  // Enabled has run and Disabled has not since
   bool started_ = false;
   bool destroyingDone_ = false;
+  // Callbacks and routine steps of this component under way (frame thread).
+  mutable int callbacksRunning_ = 0;
 };

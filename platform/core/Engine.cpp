@@ -24,6 +24,7 @@ struct Engine::RoutineRecord {
   Routine::CoroutineHandle handle;
   Handle<Component> owner;
   const Component* ownerKey = nullptr;  // identity only; never dereferenced
+  std::string ownerType;                // recorded at the start: the owner may be gone when it throws
   std::shared_ptr<RoutineStatus> status;
   bool running = false;
 };
@@ -65,6 +66,12 @@ bool Engine::Exists() { return gCurrent != nullptr; }
 
 template <class F>
 void Engine::Guarded(const char* step, const Component& c, F&& call) {
+  // Marks the callback as running, so that the component is not freed under it.
+  struct Running {
+    const Component& c;
+    explicit Running(const Component& component) : c(component) { ++c.callbacksRunning_; }
+    ~Running() { --c.callbacksRunning_; }
+  } running(c);
   try {
     call();
   } catch (const std::exception& e) {
@@ -138,6 +145,7 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
   record->handle = routine.Release();
   record->owner = Handle<Component>(&owner);
   record->ownerKey = &owner;
+  record->ownerType = owner.Type().Name();
   record->status = std::make_shared<RoutineStatus>();
   routines_.push_back(record);
   Resume(*record);
@@ -151,14 +159,18 @@ void Engine::Resume(RoutineRecord& record) {
     return;
   }
   record.running = true;
+  // Kept from being freed while its routine runs: DestroyImmediate refuses it until then.
+  Component* owner = record.owner.get();
+  ++owner->callbacksRunning_;
   record.handle.resume();
+  --owner->callbacksRunning_;
   record.running = false;
   if (record.handle.done()) {
     if (std::exception_ptr error = record.handle.promise().error) {
       try {
         std::rethrow_exception(error);
       } catch (const std::exception& e) {
-        Log::Exception(e.what(), "in a routine of " + record.ownerKey->Type().Name());
+        Log::Exception(e.what(), "in a routine of " + record.ownerType);
       }
     }
     record.handle.destroy();
@@ -276,8 +288,25 @@ void Engine::Destroy(Object* object) {
   destroyQueue_.push_back(object->Life());
 }
 
+bool Engine::CallbackRunsIn(const Object& object) {
+  if (const auto* component = dynamic_cast<const Component*>(&object)) return component->callbacksRunning_ > 0;
+  if (const auto* sceneObject = dynamic_cast<const SceneObject*>(&object)) {
+    for (const auto& component : sceneObject->components_) {
+      if (component->callbacksRunning_ > 0) return true;
+    }
+    for (const auto& child : sceneObject->children_) {
+      if (CallbackRunsIn(*child)) return true;
+    }
+  }
+  return false;
+}
+
 void Engine::DestroyImmediate(Object* object) {
   if (object == nullptr) return;
+  if (CallbackRunsIn(*object)) {
+    throw std::logic_error("cannot destroy a " + object->Type().Name() +
+                           " immediately while one of its callbacks or routines runs; use Destroy");
+  }
   const std::shared_ptr<ObjectLife> life = object->Life();
   if (object->IsAlive()) Destroy(object);
   RunObjectDestroySteps(*object);
@@ -342,7 +371,12 @@ void Engine::SwitchScene(const std::string& name) {
   ProcessDestroyQueue();
   activeScene_ = name;
   const SceneBuilder builder = Scenes().at(name);
-  builder();
+  // Like a life step: a builder that throws is logged, and the engine goes on with what it built.
+  try {
+    builder();
+  } catch (const std::exception& e) {
+    Log::Exception(e.what(), "in the builder of the scene '" + name + "'");
+  }
 }
 
 // ---- host messages, hooks

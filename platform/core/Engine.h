@@ -59,6 +59,7 @@ class Engine {
   void Destroy(Object* object);
   // Same, but the steps run and the object is freed now. Not for an object whose callback is
   // running (use Destroy there).
+  // std::logic_error when it is (the object would be freed under the running code).
   void DestroyImmediate(Object* object);
 
   // Scenes are builder functions registered by name; a switch takes effect at the end of the frame
@@ -120,6 +121,8 @@ class Engine {
   void OnBecameInactive(SceneObject& object);
   template <class F>
   void Guarded(const char* step, const Component& c, F&& call);
+  // A callback or routine of the object (or of its subtree) is running.
+  static bool CallbackRunsIn(const Object& object);
 
   RoutineHandle StartRoutine(Component& owner, Routine routine);
   void StopRoutines(const Component& owner);

@@ -165,6 +165,16 @@ double Settings::GetSeconds(const std::string& name) const {
                       Shown(name, value));
 }
 
+std::int64_t Settings::GetInteger(const std::string& name, std::int64_t min, std::int64_t max) const {
+  const std::string& value = Get(name);
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  const bool plain = !value.empty() && (value.front() != '-' || min < 0) && value.front() != '+';
+  if (plain && error == std::errc() && end == value.data() + value.size() && number >= min && number <= max) return number;
+  throw SettingsError(Described(name) + " must be a whole number from " + std::to_string(min) + " to " +
+                      std::to_string(max) + ", not " + Shown(name, value));
+}
+
 std::string Settings::Source(const std::string& name) const {
   Spec(name);
   std::lock_guard<std::mutex> lock(mutex_);

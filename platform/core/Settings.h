@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ class Settings {
   bool GetFlag(const std::string& name) const;
   // A non-negative decimal number such as "10" or "0.25"; SettingsError otherwise.
   double GetSeconds(const std::string& name) const;
+  // A decimal integer from `min` to `max` such as "8" (no sign, no spaces); SettingsError naming
+  // the setting and the range otherwise.
+  std::int64_t GetInteger(const std::string& name, std::int64_t min, std::int64_t max) const;
   // "option", "environment" or "default".
   std::string Source(const std::string& name) const;
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,7 +190,8 @@ TEST_F(BundleDownload, TransferFailuresFailTheDownloadAndCacheNothing) {
     std::int64_t kept;  // bytes left in the partial file for a resume
   };
   const std::vector<Case> cases = {
-      {"complete but short response", Fault::ShortBody, 1000, "truncated: 1000 of", 1000},
+      // A whole response of another length cannot be the start of the bundle: nothing is kept.
+      {"complete but short response", Fault::ShortBody, 1000, "the server's response has 1000 bytes", 0},
       {"connection dropped mid-body", Fault::DropAfter, 8192, "bundle 'a'", 8192},
       {"connection dropped before any answer", Fault::Drop, 0, "bundle 'a'", 0},
       {"server error", Fault::Status500, 0, "HTTP 500", 0},
@@ -398,7 +400,7 @@ TEST_F(BundleDownload, ReleaseWhileFinishingLetsTheBundleInAndCallsNothing) {
   // Another operation wants the bundle at once: it is handed the finish under way, not a second
   // download onto the same partial file. No frame has run since, so nothing was delivered yet.
   BundleDownloader& downloader = Engine::Current().Service<AssetService>().Downloader();
-  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))))->GetPhase(), BundleFetch::Phase::Finishing);
+  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))), false)->GetPhase(), BundleFetch::Phase::Finishing);
   const auto again = Assets::DownloadDependenciesAsync(B(0).fileName);
   ASSERT_TRUE(WaitDone(again));
   EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
@@ -470,6 +472,142 @@ TEST_F(BundleDownload, ALargeResumedFileIsCheckedAsAWhole) {
   EXPECT_THAT(mismatch.OperationException(), HasSubstr("SHA-256 mismatch"));
   EXPECT_FALSE(fs::exists(PartialOf(big)));
   EXPECT_FALSE(fs::exists(CachedBundle(big)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BundleDownload, AResponseThatCannotContinueThePartialFileDropsItAndTheFirstRetryWorks) {
+  struct Case {
+    std::string name;
+    bool partialFirst;  // a dropped connection leaves a partial file before the bad answer
+    Fault fault;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"proxy error page with its length", false, Fault::ErrorPage, "the server's response has"},
+      {"proxy error page without a length", false, Fault::ErrorPageChunked, "truncated"},
+      {"error page answering a range request", true, Fault::ErrorPage, "the server's response has"},
+      {"range answered from byte 0", true, Fault::RangeFromZero, "a range that was not asked for"},
+  };
+  Ship(Catalog());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const TestBundle& b = B(static_cast<int>(i));
+    int n = 1;
+    if (c.partialFirst) {
+      Server().Inject(BundlePath(b), n++, Fault::DropAfter, 12288);
+      ASSERT_EQ(Download(b.fileName).Status(), AsyncOperationStatus::Failed);
+      ASSERT_EQ(fs::file_size(PartialOf(b)), 12288u);
+    }
+    Server().Inject(BundlePath(b), n++, c.fault);
+    const auto bad = Download(b.fileName);
+    EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed);
+    EXPECT_THAT(bad.OperationException(), HasSubstr(c.message));
+    EXPECT_FALSE(fs::exists(PartialOf(b))) << "bytes that cannot continue the bundle are not kept";
+    const auto retry = Download(b.fileName);
+    EXPECT_EQ(retry.Status(), AsyncOperationStatus::Succeeded) << retry.OperationException();
+    EXPECT_EQ(ReadFile(CachedBundle(b)), b.bytes);
+    const auto requests = Server().RequestsFor(BundlePath(b));
+    ASSERT_EQ(requests.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(requests.back().range, "") << "the retry starts from the beginning";
+  }
+}
+
+TEST_F(BundleDownload, ADamagedCachedBundleIsRemovedAndFetchedAgain) {
+  Ship(Catalog());
+  ASSERT_EQ(Download("all").Status(), AsyncOperationStatus::Succeeded);
+  ASSERT_EQ(SizeOf({"all"}), 0);
+
+  // Cut short: no longer counted, removed, fetched again.
+  fs::resize_file(CachedBundle(B(0)), 100);
+  EXPECT_EQ(SizeOf({"x"}), B(0).Size());
+  EXPECT_FALSE(fs::exists(CachedBundle(B(0))));
+  // Changed in place, same size: the recorded check no longer fits the file, so it is hashed again.
+  {
+    std::fstream file(CachedBundle(B(1)), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(20000);
+    file.put('\x01');
+  }
+  EXPECT_EQ(SizeOf({"x"}), B(0).Size() + B(1).Size());
+  ASSERT_EQ(Download("x").Status(), AsyncOperationStatus::Succeeded);
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+  EXPECT_EQ(ReadFile(CachedBundle(B(1))), B(1).bytes);
+
+  // Damage that even keeps the file's time shows when the bundle is read: that load fails, the
+  // copy is removed, and the next load fetches it again instead of failing the same way.
+  const fs::path path = CachedBundle(B(2));
+  const auto time = fs::last_write_time(path);
+  std::string bytes = ReadFile(path);
+  const std::size_t at = bytes.size() / 2;
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.put(static_cast<char>(bytes[at] ^ 0x40));
+  }
+  fs::last_write_time(path, time);
+  const std::size_t requestsBefore = Server().RequestsFor(BundlePath(B(2))).size();
+  const auto broken = Assets::LoadBytesAsync("c/data.bin");
+  ASSERT_TRUE(WaitDone(broken));
+  EXPECT_EQ(broken.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(broken.OperationException(), HasSubstr("removed from the cache"));
+  EXPECT_FALSE(fs::exists(path));
+  const auto again = Assets::LoadBytesAsync("c/data.bin");
+  ASSERT_TRUE(WaitDone(again));
+  ASSERT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
+  EXPECT_EQ(again.Result().data.size(), BUNDLE_BYTES);
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(2))).size(), requestsBefore + 1);
+}
+
+TEST_F(BundleDownload, ARestartTrustsTheRecordAndHashesWhatItDoesNotList) {
+  Ship(Catalog());
+  ASSERT_EQ(Download("x").Status(), AsyncOperationStatus::Succeeded);
+  RestartEngine();  // the record is made durable as the cache goes
+  const std::string record = ReadFile(CacheDir() / "verified");
+  EXPECT_THAT(record, HasSubstr(B(0).sha256));
+  EXPECT_THAT(record, HasSubstr(B(1).sha256));
+  // Renamed into the cache just before a power loss, never flushed: the record does not list it.
+  // Its bytes are hashed before it counts; good bytes count, others are removed.
+  Cache(B(2));
+  std::string wrong = B(3).bytes;
+  wrong.resize(B(3).bytes.size());
+  wrong[10] ^= 1;
+  WriteFile(CachedBundle(B(3)), wrong);
+  EXPECT_EQ(SizeOf({"all"}), B(3).Size());
+  EXPECT_FALSE(fs::exists(CachedBundle(B(3))));
+  EXPECT_TRUE(fs::exists(CachedBundle(B(2))));
+  RestartEngine();
+  EXPECT_THAT(ReadFile(CacheDir() / "verified"), HasSubstr(B(2).sha256)) << "a bundle checked at start joins the record";
+}
+
+TEST_F(BundleDownload, SizesThatAddUpBeyondTheRangeFailInsteadOfWrapping) {
+  ContentCatalog catalog;
+  catalog.id = "main";
+  CatalogEntry huge = AssetEntry("huge", "data.bin", {});
+  for (int i = 0; i < 1100; ++i) {
+    CatalogEntry bundle;
+    bundle.provider = ResourceLocation::BUNDLE;
+    bundle.primaryKey = "b" + std::to_string(i) + ".zip";
+    bundle.keys = {bundle.primaryKey};
+    bundle.internalId = RemoteBase() + "/Bundles/" + bundle.primaryKey;
+    bundle.bundleName = "b" + std::to_string(i);
+    bundle.size = ContentCatalog::MAX_BUNDLE_SIZE;
+    bundle.sha256 = Sha256::Hex(std::to_string(i));
+    huge.dependencies.push_back(bundle.primaryKey);
+    catalog.locations.push_back(bundle);
+  }
+  catalog.locations.push_back(huge);
+  Ship(catalog);
+  const auto size = Assets::GetDownloadSizeAsync(std::vector<std::string>{"huge"});
+  ASSERT_TRUE(WaitDone(size));
+  EXPECT_EQ(size.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(size.OperationException(), HasSubstr("beyond 2^63"));
+  const auto download = Download("huge");
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(download.OperationException(), HasSubstr("beyond 2^63"));
+  EXPECT_TRUE(Server().RequestsFor("/content/Bundles/b0.zip").empty());
 }
 
 }  // namespace

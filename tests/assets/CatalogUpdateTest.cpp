@@ -10,6 +10,8 @@
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Contains;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -151,7 +153,9 @@ TEST_F(CatalogUpdate, UpdateWritesTheCacheAtomicallyAndSwitches) {
   EXPECT_EQ(ReadFile(CachedCatalog()), update_.ToJson());
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(CachedCatalog().parent_path())) names.push_back(item.path().filename());
-  EXPECT_THAT(names, ElementsAre("main.json")) << "no temporary file is left behind";
+  EXPECT_THAT(names, UnorderedElementsAre("main.json", "main.base")) << "no temporary file is left behind";
+  EXPECT_EQ(ReadFile(CachedCatalog().parent_path() / "main.base"), Sha256::Hex(ReadFile(PackageDir() / "content/catalog.json")))
+      << "the package catalog it was made on is recorded";
 
   // In use at once: the new asset's bundle is fetched from the server.
   EXPECT_EQ(LoadText("ui/new.txt"), "added");
@@ -254,7 +258,13 @@ TEST_F(CatalogUpdate, TheHookPlacesEveryLocationUsed) {
   Publish({}, &shipped_);
   Check();
   Assets::UpdateCatalogs({"main"});
-  EXPECT_THAT(seen, ElementsAre("catalog hash main", "catalog main", "catalog hash main"));
+  // The check also places the cached catalog's bundles, to tell whether its update was finished.
+  std::vector<std::string> catalogs;
+  for (const std::string& item : seen) {
+    if (item.rfind("catalog", 0) == 0) catalogs.push_back(item);
+  }
+  EXPECT_THAT(catalogs, ElementsAre("catalog hash main", "catalog main", "catalog hash main"));
+  EXPECT_THAT(seen, Contains("bundle " + v2_.fileName));
 }
 
 }  // namespace

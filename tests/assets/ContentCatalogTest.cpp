@@ -94,6 +94,8 @@ TEST(ContentCatalog, RefusesDocumentsItCannotUse) {
       {Document(Bundle("keys", "\"ui\"")), "\"keys\" must be a list"},
       {Document(Bundle("size", "-1")), "must not be negative"},
       {Document(Bundle("size", "1.5")), "\"size\" must be an integer"},
+      {Document(Bundle("size", "6000000000000000000")), "is larger than 2^53"},
+      {Document(Bundle("size", "9007199254740993")), "is larger than 2^53"},
       {Document(Bundle("sha256", "\"abc\"")), "not 64 hexadecimal digits"},
       {Document(Bundle("sha256", "\"" + std::string(64, 'g') + "\"")), "not 64 hexadecimal digits"},
       {Document(Bundle("primaryKey", "\"../ui.zip\"")), "primary key \"../ui.zip\" contains '/'"},

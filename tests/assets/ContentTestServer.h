@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -34,7 +35,10 @@
 
 class ContentTestServer {
  public:
-  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold };
+  // ErrorPage: 200 text/html with a proxy's error page (with its length); ErrorPageChunked: the
+  // same without a length; RangeFromZero: a range request answered 206 from byte 0.
+  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold, ErrorPage, ErrorPageChunked, RangeFromZero };
+  static constexpr const char* ERROR_PAGE = "<html><body><h1>502 Bad Gateway</h1>the proxy could not reach the origin</body></html>";
 
   struct Received {
     std::string method;
@@ -168,6 +172,20 @@ class ContentTestServer {
       DropConnection(req);
       return;
     }
+    if (rule && rule->fault == Fault::ErrorPage) {
+      res.status = 200;
+      res.set_content(ERROR_PAGE, "text/html");
+      return;
+    }
+    if (rule && rule->fault == Fault::ErrorPageChunked) {
+      res.status = 200;
+      res.set_chunked_content_provider("text/html", [](std::size_t, httplib::DataSink& sink) {
+        sink.write(ERROR_PAGE, std::strlen(ERROR_PAGE));
+        sink.done();
+        return true;
+      });
+      return;
+    }
     std::string file;
     if (req.path.find("..") != std::string::npos || !ReadFile(root_ + req.path, file)) {
       res.status = 404;
@@ -189,6 +207,12 @@ class ContentTestServer {
       res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
                                           std::to_string(file.size()));
       body = file.substr(first, last - first + 1);
+    }
+    if (rule && rule->fault == Fault::RangeFromZero && !range.empty()) {
+      res.status = 206;
+      res.set_header("Content-Range", "bytes 0-" + std::to_string(file.size() - 1) + "/" + std::to_string(file.size()));
+      res.set_content(file, "application/octet-stream");
+      return;
     }
     if (!rule || rule->fault == Fault::IgnoreRange) {
       res.set_content(body, "application/octet-stream");

@@ -29,7 +29,8 @@ class FlowTest : public ::testing::Test {
     Settings::Current().Set("package", package_.string());
     WriteFile("WenZiFan.png", Texture(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}).EncodePng());
     Settings::Current().Set("log-collector", "");
-    Settings::Current().Set("opener", "");
+    // A real opener that takes every address (the system's `true`).
+    Settings::Current().Set("opener", "true");
     Settings::Current().Set("connect-timeout", "2");
     server_.SetBody("/center", "http://127.0.0.1/installer.apk");
     HostBridge::Install(DesktopHost::FromJsonText(R"({"isSimpDeviceLanguage": "1", "getDeviceId": "dev-1",

@@ -136,13 +136,30 @@ TEST_F(FlowTest, ACompulsoryInstallerPressWaitsForTheAddress) {
   WriteVersionList(R"({"version": "1.0.0", "newVersion": "2.0.0", "DownLoadNewApp": "1"})");
   StartScene();
   ASSERT_TRUE(RunUntil([this] { return Prompt().IsOpen(); }));
-  const bool addressAlreadyIn = Prompt().isLoaded;
+  // Which comes first, the press or the central server's answer, depends on the network: both
+  // orders must end with the address opened once. A press before the answer waits for it.
+  const bool answeredBeforeThePress = Prompt().isLoaded;
   Prompt().OnBtnDownObjClick();
+  EXPECT_EQ(Prompt().isClick, !answeredBeforeThePress);
+  EXPECT_EQ(Prompt().OpenedAddresses().size(), answeredBeforeThePress ? 1u : 0u);
   ASSERT_TRUE(RunUntil([this] { return !Prompt().OpenedAddresses().empty(); }));
   EXPECT_THAT(Prompt().OpenedAddresses(), ElementsAre("http://127.0.0.1/installer.apk"));
   EXPECT_FALSE(Prompt().isClick);
   EXPECT_TRUE(Prompt().IsOpen()) << "the prompt stays open for a compulsory installer";
-  (void)addressAlreadyIn;
+}
+
+TEST_F(FlowTest, AppNamesStayWhenALaterListLeavesThemOut) {
+  WriteConfig();
+  WriteVersionList(R"({"version": "1.0.0", "newVersion": "1.0.0"})", R"("AppName": "Game", "AppleID": "42", )");
+  StartScene();
+  ASSERT_TRUE(RunUntil([] { return CVersionMgr::Instance()->curVersionInfo != nullptr; }));
+  ASSERT_EQ(CVersionMgr::Instance()->AppName(), "Game");
+  CVersionMgr::Instance()->InitVersionInfo(R"({"VersionList": [{"version": "1.0.0"}]})");
+  EXPECT_EQ(CVersionMgr::Instance()->AppName(), "Game");
+  EXPECT_EQ(CVersionMgr::Instance()->AppID(), "42");
+  CVersionMgr::Instance()->InitVersionInfo(R"({"AppName": "Other", "VersionList": [{"version": "1.0.0"}]})");
+  EXPECT_EQ(CVersionMgr::Instance()->AppName(), "Other");
+  EXPECT_EQ(CVersionMgr::Instance()->AppID(), "42");
 }
 
 TEST_F(FlowTest, DownloadedSwitchesToTheGameSceneExactlyOnce) {

@@ -29,7 +29,8 @@ bool Shown(const Component* c) { return c != nullptr && c->sceneObject().activeS
 class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings::Current().Set("opener", "");
+    // A real opener that takes every address (the system's `true`).
+    Settings::Current().Set("opener", "true");
     CHotFixMgr::Instance.Reset();
     canvas_ = UpdateScene::BuildCanvas();
     panel_ = UpdateScene::BuildLoadingPanel(canvas_->transform());
@@ -365,6 +366,23 @@ TEST_F(PanelTest, PressesBeforeTheAddressAreCarriedOutOnceWhenItArrives) {
   EXPECT_EQ(prompt_->OpenedAddresses().size(), 1u) << "a second answer opens nothing by itself";
   prompt_->OnBtnDownObjClick();
   EXPECT_EQ(prompt_->OpenedAddresses().size(), 2u) << "once the address is in, every press opens it";
+}
+
+TEST_F(PanelTest, TheAddressIsTrimmedAndOnlyAnOpenThatWorkedCounts) {
+  CVersionMgr::Instance()->appDownLoadAddress = "  https://example.test/client.apk\r\n";
+  prompt_->isLoaded = true;
+  prompt_->RefreshUI("", "", UIAction(), false);
+  Settings::Current().Set("opener", "/nonexistent/opener");
+  prompt_->OnBtnDownObjClick();
+  EXPECT_THAT(prompt_->OpenedAddresses(), IsEmpty()) << "an opener that could not start opened nothing";
+  EXPECT_TRUE(prompt_->IsOpen());
+  Settings::Current().Set("opener", "true");
+  prompt_->OnBtnDownObjClick();
+  EXPECT_THAT(prompt_->OpenedAddresses(), ElementsAre("https://example.test/client.apk"))
+      << "the next press tries again, with the line break trimmed";
+  CVersionMgr::Instance()->appDownLoadAddress = "ftp://example.test/client.apk\n";
+  prompt_->OnBtnDownObjClick();
+  EXPECT_EQ(prompt_->OpenedAddresses().size(), 1u) << "a refused address is not recorded";
 }
 
 TEST_F(PanelTest, AnAddressThatNeverCameLeavesTheButtonWithoutEffect) {

@@ -136,10 +136,82 @@ TEST_F(ResourceUpdateFlowTest, AFailedBundleResumesAtItsKeyWithTheBytesKept) {
   ASSERT_GE(tips_.size(), 2u);
   EXPECT_EQ(tips_[0], "开始更新...");
   EXPECT_NE(tips_[1].find("校验文件数量(" + std::to_string(failedAt) + "/"), std::string::npos) << tips_[1];
-  char expectedMB[32];
-  std::snprintf(expectedMB, sizeof expectedMB, "下载更新(%.2fMB/",
-                static_cast<double>(bytesBefore * 0.0009765625f * 0.0009765625f));
-  EXPECT_EQ(tips_[1].rfind(expectedMB, 0), 0u) << tips_[1];
+  ASSERT_EQ(tips_[1].rfind("下载更新(", 0), 0u) << tips_[1];
+  const double shownMB = std::stod(tips_[1].substr(std::string("下载更新(").size()));
+  EXPECT_NEAR(shownMB, bytesBefore / 1048576.0, 0.005) << tips_[1];
+}
+
+TEST_F(ResourceUpdateFlowTest, TheDiskMustHoldTheWholeRemainingUpdateBeforeAnyDownload) {
+  std::int64_t total = 0;
+  for (int g = 0; g < kGroups; ++g) total += static_cast<std::int64_t>(fs::file_size(package_ / "server" / BundlePath(g).substr(1)));
+  // Room for any one bundle, not for all of them.
+  Settings::Current().Set("content-free-space", std::to_string(total - 1));
+  std::vector<std::string> errors;
+  auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) {
+    if (type == LogType::Error) errors.push_back(t);
+  });
+  Log::Hook().Add(handler);
+  StartScene();
+  const bool prompted = RunUntil([this] { return Prompt().IsOpen(); });
+  Log::Hook().Remove(handler);
+  Settings::Current().Set("content-free-space", "");
+  ASSERT_TRUE(prompted);
+  EXPECT_EQ(Prompt().ButtonName(), "继续更新");
+  EXPECT_EQ(Resources().curUpdateIndex, 0);
+  const std::string expected = "下载失败:  0 = 0/0 bytes, failed: not enough disk space: need " + std::to_string(total) +
+                               " bytes, " + std::to_string(total - 1) + " available";
+  EXPECT_THAT(errors, ::testing::Contains(expected));
+  for (int g = 0; g < kGroups; ++g) EXPECT_TRUE(content_->RequestsFor(BundlePath(g)).empty()) << "nothing was fetched";
+  Prompt().OnBtnDownObjClick();
+  ASSERT_TRUE(RunUntilState(UpdateDataState::ResLoading));
+  EXPECT_EQ(CachedBundles(), static_cast<std::size_t>(kGroups));
+}
+
+TEST_F(ResourceUpdateFlowTest, ANegativeIndexWrittenByScriptCodeStartsAtTheFirstKey) {
+  content_->Inject(BundlePath(0), 1, ContentTestServer::Fault::Status500);
+  StartScene();
+  ASSERT_TRUE(RunUntil([this] { return Prompt().IsOpen(); }));
+  ASSERT_EQ(Prompt().ButtonName(), "继续更新");
+  Resources().curUpdateIndex = -3;
+  Prompt().OnBtnDownObjClick();
+  ASSERT_TRUE(RunUntilState(UpdateDataState::ResLoading));
+  EXPECT_EQ(CachedBundles(), static_cast<std::size_t>(kGroups));
+}
+
+TEST_F(ResourceUpdateFlowTest, AFailedCheckLogsItsFixedErrorLineOnce) {
+  content_->Inject("/remote/catalog.hash", 1, ContentTestServer::Fault::Status500);
+  std::vector<std::pair<LogType, std::string>> lines;
+  auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) { lines.emplace_back(type, t); });
+  Log::Hook().Add(handler);
+  StartScene();
+  const bool prompted = RunUntil([this] { return Prompt().IsOpen(); });
+  Log::Hook().Remove(handler);
+  ASSERT_TRUE(prompted);
+  std::vector<std::string> errors;
+  bool reasonLogged = false;
+  for (const auto& [type, text] : lines) {
+    if (type == LogType::Error) errors.push_back(text);
+    if (type == LogType::Warning && text.find("catalog.hash") != std::string::npos) reasonLogged = true;
+  }
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back(), "获取更新失败!");
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "获取更新失败!"), 1);
+  EXPECT_TRUE(reasonLogged) << "the reason is still there for operators, at warning level";
+}
+
+TEST_F(ResourceUpdateFlowTest, SizesAreShownAsTheWorkedExampleAndRoundHalvesAwayFromZero) {
+  StartScene();
+  CResUpdateMgr& resources = Resources();
+  resources.totalDownLoadSize = 12.5f * 1048576.0f;
+  resources._updateKeys.assign(10, "k");
+  EXPECT_EQ(resources.SizeText(3.0f * 1048576.0f, 4), "下载更新(3.00MB/12.50MB)\n校验文件数量(4/10)");
+  const std::vector<std::pair<float, std::string>> cases = {
+      {0.125f, "0.13"}, {0.375f, "0.38"}, {0.0f, "0.00"},  {0.004f, "0.00"},     {0.005f, "0.01"},
+      {2.5f, "2.50"},   {9.995f, "10.00"}, {0.1f, "0.10"}, {1023.999f, "1024.00"}, {199.99f, "199.99"},
+  };
+  for (const auto& [megabytes, text] : cases) EXPECT_EQ(CResUpdateMgr::FormatMB(megabytes), text) << megabytes;
+  resources._updateKeys.clear();
+  resources.totalDownLoadSize = 0;
 }
 
 struct BundleFaultCase {

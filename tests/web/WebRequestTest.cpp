@@ -302,9 +302,10 @@ TEST_F(WebFailure, StalledServerFailsAfterTheLowSpeedTimeout) {
 }
 
 TEST_F(WebFailure, SlowButSteadyTransferIsNotCutOff) {
-  Settings::Current().Set("low-speed-timeout", "1");
-  // One byte every 200 ms stays above 1 byte/s.
-  const WebRequest request = WebRequest::Get(server.Url("/trickle/8/200"));
+  // One byte every 50 ms against a window of 3 s: sixty times the 1 byte/s floor, so a busy
+  // machine's scheduling delays cannot make a steady trickle look stalled.
+  Settings::Current().Set("low-speed-timeout", "3");
+  const WebRequest request = WebRequest::Get(server.Url("/trickle/8/50"));
   ASSERT_TRUE(WaitDone(request));
   EXPECT_EQ(request.Error(), "");
   EXPECT_EQ(request.Text(), "xxxxxxxx");

@@ -1,5 +1,6 @@
 #pragma once
-// Owns one POSIX file descriptor; closes it on destruction.
+// Owns one POSIX file descriptor; closes it on destruction. The one descriptor owner of the code
+// base (shell, tools and tests).
 #include <unistd.h>
 
 #include <utility>
@@ -26,6 +27,8 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Gives the descriptor up without closing it.
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now and reports the result (a write error can surface only here); -1 with errno set.
   int Close() {
     const int fd = std::exchange(fd_, -1);
