@@ -229,9 +229,10 @@ void AssetService::StartLoadEntry(const std::string& key, const std::shared_ptr<
     Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, BundleDownloadJob::Purpose::Load,
                                                    [this, fromCache, options, path, entryName, key, deliver = std::move(deliver)] {
       std::optional<std::string> bytes;
+      std::unique_ptr<ZipBundle> bundle;
       try {
-        const ZipBundle bundle(path);
-        bytes = bundle.Read(entryName);
+        bundle = std::make_unique<ZipBundle>(path);
+        bytes = bundle->Read(entryName);
       } catch (const std::runtime_error& e) {
         // A cached copy that cannot be read is not kept: the next load fetches it again instead of
         // failing the same way.
@@ -242,7 +243,7 @@ void AssetService::StartLoadEntry(const std::string& key, const std::shared_ptr<
         throw;
       }
       if (!bytes) throw std::runtime_error("asset '" + key + "': the bundle '" + path + "' has no entry '" + entryName + "'");
-      deliver(bundle, entryName, std::move(*bytes));
+      deliver(*bundle, entryName, std::move(*bytes));
     }));
   } catch (const std::exception& e) {
     state->Fail(e.what());
