@@ -193,6 +193,22 @@ TEST(ButtonWithParamsSubmit, PressedLookLastsTheFadeDurationInUnscaledFrames) {
   EXPECT_EQ(s.button->transitions[0].first, s.button->transitions[1].first);
 }
 
+TEST(ButtonWithParamsClick, ClonesKeepTheDesignerListenersAndTheParameter) {
+  UIScene s;
+  SceneObject* panel = UIScene::Box("panel", s.root(), 0, 0, 600, 400);
+  SceneObject* go = UIScene::Target("btn", panel->transform(), 100, 100, 200, 50);
+  auto* button = go->AddComponent<ButtonWithParams>();
+  button->param = Value("p");
+  button->onClick().AddPersistentListener(go->GetComponent<UIProbe>(), "Count");
+  button->onClick().AddListener([](SceneObject*, Value) { UIProbe::Journal().push_back("run-time"); });
+  SceneObject* copy = panel->Clone(&s.root());
+  auto* copied = copy->Child(0)->GetComponent<ButtonWithParams>();
+  EXPECT_EQ(copied->param, Value("p"));
+  copied->Press();
+  EXPECT_THAT(UIProbe::Take(), ElementsAre("btn:Count")) << "the copy's own probe, and no run-time listener";
+  EXPECT_EQ(copy->Child(0)->GetComponent<UIProbe>()->calls, 1);
+}
+
 TEST(ButtonWithParamsSubmit, ListenerThatDisablesTheButtonSkipsThePressedLook) {
   ButtonScene s;
   s.button->onClick().AddListener([&](SceneObject*, Value) { s.button->SetInteractable(false); });

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/core/Errors.h"
 #include "platform/core/Time.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/ScrollRect.h"
@@ -105,6 +106,29 @@ TEST(ScrollRectDrag, InertiaRunsOnGameTime) {
   EXPECT_GT(s.Y(), released) << "it glides on";
   for (int i = 0; i < 500; ++i) s.Frame();
   EXPECT_EQ(s.scroll->velocity().y, 0) << "and comes to rest";
+}
+
+TEST(ScrollRectBounds, AContentSmallerThanTheViewCannotMoveAndReadsZero) {
+  ScrollScene s;
+  s.scroll->SetHorizontal(true);
+  s.scroll->SetMovementType(ScrollMovementType::Clamped);
+  s.content->SetAnchorMin({0, 1});
+  s.content->SetAnchorMax({0, 1});
+  s.content->SetSizeDelta({1200, 200});  // wider than the view, lower than it
+  EXPECT_FLOAT_EQ(s.scroll->horizontalNormalizedPosition(), 0);
+  EXPECT_FLOAT_EQ(s.scroll->verticalNormalizedPosition(), 0) << "nothing hidden vertically";
+  s.events->Press(300, 200);
+  s.events->Move(280, 200);
+  s.events->Move(-100, 300);
+  s.events->Release(-100, 300);
+  s.Frame();
+  EXPECT_FLOAT_EQ(s.content->anchoredPosition().x, -380);
+  EXPECT_FLOAT_EQ(s.Y(), 0) << "the vertical axis is pinned by the pivot";
+  EXPECT_NEAR(s.scroll->horizontalNormalizedPosition(), 380.0f / 800, 1e-5);
+  s.scroll->SetHorizontalNormalizedPosition(1);
+  EXPECT_FLOAT_EQ(s.content->anchoredPosition().x, -800);
+  EXPECT_THROW(s.scroll->SetHorizontalNormalizedPosition(INFINITY), ArgumentOutOfRangeError);
+  EXPECT_THROW(s.scroll->SetElasticity(-1), ArgumentOutOfRangeError);
 }
 
 TEST(ScrollRectMask, PointerOnlyHitsInsideTheMaskAndGraphicsGetTheClip) {
