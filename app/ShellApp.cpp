@@ -28,9 +28,10 @@ constexpr const char* kUsage =
 
 void RegisterGameScene() {
   Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] {
-    SceneObject::Create("GameEntrance");
-    // The SDK callback object, which the host addresses by name; it survives later scene changes.
+    // The SDK callback object, which the host addresses by name; made before the script entrance
+    // so that the module finds CSDKCallBack.Instance set. It survives later scene changes.
     CSDKCallBack::CreateInScene();
+    SceneObject::Create("GameEntrance");
     Log::Info(std::string("entered the game scene ") + CHotFixMgr::GAME_SCENE);
   });
 }
