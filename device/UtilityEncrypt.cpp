@@ -18,10 +18,13 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The key's bytes: the setting's when none is given.
-std::string KeyBytes(const std::optional<std::string>& key) {
-  if (!key || key->empty()) return TextUnits::ReplaceInvalidUtf8(UtilityEncrypt::Key());
-  return TextUnits::ReplaceInvalidUtf8(*key);
+// The key's bytes: the setting's when none is given. `storage` keeps a repaired copy when the
+// text is not well-formed UTF-8.
+std::string_view KeyBytes(const std::optional<std::string>& key, std::string& storage) {
+  const std::string& text = (!key || key->empty()) ? Settings::Current().Get("aes-key") : *key;
+  if (TextUnits::IsValidUtf8(text)) return text;
+  storage = TextUnits::ReplaceInvalidUtf8(text);
+  return storage;
 }
 
 // UTF-8 with every U+0000 left out; ill-formed parts become U+FFFD first, so a zero byte that
@@ -36,7 +39,7 @@ std::string WithoutNul(std::string text) {
 
 std::string UtilityEncrypt::Key() { return Settings::Current().Get("aes-key"); }
 
-std::string UtilityEncrypt::_key1() {
+const std::string& UtilityEncrypt::_key1() {
   // The setting's values are kept for the life of the settings, so the same text is the same
   // address: the vector is parsed again only when the setting changed.
   const std::string& text = Settings::Current().Get("aes-iv");
@@ -60,8 +63,10 @@ std::string UtilityEncrypt::AESEncrypt(const std::optional<std::string>& plainTe
                                        const std::optional<std::string>& key) {
   try {
     if (!plainText) throw CryptoError("no plaintext");
-    if (TextUnits::IsValidUtf8(*plainText)) return Base64::Encode(AesCbc::Encrypt(*plainText, KeyBytes(key), _key1()));
-    return Base64::Encode(AesCbc::Encrypt(TextUnits::ReplaceInvalidUtf8(*plainText), KeyBytes(key), _key1()));
+    std::string keyStorage;
+    const std::string_view keyBytes = KeyBytes(key, keyStorage);
+    if (TextUnits::IsValidUtf8(*plainText)) return Base64::Encode(AesCbc::Encrypt(*plainText, keyBytes, _key1()));
+    return Base64::Encode(AesCbc::Encrypt(TextUnits::ReplaceInvalidUtf8(*plainText), keyBytes, _key1()));
   } catch (const SettingsError& e) {
     Log::Error(e.what());
   } catch (const std::exception&) {
@@ -75,7 +80,9 @@ std::string UtilityEncrypt::AESDecrypt(const std::optional<std::string>& showTex
                                        const std::optional<std::string>& key) {
   try {
     if (!showText) throw CryptoError("no ciphertext");
-    return WithoutNul(AesCbc::Decrypt(Base64::Decode(*showText), KeyBytes(key), _key1()));
+    std::string keyStorage;
+    const std::string_view keyBytes = KeyBytes(key, keyStorage);
+    return WithoutNul(AesCbc::Decrypt(Base64::Decode(*showText), keyBytes, _key1()));
   } catch (const SettingsError& e) {
     Log::Error(e.what());
   } catch (const std::exception&) {

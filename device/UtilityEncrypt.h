@@ -30,5 +30,5 @@ class UtilityEncrypt {
  private:
   // The vector's 16 bytes, from the 32 hex digits of the "aes-iv" setting. SettingsError (naming
   // the setting, not its value) when it has another form.
-  static std::string _key1();
+  static const std::string& _key1();
 };

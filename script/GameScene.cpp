@@ -11,7 +11,8 @@
 
 void GameScene::Register() {
   Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] {
-    // The SDK callback object, which the host addresses by name; it survives later scene changes.
+    // The SDK callback object, which the host addresses by name; made before the script entrance
+    // so that the module finds CSDKCallBack.Instance set. It survives later scene changes.
     CSDKCallBack::CreateInScene();
     SceneObject* holder = SceneObject::Create("GameEntrance");
     holder->AddComponent<ILEntrance>();

@@ -199,6 +199,30 @@ TEST(LogForwardingFailureTest, ACollectorThatFailsIsIgnoredEveryWay) {
   Log::SetConsoleOutput(stderr);
 }
 
+// Posts waiting for a slot and posts in flight end with their manager, and with the engine.
+TEST(LogForwardingLifeTest, PostsInFlightEndWithTheManagerOrTheEngine) {
+  Log::SetConsoleOutput(nullptr);
+  LogCollector slow(200, 200);
+  Settings::Current().Set("log-collector", slow.Url());
+  for (const bool destroyManager : {true, false}) {
+    TestEngine t;
+    COutLogManager* manager = COutLogManager::Instance();
+    manager->RegLogEvent();
+    for (int i = 0; i < 40; ++i) Log::Error("pending " + std::to_string(i));
+    t.Step();
+    EXPECT_EQ(manager->PostsInFlight(), COutLogManager::MAX_POSTS_IN_FLIGHT);
+    if (destroyManager) {
+      t.engine->Destroy(&manager->sceneObject());
+      t.Step();
+      EXPECT_EQ(t.engine->Service<WebService>().TransferCount(), 0u) << "its requests were released";
+      Log::Error("after the manager is gone");
+      EXPECT_EQ(COutLogManager::Instance()->PostsInFlight(), 0) << "not registered yet, so nothing was posted";
+    }
+  }  // the engine goes with posts waiting and in flight
+  Settings::Current().Set("log-collector", "");
+  Log::SetConsoleOutput(stderr);
+}
+
 TEST_F(LogForwardingTest, ABurstOfAThousandErrorsIsOnePostEachThroughBoundedConnections) {
   COutLogManager::Instance()->RegLogEvent();
   for (int i = 0; i < 1000; ++i) Log::Error("burst " + std::to_string(i));
