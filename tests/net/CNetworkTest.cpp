@@ -193,6 +193,17 @@ TEST_F(CNetworkTest, LengthAboveTheCapEndsReadingAtOnce) {
   Settings::Current().Set("net-max-frame", "16777216");
 }
 
+TEST_F(CNetworkTest, AnErrorBeforeTheConnectIsLoggedAndTheConnectStillAttempted) {
+  Settings::Current().Set("net-max-frame", "lots");
+  GameTestServer server;
+  log->lines.clear();
+  const bool connected = ConnectAndWait(server.Port());
+  Settings::Current().Set("net-max-frame", "16777216");
+  ASSERT_TRUE(connected);
+  EXPECT_TRUE(log->Has("CNetwork Connect=====:--net-max-frame must be a byte count from 10 to 2147483647, not 'lots'"));
+  EXPECT_EQ(network->MaxFrame(), NetFrame::DEFAULT_MAX_FRAME);  // the cap in force before
+}
+
 TEST_F(CNetworkTest, FailedConnectsQueue258) {
   // A loopback port with nobody listening: bound and closed again, so it is free.
   int freePort = 0;
