@@ -26,8 +26,8 @@ CNetwork::CNetwork()
       mCacheMessageArray(std::make_shared<CCircularBuffer<std::uint8_t>>(BUFFER_SIZE, true)) {}
 
 CNetwork::~CNetwork() {
-  // Destroying closed it already when the component was created; a component that never was
-  // still owns no open socket after this.
+  // Destroying has closed the client of a component that was created; one that never was
+  // (its object never became active) must not leave a socket open either.
   if (mTcpClient) {
     std::lock_guard<std::recursive_mutex> lock(mThreadObject);
     mTcpClient->Close();

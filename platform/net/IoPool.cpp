@@ -4,21 +4,14 @@
 
 #include "platform/core/Log.h"
 
-namespace {
-thread_local bool onPoolThread = false;
-}
-
 IoPool& IoPool::Instance() {
   static IoPool pool;
   return pool;
 }
 
-bool IoPool::OnPoolThread() { return onPoolThread; }
-
 IoPool::IoPool() : work_(asio::make_work_guard(context_)) {
   for (int i = 0; i < THREADS; ++i) {
     threads_.emplace_back([this] {
-      onPoolThread = true;
       for (;;) {
         try {
           context_.run();

@@ -14,8 +14,6 @@ class IoPool {
   static IoPool& Instance();
 
   asio::io_context& Context() { return context_; }
-  // True on one of the pool's threads.
-  static bool OnPoolThread();
 
   IoPool(const IoPool&) = delete;
   IoPool& operator=(const IoPool&) = delete;

@@ -138,8 +138,9 @@ TEST_F(CNetworkTest, LengthsOneToNineEndReadingWith259) {
     ASSERT_TRUE(peer->Send(shortFrame));
     ASSERT_TRUE(PumpUntilMessages(2));
     EXPECT_EQ(entrance->Ids(), (Ids{257, 259}));
-    EXPECT_TRUE(log->HasPrefix("message length error:"));
-    EXPECT_TRUE(log->HasPrefix("CNetwork-----OnDisconnected========"));
+    // Lines of the pool threads reach the log hook with a later frame.
+    EXPECT_TRUE(PumpUntil([&] { return log->HasPrefix("CNetwork-----OnDisconnected========frame length"); }));
+    EXPECT_TRUE(log->HasPrefix("message length error:frame length " + std::to_string(length)));
     // Reading has stopped: a good frame sent now is never taken, and the client stays open.
     ASSERT_TRUE(peer->Send(Frame(42, Bytes("late"))));
     for (int i = 0; i < 30; ++i) {
@@ -176,7 +177,8 @@ TEST_F(CNetworkTest, LengthAboveTheCapEndsReadingAtOnce) {
     ASSERT_TRUE(server.Peer(0)->Send(Frame(77, {}, row.length)));
     ASSERT_TRUE(PumpUntilMessages(2));
     EXPECT_EQ(entrance->Ids(), (Ids{257, 259}));
-    EXPECT_TRUE(log->HasPrefix("message length error:frame length " + std::to_string(row.length)));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return log->HasPrefix("message length error:frame length " + std::to_string(row.length)); }));
     network->CloseNetwork();
   }
   Settings::Current().Set("net-max-frame", "16777216");
@@ -189,6 +191,17 @@ TEST_F(CNetworkTest, LengthAboveTheCapEndsReadingAtOnce) {
   ASSERT_TRUE(PumpUntilMessages(2));
   EXPECT_EQ(entrance->Ids(), (Ids{257, 78}));
   Settings::Current().Set("net-max-frame", "16777216");
+}
+
+TEST_F(CNetworkTest, AnErrorBeforeTheConnectIsLoggedAndTheConnectStillAttempted) {
+  Settings::Current().Set("net-max-frame", "lots");
+  GameTestServer server;
+  log->lines.clear();
+  const bool connected = ConnectAndWait(server.Port());
+  Settings::Current().Set("net-max-frame", "16777216");
+  ASSERT_TRUE(connected);
+  EXPECT_TRUE(log->Has("CNetwork Connect=====:--net-max-frame must be a byte count from 10 to 2147483647, not 'lots'"));
+  EXPECT_EQ(network->MaxFrame(), NetFrame::DEFAULT_MAX_FRAME);  // the cap in force before
 }
 
 TEST_F(CNetworkTest, FailedConnectsQueue258) {
