@@ -43,7 +43,8 @@ const char* const CELL = R"({
     "rect": {"sizeDelta": "200,60", "anchoredPosition": "10,-20"},
     "components": [
       {"type": "Image", "fields": {"color": "1,0.5,0,1", "sprite": {"atlas": "../icons/icons.atlas.json", "sprite": "ok"}}},
-      {"type": "Button", "fields": {"targetGraphic": {"ref": "", "component": "Image"}, "interactable": false}},
+      {"type": "Button", "fields": {"targetGraphic": {"ref": "", "component": "Image"}, "interactable": false,
+                                    "onClick": [{"ref": "Icon", "component": "CAnimationCallback", "method": "OnAnimationCallback"}]}},
       {"type": "TweenScale", "fields": {"to": "2,2,1", "duration": 0.5, "method": 5,
                                         "eventReceiver": {"ref": "Icon"}, "callWhenFinished": "OnAnimationCallbackObj"}},
       {"type": "UIGridContainer", "fields": {"tempObj": {"ref": "Items/Item"}}}
@@ -159,6 +160,14 @@ TEST_F(TemplateContent, ATemplateRoundTripsThroughBuildContentAndTheAssetService
   grid->SetMaxCount(2);
   EXPECT_EQ(made->ChildCount(), 5) << "the clones go under the container";
 
+  // The click's designer listener points at the copy's own relay.
+  int clicks = 0;
+  icon->GetComponent<CAnimationCallback>()->AnimationCallback = [&] { ++clicks; };
+  ASSERT_EQ(button->onClick().GetPersistentEventCount(), 1);
+  EXPECT_EQ(button->onClick().GetPersistentTarget(0), icon->GetComponent<CAnimationCallback>());
+  button->onClick().Invoke();
+  EXPECT_EQ(clicks, 1);
+
   // The tween was set up by the template: it plays and sends its finish message to "Icon".
   auto* tween = made->GetComponent<TweenScale>();
   EXPECT_EQ(tween->method, Tweener::Method::BounceOut);
@@ -190,6 +199,10 @@ TEST_F(TemplateContent, BuildContentRefusesBrokenDesignerFilesAndWritesNothing) 
       {R"({"format":1,"root":{"name":"A","components":[{"type":"Image","fields":{"sprite":{"atlas":"../../x.atlas.json"}}}]}})",
        "leaves the bundle"},
       {R"({"format":1,"root":{"name":"A/B"}})", "\"name\" must be a non-empty name without '/'"},
+      {R"({"format":1,"root":{"name":"A","components":[{"type":"Button","fields":{"onClick":[{"ref":"","component":"Button","method":"Fly"}]}}]}})",
+       "'Button' has no method 'Fly'"},
+      {R"({"format":1,"root":{"name":"A","components":[{"type":"Button","fields":{"onClick":[{"ref":""}]}}]}})",
+       "a listener needs a \"method\" name"},
       {R"({"format":1})", "needs a \"root\" object"},
       {R"([1,2)", "template 'ui/cells/cell.template.json'"},
   };
