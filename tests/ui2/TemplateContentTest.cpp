@@ -184,6 +184,24 @@ TEST_F(TemplateContent, ATemplateRoundTripsThroughBuildContentAndTheAssetService
   EXPECT_EQ(second->GetComponent<TweenScale>()->eventReceiver.get(), &second->transform().Find("Icon")->sceneObject());
 }
 
+TEST_F(TemplateContent, TheDemoContentsRewardCellWorks) {
+  fs::remove_all(src_);
+  fs::copy(fs::path(SHELL_SOURCE_DIR) / "content" / "demo-src", src_, fs::copy_options::recursive);
+  const ToolRun run = BuildContent(PackageDir() / "content");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto load = Finish(Assets::LoadTemplateAsync("ui/reward-cell.template.json"));
+  ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << load.OperationException();
+  SceneObject* cell = load.Result()->Instantiate();
+  SceneObject* icon = &cell->transform().Find("Icon")->sceneObject();
+  EXPECT_EQ(icon->GetComponent<UIImage>()->sprite()->name(), "left");
+  for (int i = 0; i < 5; ++i) Frames().Step(0.1);  // the icon's pulse plays once
+  EXPECT_FALSE(icon->GetComponent<TweenScale>()->IsEnabled());
+  cell->GetComponent<Button>()->Press();  // the click replays it
+  EXPECT_TRUE(icon->GetComponent<TweenScale>()->IsEnabled());
+  for (int i = 0; i < 5; ++i) Frames().Step(0.1);
+  EXPECT_NEAR(icon->transform().LocalScale().x, 1.2f, 1e-5f);
+}
+
 TEST_F(TemplateContent, BuildContentRefusesBrokenDesignerFilesAndWritesNothing) {
   const fs::path out = ServerDir() / "out";
   const std::pair<std::string, std::string> broken[] = {
