@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/assets/EntryPath.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SceneTemplate.h"
 #include "platform/ui/Text.h"
@@ -270,6 +271,22 @@ TEST_F(TemplateContent, TheAssetServiceRefusesBrokenOnesWithTheReason) {
   }
   Frames().Step();
   EXPECT_EQ(Engine::Current().Roots().size(), roots);
+}
+
+TEST(EntryPaths, ResolveRelativeToTheDocumentAndStayInsideTheBundle) {
+  const std::pair<const char*, const char*> good[] = {
+      {"sheet.png", "cells/sheet.png"},           {"./sheet.png", "cells/sheet.png"},
+      {"../icons/a.atlas.json", "icons/a.atlas.json"}, {"deep/../x.png", "cells/x.png"},
+      {"a//b.png", "cells/a/b.png"},
+  };
+  for (const auto& [relative, expected] : good) EXPECT_EQ(EntryPath::Resolve("cells/cell.template.json", relative), expected);
+  EXPECT_EQ(EntryPath::Resolve("top.atlas.json", "p.png"), "p.png");
+  for (const std::string& bad :
+       std::vector<std::string>{"", "/etc/passwd", "../../x.png", "..\\x.png", std::string("a\0b", 3), "..", ".", "icons/"}) {
+    EXPECT_THROW(EntryPath::Resolve("cells/cell.template.json", bad), FormatError) << bad;
+  }
+  EXPECT_EQ(EntryPath::Stem("icons/sheet.big.png"), "sheet");
+  EXPECT_EQ(EntryPath::Stem(".hidden"), ".hidden");
 }
 
 }  // namespace
