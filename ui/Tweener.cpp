@@ -68,6 +68,9 @@ void Tweener::UpdateTween() {
     }
   }
   if (style == Style::Once && (duration == 0 || mFactor > 1 || mFactor < 0)) {
+    // A run of no length ends at its far end, even in a frame too short (or paused) to get there
+    // through the factor's step.
+    if (duration == 0) mFactor = mAmountPerDelta < 0 ? 0.0f : 1.0f;
     mFactor = std::clamp(mFactor, 0.0f, 1.0f);
     Sample(mFactor, true);
     SetEnabled(false);

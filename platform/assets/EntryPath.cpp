@@ -9,6 +9,9 @@ std::string EntryPath::Resolve(const std::string& fromEntry, const std::string& 
       relative.find('\0') != std::string::npos) {
     throw FormatError("'" + relative + "' is not a relative path inside the bundle");
   }
+  const std::size_t lastPart = relative.rfind('/');
+  const std::string last = lastPart == std::string::npos ? relative : relative.substr(lastPart + 1);
+  if (last.empty() || last == "." || last == "..") throw FormatError("'" + relative + "' names a folder, not an entry");
   std::vector<std::string> parts;
   const std::size_t lastSlash = fromEntry.rfind('/');
   const std::string base = lastSlash == std::string::npos ? std::string() : fromEntry.substr(0, lastSlash + 1);

@@ -8,6 +8,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UIEvent.h"
 #include "platform/ui/UiTypes.h"
 
 const TypeInfo& SceneTemplate::StaticType() {
@@ -103,7 +104,7 @@ class SceneTemplate::Reader {
         case JsonValue::Kind::Integer: spec.value = Value(value.AsInteger()); break;
         case JsonValue::Kind::Fraction: spec.value = Value(value.AsFraction()); break;
         case JsonValue::Kind::String: spec.value = Value(value.AsString()); break;
-        case JsonValue::Kind::List: throw Fail(where, what + ": lists have no boxed form");
+        case JsonValue::Kind::List: ReadListeners(value, spec, where + ", " + what); break;
         case JsonValue::Kind::Dictionary: ReadReference(value, spec, where + ", " + what); break;
       }
       fields.push_back(std::move(spec));
@@ -111,19 +112,43 @@ class SceneTemplate::Reader {
     return fields;
   }
 
-  void ReadReference(const JsonValue& json, FieldSpec& spec, const std::string& where) {
+  Reference ReadRef(const JsonValue& json, const std::string& where) {
+    Reference result;
     const JsonValue* ref = json.Find("ref");
-    const JsonValue* atlas = json.Find("atlas");
-    if (ref != nullptr) {
-      if (!ref->IsString()) throw Fail(where, "\"ref\" must be a path of object names");
-      spec.isRef = true;
-      spec.refPath = ref->AsString();
-      if (const JsonValue* component = json.Find("component")) {
-        if (!component->IsString()) throw Fail(where, "\"component\" must be a type name");
-        spec.refType = TypeRegistry::Instance().Find(component->AsString());
-        if (spec.refType == nullptr) throw Fail(where, "unknown component type '" + component->AsString() + "'");
+    if (ref == nullptr || !ref->IsString()) throw Fail(where, "\"ref\" must be a path of object names");
+    result.path = ref->AsString();
+    if (const JsonValue* component = json.Find("component")) {
+      if (!component->IsString()) throw Fail(where, "\"component\" must be a type name");
+      result.type = TypeRegistry::Instance().Find(component->AsString());
+      if (result.type == nullptr) throw Fail(where, "unknown component type '" + component->AsString() + "'");
+    }
+    refs_.emplace_back(result.path, result.type);
+    return result;
+  }
+
+  // [{"ref": path, "component": type, "method": name}, ...]: an event's designer listeners.
+  void ReadListeners(const JsonValue& json, FieldSpec& spec, const std::string& where) {
+    spec.isListeners = true;
+    for (const JsonValue& item : json.Elements()) {
+      if (!item.IsDictionary()) throw Fail(where, "a listener must be {\"ref\", \"component\", \"method\"}");
+      Reference listener = ReadRef(item, where);
+      const JsonValue* method = item.Find("method");
+      if (method == nullptr || !method->IsString() || method->AsString().empty()) {
+        throw Fail(where, "a listener needs a \"method\" name");
       }
-      refs_.emplace_back(spec.refPath, spec.refType);
+      listener.method = method->AsString();
+      if (listener.type != nullptr && listener.type->FindMethod(listener.method) == nullptr) {
+        throw Fail(where, "'" + listener.type->Name() + "' has no method '" + listener.method + "'");
+      }
+      spec.listeners.push_back(std::move(listener));
+    }
+  }
+
+  void ReadReference(const JsonValue& json, FieldSpec& spec, const std::string& where) {
+    const JsonValue* atlas = json.Find("atlas");
+    if (json.Find("ref") != nullptr) {
+      spec.isRef = true;
+      spec.ref = ReadRef(json, where);
       return;
     }
     if (atlas == nullptr || !atlas->IsString()) {
@@ -215,19 +240,11 @@ void SceneTemplate::SetFields(Object& target, const std::vector<FieldSpec>& fiel
                               const std::string& where) const {
   for (const FieldSpec& f : fields) {
     Value value = f.value;
-    if (f.isRef) {
-      Transform* t = f.refPath.empty() ? &root.transform() : root.transform().Find(f.refPath);
-      Object* referenced = t ? &t->sceneObject() : nullptr;
-      if (t != nullptr && f.refType != nullptr) {
-        referenced = nullptr;
-        for (Component* c : t->sceneObject().Components()) {
-          if (c->Type().IsA(*f.refType)) {
-            referenced = c;
-            break;
-          }
-        }
-      }
-      value = Value(Handle<Object>(referenced));
+    if (f.isRef) value = Value(Handle<Object>(Resolve(f.ref, root)));
+    if (f.isListeners) {
+      std::vector<PersistentCall> calls;
+      for (const Reference& listener : f.listeners) calls.push_back({Handle<Object>(Resolve(listener, root)), listener.method});
+      value = Value::Box(std::move(calls));
     }
     try {
       f.field->set(target, value);
@@ -235,6 +252,16 @@ void SceneTemplate::SetFields(Object& target, const std::vector<FieldSpec>& fiel
       throw FormatError("template '" + name_ + "', " + where + ", field '" + f.field->name + "': " + e.what());
     }
   }
+}
+
+Object* SceneTemplate::Resolve(const Reference& ref, SceneObject& root) {
+  Transform* t = ref.path.empty() ? &root.transform() : root.transform().Find(ref.path);
+  if (t == nullptr) return nullptr;
+  if (ref.type == nullptr) return &t->sceneObject();
+  for (Component* c : t->sceneObject().Components()) {
+    if (c->Type().IsA(*ref.type)) return c;
+  }
+  return nullptr;
 }
 
 SceneObject* SceneTemplate::Instantiate(Transform* parent) const {

@@ -42,12 +42,18 @@ class SceneTemplate : public Object {
   const std::vector<std::shared_ptr<SpriteAtlas>>& atlases() const { return atlases_; }
 
  private:
+  struct Reference {
+    std::string path;                // an object of the subtree ...
+    const TypeInfo* type = nullptr;  // ... or its component of this type
+    std::string method;              // for designer listeners: the method called by name
+  };
   struct FieldSpec {
     const FieldInfo* field = nullptr;
-    Value value;                      // a plain value, or the sprite or atlas
-    std::string refPath;              // a reference to an object of the subtree ...
-    const TypeInfo* refType = nullptr;  // ... or to its component of this type
+    Value value;  // a plain value, or the sprite or atlas
     bool isRef = false;
+    Reference ref;
+    bool isListeners = false;  // an event's designer listeners
+    std::vector<Reference> listeners;
   };
   struct ComponentSpec {
     const TypeInfo* type = nullptr;
@@ -64,6 +70,7 @@ class SceneTemplate : public Object {
   };
   class Reader;
 
+  static Object* Resolve(const Reference& ref, SceneObject& root);
   SceneObject* Build(const Node& node, Transform* parent, std::vector<std::pair<SceneObject*, const Node*>>& made) const;
   void SetFields(Object& target, const std::vector<FieldSpec>& fields, SceneObject& root, const std::string& where) const;
 

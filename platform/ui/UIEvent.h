@@ -158,11 +158,17 @@ class UIEvent {
 };
 
 // Events have no boxed form: their listeners are set through the methods above, and cloning
-// copies them by assignment.
+// copies them by assignment. The one value an event field takes is a boxed list of designer
+// listeners (std::vector<PersistentCall>, as scene templates write them), which replaces the
+// field's designer listeners and keeps its run-time ones.
 template <class... Args>
 struct ValueTraits<UIEvent<Args...>> {
-  [[noreturn]] static UIEvent<Args...> From(const Value&) {
-    throw InvalidCastError("a UI event cannot be set from a value; add listeners to it instead");
+  static UIEvent<Args...> From(const Value& v) {
+    const auto* calls = v.RecordAs<std::vector<PersistentCall>>();
+    if (calls == nullptr) throw InvalidCastError("a UI event cannot be set from a value; add listeners to it instead");
+    UIEvent<Args...> event;
+    for (const PersistentCall& call : *calls) event.AddPersistentListener(call.target.get(), call.method);
+    return event;
   }
   [[noreturn]] static Value To(const UIEvent<Args...>&) {
     throw InvalidCastError("a UI event has no value form; read its listeners instead");

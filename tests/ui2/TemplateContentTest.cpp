@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/assets/EntryPath.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SceneTemplate.h"
 #include "platform/ui/Text.h"
@@ -43,7 +44,8 @@ const char* const CELL = R"({
     "rect": {"sizeDelta": "200,60", "anchoredPosition": "10,-20"},
     "components": [
       {"type": "Image", "fields": {"color": "1,0.5,0,1", "sprite": {"atlas": "../icons/icons.atlas.json", "sprite": "ok"}}},
-      {"type": "Button", "fields": {"targetGraphic": {"ref": "", "component": "Image"}, "interactable": false}},
+      {"type": "Button", "fields": {"targetGraphic": {"ref": "", "component": "Image"}, "interactable": false,
+                                    "onClick": [{"ref": "Icon", "component": "CAnimationCallback", "method": "OnAnimationCallback"}]}},
       {"type": "TweenScale", "fields": {"to": "2,2,1", "duration": 0.5, "method": 5,
                                         "eventReceiver": {"ref": "Icon"}, "callWhenFinished": "OnAnimationCallbackObj"}},
       {"type": "UIGridContainer", "fields": {"tempObj": {"ref": "Items/Item"}}}
@@ -159,6 +161,14 @@ TEST_F(TemplateContent, ATemplateRoundTripsThroughBuildContentAndTheAssetService
   grid->SetMaxCount(2);
   EXPECT_EQ(made->ChildCount(), 5) << "the clones go under the container";
 
+  // The click's designer listener points at the copy's own relay.
+  int clicks = 0;
+  icon->GetComponent<CAnimationCallback>()->AnimationCallback = [&] { ++clicks; };
+  ASSERT_EQ(button->onClick().GetPersistentEventCount(), 1);
+  EXPECT_EQ(button->onClick().GetPersistentTarget(0), icon->GetComponent<CAnimationCallback>());
+  button->onClick().Invoke();
+  EXPECT_EQ(clicks, 1);
+
   // The tween was set up by the template: it plays and sends its finish message to "Icon".
   auto* tween = made->GetComponent<TweenScale>();
   EXPECT_EQ(tween->method, Tweener::Method::BounceOut);
@@ -173,6 +183,24 @@ TEST_F(TemplateContent, ATemplateRoundTripsThroughBuildContentAndTheAssetService
   SceneObject* second = cell->Instantiate();
   EXPECT_EQ(second->Parent(), nullptr);
   EXPECT_EQ(second->GetComponent<TweenScale>()->eventReceiver.get(), &second->transform().Find("Icon")->sceneObject());
+}
+
+TEST_F(TemplateContent, TheDemoContentsRewardCellWorks) {
+  fs::remove_all(src_);
+  fs::copy(fs::path(SHELL_SOURCE_DIR) / "content" / "demo-src", src_, fs::copy_options::recursive);
+  const ToolRun run = BuildContent(PackageDir() / "content");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto load = Finish(Assets::LoadTemplateAsync("ui/reward-cell.template.json"));
+  ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << load.OperationException();
+  SceneObject* cell = load.Result()->Instantiate();
+  SceneObject* icon = &cell->transform().Find("Icon")->sceneObject();
+  EXPECT_EQ(icon->GetComponent<UIImage>()->sprite()->name(), "left");
+  for (int i = 0; i < 5; ++i) Frames().Step(0.1);  // the icon's pulse plays once
+  EXPECT_FALSE(icon->GetComponent<TweenScale>()->IsEnabled());
+  cell->GetComponent<Button>()->Press();  // the click replays it
+  EXPECT_TRUE(icon->GetComponent<TweenScale>()->IsEnabled());
+  for (int i = 0; i < 5; ++i) Frames().Step(0.1);
+  EXPECT_NEAR(icon->transform().LocalScale().x, 1.2f, 1e-5f);
 }
 
 TEST_F(TemplateContent, BuildContentRefusesBrokenDesignerFilesAndWritesNothing) {
@@ -190,6 +218,10 @@ TEST_F(TemplateContent, BuildContentRefusesBrokenDesignerFilesAndWritesNothing) 
       {R"({"format":1,"root":{"name":"A","components":[{"type":"Image","fields":{"sprite":{"atlas":"../../x.atlas.json"}}}]}})",
        "leaves the bundle"},
       {R"({"format":1,"root":{"name":"A/B"}})", "\"name\" must be a non-empty name without '/'"},
+      {R"({"format":1,"root":{"name":"A","components":[{"type":"Button","fields":{"onClick":[{"ref":"","component":"Button","method":"Fly"}]}}]}})",
+       "'Button' has no method 'Fly'"},
+      {R"({"format":1,"root":{"name":"A","components":[{"type":"Button","fields":{"onClick":[{"ref":""}]}}]}})",
+       "a listener needs a \"method\" name"},
       {R"({"format":1})", "needs a \"root\" object"},
       {R"([1,2)", "template 'ui/cells/cell.template.json'"},
   };
@@ -239,6 +271,22 @@ TEST_F(TemplateContent, TheAssetServiceRefusesBrokenOnesWithTheReason) {
   }
   Frames().Step();
   EXPECT_EQ(Engine::Current().Roots().size(), roots);
+}
+
+TEST(EntryPaths, ResolveRelativeToTheDocumentAndStayInsideTheBundle) {
+  const std::pair<const char*, const char*> good[] = {
+      {"sheet.png", "cells/sheet.png"},           {"./sheet.png", "cells/sheet.png"},
+      {"../icons/a.atlas.json", "icons/a.atlas.json"}, {"deep/../x.png", "cells/x.png"},
+      {"a//b.png", "cells/a/b.png"},
+  };
+  for (const auto& [relative, expected] : good) EXPECT_EQ(EntryPath::Resolve("cells/cell.template.json", relative), expected);
+  EXPECT_EQ(EntryPath::Resolve("top.atlas.json", "p.png"), "p.png");
+  for (const std::string& bad :
+       std::vector<std::string>{"", "/etc/passwd", "../../x.png", "..\\x.png", std::string("a\0b", 3), "..", ".", "icons/"}) {
+    EXPECT_THROW(EntryPath::Resolve("cells/cell.template.json", bad), FormatError) << bad;
+  }
+  EXPECT_EQ(EntryPath::Stem("icons/sheet.big.png"), "sheet");
+  EXPECT_EQ(EntryPath::Stem(".hidden"), ".hidden");
 }
 
 }  // namespace

@@ -112,6 +112,21 @@ TEST_F(Tweens, AOnceTweenOfDurationZeroFinishesAtOnceAfterItsDelay) {
   EXPECT_EQ(Tweener::current, nullptr);
 }
 
+TEST_F(Tweens, ADurationZeroRunEndsAtItsFarEndEvenInAPausedFrame) {
+  auto* tween = object->AddComponent<TweenScale>();
+  tween->from = {1, 1, 1};
+  tween->to = {3, 3, 3};
+  tween->duration = 0;
+  tween->ignoreTimeScale = false;
+  Time::SetScale(0);  // game time stands still: the factor's step is 0
+  Step(0.1);
+  Time::SetScale(1);
+  EXPECT_FALSE(tween->IsEnabled());
+  EXPECT_EQ(object->transform().LocalScale(), (Vector3{3, 3, 3}));
+  tween->PlayReverse();
+  EXPECT_EQ(object->transform().LocalScale(), (Vector3{1, 1, 1})) << "backwards, the far end is the start";
+}
+
 TEST_F(Tweens, APingPongTweenTurnsBackAtTheEnd) {
   auto* tween = object->AddComponent<TweenScale>();
   tween->from = {0, 0, 0};
