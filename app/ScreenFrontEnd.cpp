@@ -43,7 +43,8 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  const bool wantWindow = settings.GetFlag("window");
+  // `--headless=0` asks for the window as well as `--window` does.
+  const bool wantWindow = settings.GetFlag("window") || !settings.GetFlag("headless");
 
   font_ = FontService::Load(settings.Get("font"));
   if (font_) {

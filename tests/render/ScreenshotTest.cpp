@@ -101,6 +101,9 @@ TEST_F(ScreenshotTest, ScreenshotsAreOffUnlessAskedForAndBadSizesAreRefused) {
   EXPECT_NE(errors.find("--screen-size takes WIDTHxHEIGHT"), std::string::npos) << errors;
   EXPECT_EQ(RunShell(Args({"--screenshot-at", "ten"}), &errors), 2);
   EXPECT_NE(errors.find("--screenshot-at takes frame numbers"), std::string::npos) << errors;
+  std::ofstream(root_ / "a-file") << "not a folder";
+  EXPECT_EQ(RunShell(Args({"--screenshot", (root_ / "a-file" / "shots").string()}), &errors), 2);
+  EXPECT_NE(errors.find("cannot make the screenshot folder"), std::string::npos) << errors;
 }
 
 TEST(ScreenshotWriter, NamesAreNumberedAndKeptInsideTheFolder) {
