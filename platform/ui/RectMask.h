@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/ui/IClipper.h"
 #include "platform/ui/IRaycastFilter.h"
 #include "platform/ui/UIGeometry.h"
 
@@ -14,13 +15,15 @@ class MaskableGraphic;
 // (this rect, cut by the masks above it) and culls those wholly outside; the render back end
 // draws graphics with their clip rects. Disabling the mask, or a graphic leaving its subtree,
 // turns that clipping off again.
-class RectMask : public Component, public IRaycastFilter {
+class RectMask : public Component, public IRaycastFilter, public IClipper {
   SHELL_OBJECT_TYPE(RectMask)
 
  public:
   // This rect's bounding box in canvas space, cut by every enabled mask above it; an empty rect
   // when they do not overlap.
   Rect canvasRect() const;
+  // The renderer clips every graphic below, maskable or not, to the same rect.
+  Rect CanvasClipRect() const override { return canvasRect(); }
   // Applies the clip rect now (the GUI pass does it every frame).
   void PerformClipping();
 
