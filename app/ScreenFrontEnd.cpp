@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 long ParseFrame(const std::string& text) {
@@ -35,6 +36,8 @@ std::pair<int, int> ScreenFrontEnd::ParseScreenSize(const std::string& text) {
 
 ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   const auto [width, height] = ParseScreenSize(settings.Get("screen-size"));
+  // The immediate-mode GUI lays out in these pixels.
+  Screen::SetSize(width, height);
   const std::string folder = settings.Get("screenshot");
   std::string at = settings.Get("screenshot-at");
   for (std::size_t start = 0; !at.empty() && start <= at.size();) {

@@ -8,6 +8,7 @@
 
 #include "platform/core/Handle.h"
 #include "platform/core/Texture.h"
+#include "platform/render/GuiLabelMesh.h"
 #include "platform/ui/UIGeometry.h"
 
 class Canvas;
@@ -23,6 +24,8 @@ class SceneObject;
 //   - texture: the graphic's main texture (sprites, the glyph atlas), or none;
 //   - clipping: the rects of every active IClipper from the canvas down, and the graphic's own
 //     clip rect when it is maskable; culled graphics are skipped.
+// Over the canvases go the labels the immediate-mode GUI recorded in the frame just run
+// (GUI::Labels), in call order, with glyphs from the installed text measurer.
 // Offscreen renderers draw with SDL's software renderer into a surface (headless, CI); window
 // renderers draw with an accelerated renderer when one exists. Both take this one path.
 // Frame thread only.
@@ -47,6 +50,7 @@ class Renderer {
   // What the last DrawFrame drew.
   int graphicsDrawn() const { return graphicsDrawn_; }
   std::size_t trianglesDrawn() const { return trianglesDrawn_; }
+  int guiLabelsDrawn() const { return guiLabelsDrawn_; }
   // Texture uploads so far (a texture is uploaded again only when its pixels change).
   std::uint64_t textureUploads() const { return textureUploads_; }
   bool software() const { return software_; }
@@ -69,6 +73,18 @@ class Renderer {
   void DrawCanvas(Canvas& canvas);
   void DrawTree(const SceneObject& object, Clip clip);
   void DrawGraphic(Graphic& graphic, const Clip& clip);
+  void DrawGuiLabels();
+  // Draws vertices_/indices_ with `texture` (nullptr: untextured). Textured quads that are
+  // upright rectangles in one colour go as scaled copies, which SDL filters; the rest as
+  // triangles. Returns the triangles drawn.
+  std::size_t Submit(SDL_Texture* texture, int textureWidth, int textureHeight);
+  struct Blit {
+    SDL_Rect source;
+    SDL_FRect target;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    SDL_Color color;
+  };
+  bool AsBlit(std::size_t firstIndex, int textureWidth, int textureHeight, Blit& out) const;
   SDL_Texture* TextureFor(Texture& texture);
   void SweepTextures();
 
@@ -84,8 +100,11 @@ class Renderer {
   std::unordered_map<const Texture*, CachedTexture> textures_;
   std::uint64_t frame_ = 0;
   int graphicsDrawn_ = 0;
+  int guiLabelsDrawn_ = 0;
+  GuiLabelMesh guiLabels_;
   std::size_t trianglesDrawn_ = 0;
   std::uint64_t textureUploads_ = 0;
   std::vector<SDL_Vertex> vertices_;  // scratch, reused every graphic
   std::vector<int> indices_;
+  std::vector<int> pending_;  // triangles waiting to go as geometry, between copies
 };

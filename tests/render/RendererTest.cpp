@@ -203,3 +203,33 @@ TEST(Renderer, RotatedAndScaledTransformsMoveTheMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 2 x 2 texture stretched over 100 x 100 pixels is filtered: between the texel centres the
+// colours blend instead of jumping, and the corners keep their texel's colour.
+TEST(Renderer, StretchedTexturesAreFilteredLinearly) {
+  Scene s;
+  std::vector<std::uint8_t> px = {0, 0, 0, 255, 255, 255, 255, 255,    // top: black, white
+                                  255, 255, 255, 255, 0, 0, 0, 255};  // bottom: white, black
+  Texture texture(2, 2, px);
+  auto sprite = Sprite::Create(texture);
+  s.Fill("pic", s.root(), 0, 0, 100, 100, Color::White())->SetSprite(Handle<Sprite>(sprite.get()));
+  const auto p = s.Draw();
+  EXPECT_TRUE(Near(At(*p, 2, 2), Rgba(0, 0, 0), 12)) << std::hex << At(*p, 2, 2);
+  EXPECT_TRUE(Near(At(*p, 97, 2), Rgba(255, 255, 255), 12)) << std::hex << At(*p, 97, 2);
+  // Halfway between the two top texels the grey is in the middle, and it climbs steadily.
+  const int middle = Channel(At(*p, 50, 2), 0);
+  EXPECT_NEAR(middle, 128, 40);
+  int previous = -1;
+  int steps = 0;
+  for (int x = 25; x <= 75; ++x) {
+    const int v = Channel(At(*p, x, 2), 0);
+    EXPECT_GE(v, previous) << "x " << x;
+    steps += v != previous ? 1 : 0;
+    previous = v;
+  }
+  EXPECT_GT(steps, 20) << "a smooth ramp, not two blocks";
+}
+
+}  // namespace
