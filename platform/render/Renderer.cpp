@@ -251,7 +251,10 @@ std::size_t Renderer::Submit(SDL_Texture* texture, int textureWidth, int texture
       flush();  // keeps the drawing order
       SDL_SetTextureColorMod(texture, blit.color.r, blit.color.g, blit.color.b);
       SDL_SetTextureAlphaMod(texture, blit.color.a);
-      if (SDL_RenderCopyExF(renderer_, texture, &blit.source, &blit.target, 0, nullptr, blit.flip) == 0) drawn += 2;
+      const int failed = blit.flip == SDL_FLIP_NONE
+                             ? SDL_RenderCopyF(renderer_, texture, &blit.source, &blit.target)
+                             : SDL_RenderCopyExF(renderer_, texture, &blit.source, &blit.target, 0, nullptr, blit.flip);
+      if (failed == 0) drawn += 2;
     } else {
       pending_.insert(pending_.end(), indices_.begin() + static_cast<std::ptrdiff_t>(i),
                       indices_.begin() + static_cast<std::ptrdiff_t>(std::min(i + 6, indices_.size())));

@@ -233,3 +233,58 @@ TEST(Renderer, StretchedTexturesAreFilteredLinearly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mirrored uvs (a quad whose u runs right to left) still draw through the filtered copy, mirrored;
+// a quad with a colour gradient keeps its vertex colours.
+class MirroredImage : public Image {
+  SHELL_OBJECT_TYPE(MirroredImage)
+
+ public:
+  void OnPopulateMesh(VertexHelper& vh) override {
+    vh.Clear();
+    const Rect r = rectTransform()->rect();
+    const Color c = color();
+    const Color dark{0, 0, 0, 1};
+    vh.AddQuad({{{r.xMin(), r.yMin(), 0}, c, {1, 0}},
+                {{r.xMin(), r.yMax(), 0}, c, {1, 1}},
+                {{r.xMin() + r.width / 2, r.yMax(), 0}, c, {0, 1}},
+                {{r.xMin() + r.width / 2, r.yMin(), 0}, c, {0, 0}}});
+    vh.AddQuad({{{r.xMin() + r.width / 2, r.yMin(), 0}, c, {0, 0}},
+                {{r.xMin() + r.width / 2, r.yMax(), 0}, c, {0, 1}},
+                {{r.xMax(), r.yMax(), 0}, dark, {1, 1}},
+                {{r.xMax(), r.yMin(), 0}, dark, {1, 0}}});
+  }
+};
+
+}  // namespace
+
+const TypeInfo& MirroredImage::StaticType() {
+  static const TypeInfo& type = TypeRegistry::Instance().Define<MirroredImage, Image>("MirroredImage").Done();
+  return type;
+}
+
+namespace {
+
+TEST(Renderer, MirroredQuadsAndColourGradientsDrawAsBuilt) {
+  Scene s;
+  // Left half red, right half green, one row.
+  std::vector<std::uint8_t> px;
+  for (int x = 0; x < 8; ++x) {
+    const std::uint32_t c = x < 4 ? Rgba(255, 0, 0) : Rgba(0, 255, 0);
+    for (int k = 0; k < 4; ++k) px.push_back(static_cast<std::uint8_t>(Channel(c, k)));
+  }
+  Texture texture(8, 1, px);
+  auto sprite = Sprite::Create(texture);
+  auto* image = Scene::Box("pic", s.root(), 0, 0, 200, 100)->AddComponent<MirroredImage>();
+  image->SetSprite(Handle<Sprite>(sprite.get()));
+  const auto p = s.Draw();
+  EXPECT_TRUE(Near(At(*p, 5, 50), Rgba(0, 255, 0), 8)) << "mirrored: green on the left " << std::hex << At(*p, 5, 50);
+  EXPECT_TRUE(Near(At(*p, 95, 50), Rgba(255, 0, 0), 8)) << std::hex << At(*p, 95, 50);
+  // The second quad darkens towards the right: red at its left edge, near black at its right.
+  EXPECT_GT(Channel(At(*p, 102, 50), 0), 200) << std::hex << At(*p, 102, 50);
+  EXPECT_LT(Channel(At(*p, 197, 50), 1), 40) << std::hex << At(*p, 197, 50);
+}
+
+}  // namespace
