@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/render/UiFingerprint.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -108,6 +109,9 @@ void ScreenFrontEnd::AfterFrame(long frame) {
   if (UIDownLoadAppTipsPanel* prompt = prompt_.get(); prompt != nullptr && prompt->IsOpen()) {
     promptKey = prompt->Tips() + "\x01" + prompt->ButtonName() + (prompt->ShowsCancel() ? "\x01" "cancel" : "");
   }
+  // Screens that script code builds in the game scene: a picture whenever what would be drawn
+  // changes. Hashing the tree is far cheaper than drawing it.
+  const std::uint64_t uiKey = onChange_ && scene == CHotFixMgr::GAME_SCENE ? UiFingerprint::Of() : 0;
   if (onChange_) {
     if (scene != lastScene_ && !lastScene_.empty()) {
       what = "scene-" + scene;
@@ -115,8 +119,11 @@ void ScreenFrontEnd::AfterFrame(long frame) {
       what = "prompt-" + state;
     } else if (panelKey != lastPanelKey_ && panel_ && !panel_.get()->Tips().empty()) {
       what = "loading-" + state + "-" + percent;
+    } else if (scene == CHotFixMgr::GAME_SCENE && uiKey != lastUiKey_) {
+      what = "ui-" + scene;
     }
   }
+  lastUiKey_ = uiKey;
   lastScene_ = scene;
   lastPanelKey_ = panelKey;
   lastPromptKey_ = promptKey;

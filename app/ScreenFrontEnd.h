@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,7 +20,8 @@ class UIDownLoadAppTipsPanel;
 // The shell's screen: the font labels measure and draw with, and either an offscreen software
 // renderer (headless, the default) or a window with real input (`--window` with a display).
 // Takes screenshots: with `--screenshot DIR` one whenever the loading panel's text or progress or
-// the prompt changes (at most one per frame) and at each scene switch; with `--screenshot-at`
+// the prompt changes (at most one per frame), at each scene switch and, in the game scene,
+// whenever the drawn UI changes; with `--screenshot-at`
 // at the given frames.
 class ScreenFrontEnd {
  public:
@@ -55,4 +57,5 @@ class ScreenFrontEnd {
   std::string lastScene_;
   std::string lastPanelKey_;
   std::string lastPromptKey_;
+  std::uint64_t lastUiKey_ = 0;
 };

@@ -252,3 +252,48 @@ TEST_F(RenderScene, GoldenScrollListClippedByItsViewport) {
 }
 
 }  // namespace
+
+#include "platform/render/UiFingerprint.h"
+
+namespace {
+
+// The hash that tells a changed screen from an unchanged one without drawing it.
+TEST_F(RenderScene, TheUiFingerprintChangesExactlyWhenTheScreenDoes) {
+  SceneObject* panel = Box("panel", root(), 100, 100, 300, 200);
+  Image* image = panel->AddComponent<Image>();
+  SceneObject* labelObject = Box("label", panel->transform(), 0, 0, 300, 200);
+  Text* text = labelObject->AddComponent<Text>();
+  text->SetText("开始");
+  auto* labels = SceneObject::Create("labels")->AddComponent<LabelsComponent>();
+  t_.Step();
+  std::uint64_t last = UiFingerprint::Of();
+  const auto changed = [&] {
+    t_.Step();
+    const std::uint64_t now = UiFingerprint::Of();
+    const bool differs = now != last;
+    last = now;
+    return differs;
+  };
+  EXPECT_FALSE(changed()) << "an idle frame";
+  const std::pair<const char*, std::function<void()>> edits[] = {
+      {"text", [&] { text->SetText("结束"); }},
+      {"colour", [&] { image->SetColor({1, 0, 0, 1}); }},
+      {"moved", [&] { static_cast<RectTransform&>(panel->transform()).SetAnchoredPosition({120, 100}); }},
+      {"hidden", [&] { labelObject->SetActive(false); }},
+      {"shown", [&] { labelObject->SetActive(true); }},
+      {"disabled", [&] { image->SetEnabled(false); }},
+      {"gui label", [&] { labels->labels = {{Rect{0, 0, 100, 20}, "FPS:30", GUIStyle{}, Color::White()}}; }},
+      {"gui label text", [&] { labels->labels[0].text = "FPS:31"; }},
+      {"new object", [&] { Box("more", root(), 0, 0, 10, 10)->AddComponent<Image>(); }},
+  };
+  for (const auto& [what, edit] : edits) {
+    edit();
+    EXPECT_TRUE(changed()) << what;
+    EXPECT_FALSE(changed()) << what << ", the frame after";
+  }
+  // A component that draws nothing changes nothing.
+  SceneObject::Create("plain");
+  EXPECT_FALSE(changed());
+}
+
+}  // namespace
