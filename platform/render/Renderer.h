@@ -21,7 +21,8 @@ class SceneObject;
 //   - positions: the graphic's mesh through its rect transform into canvas space, the canvas
 //     stretched over the screen (canvas y up, screen y down);
 //   - colour: the vertex colour times the graphic's tint (cross-fades), alpha blended;
-//   - texture: the graphic's main texture (sprites, the glyph atlas), or none;
+//   - texture: the graphic's main texture (sprites, the glyph atlas), or none, filtered linearly
+//     where SDL filters (textured upright one-colour quads go as scaled copies);
 //   - clipping: the rects of every active IClipper from the canvas down, and the graphic's own
 //     clip rect when it is maskable; culled graphics are skipped.
 // Over the canvases go the labels the immediate-mode GUI recorded in the frame just run
