@@ -26,7 +26,14 @@ const TypeInfo& CHotFixMgr::StaticType() {
 // resource list read creates CResUpdateMgr and starts reading the client configuration.
 void CHotFixMgr::Created() {
   Instance = Handle<CHotFixMgr>(this);
-  isSimp = HttpRequestLocalMgr::Instance()->IsSimpDeviceLanguage();
+  // A host that cannot answer must not keep the update flow from starting: the language is then
+  // not known to be simplified, which is the answer for anything but "1".
+  try {
+    isSimp = HttpRequestLocalMgr::Instance()->IsSimpDeviceLanguage();
+  } catch (const std::exception& e) {
+    isSimp = false;
+    Log::Error(std::string("the device language could not be read, traditional texts are shown: ") + e.what());
+  }
   mHotFixPanel->InitInfo();
   COutLogManager::Instance()->RegLogEvent();
   CResUpdateMgr::Instance()->LoadResListInApk();

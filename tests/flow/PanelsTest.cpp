@@ -534,6 +534,16 @@ TEST_F(FlowTest, ATraditionalDeviceSeesOnlyTheTwinsWithTheSameTexts) {
   EXPECT_EQ(Prompt()._LbBtnName_fan->text(), "重新连接");
 }
 
+TEST_F(FlowTest, AHostThatCannotTellTheLanguageStillStartsTheFlow) {
+  HostBridge::Install(DesktopHost::FromJsonText(R"({"isSimpDeviceLanguage": {"error": "no activity"}})"));
+  WriteConfig();
+  StartScene();  // no version list: the retry prompt opens
+  ASSERT_TRUE(RunUntil([this] { return Prompt().IsOpen(); }));
+  EXPECT_FALSE(CHotFixMgr::Instance->isSimp);
+  EXPECT_TRUE(Shown(Panel().LbLoadingTips_fan()));
+  EXPECT_EQ(Prompt()._LbBtnName_fan->text(), "重新连接");
+}
+
 TEST_F(FlowTest, TheRetryButtonPressedOnScreenFetchesTheVersionListAgain) {
   WriteConfig();
   StartScene();  // no version list yet
