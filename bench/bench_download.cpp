@@ -196,12 +196,14 @@ test_support::NginxServer& TheNginx() {
   return nginx;
 }
 
-std::string BaseOf(int host) { return host == 0 ? TheServer().Base() : TheNginx().Url(""); }
+// Where the content folder is served: serve maps it under /content, nginx at its root.
+std::string ContentBaseOf(int host) { return host == 0 ? TheServer().Base() + "/content" : TheNginx().Url(""); }
 
 // The corpus's bundle addresses on a host.
 std::vector<std::string> UrlsOn(const Corpus& corpus, int host) {
+  const std::string serveContent = TheServer().Base() + "/content";
   std::vector<std::string> urls;
-  for (const std::string& url : corpus.urls) urls.push_back(BaseOf(host) + url.substr(TheServer().Base().size()));
+  for (const std::string& url : corpus.urls) urls.push_back(ContentBaseOf(host) + url.substr(serveContent.size()));
   return urls;
 }
 
@@ -237,6 +239,7 @@ void CurlBaseline(benchmark::State& state, CurlKind kind) {
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < urls.size(); ++i) {
       curl_easy_setopt(curl, CURLOPT_URL, urls[i].c_str());
+      curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
       if (kind == CurlKind::Discard) {
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
         if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
@@ -277,7 +280,7 @@ fs::path MakePackage(const Corpus& corpus, int host) {
     WriteText(server.Root() / "served" / "versionlist-nginx",
               Encryption::EncrypConfig(R"({"OpenLog": "0", "VersionList": [{"version": "1.0.0", "newVersion": "1.0.0", )"
                                        R"("ShowUpdateSize": "1", "cdnVersion": "", "apkResUrl": ")" +
-                                       server.Base() + R"(", "changedResUrl": ")" + TheNginx().Url("") + R"("}]})"));
+                                       server.Base() + R"(/content", "changedResUrl": ")" + TheNginx().Url("") + R"("}]})"));
     WriteText(server.Root() / "served" / "center", "ok");
     configList = TheNginx().Url("/versionlist-nginx");
     center = TheNginx().Url("/center");

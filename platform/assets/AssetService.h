@@ -116,6 +116,9 @@ class AssetService : public EngineService {
   void StartLoad(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
                  std::function<void(std::string&&)> deliver);
   void Pump();
+  void PumpOnce();
+  // Time one Completions phase may spend on operations that finish at once, one after another.
+  static constexpr double CHAIN_BUDGET_SECONDS = 0.004;
 
   WebService& web_;
   std::shared_ptr<OperationQueue> queue_;

@@ -480,3 +480,40 @@ TEST(EngineFailures, AThrowingSceneBuilderIsLoggedAndTheEngineGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+class PromptWaiter : public Component {
+ public:
+  std::vector<std::string> log;
+  Routine Waits(Flag flag, bool prompt) {
+    if (prompt) {
+      const Promptly<Flag> wait{flag};
+      co_await wait;
+    } else {
+      co_await flag;
+    }
+    log.push_back("resumed");
+  }
+};
+
+TEST(EngineRoutines, PromptWaitsResumeAsSoonAsTheirOperationIsDone) {
+  TestEngine t;
+  auto* c = SceneObject::Create("obj")->AddComponent<PromptWaiter>();
+  t.Step();
+  Flag promptFlag;
+  Flag plainFlag;
+  c->StartRoutine(c->Waits(promptFlag, true));
+  auto* other = SceneObject::Create("other")->AddComponent<PromptWaiter>();
+  other->StartRoutine(other->Waits(plainFlag, false));
+  EXPECT_EQ(Engine::Current().ResumeFinishedOperationWaits(), 0u) << "nothing is done yet";
+  *promptFlag.done = true;
+  *plainFlag.done = true;
+  EXPECT_EQ(Engine::Current().ResumeFinishedOperationWaits(), 1u);
+  EXPECT_EQ(c->log.size(), 1u) << "resumed without a frame";
+  EXPECT_TRUE(other->log.empty()) << "a plain wait keeps to the routine phase";
+  t.Step();
+  EXPECT_EQ(other->log.size(), 1u);
+}
+
+}  // namespace
