@@ -12,6 +12,7 @@
 
 #include "platform/assets/BundleFetch.h"
 #include "platform/assets/BundleFinisher.h"
+#include "platform/assets/BundleTransfers.h"
 
 class BundleCache;
 class WebService;
@@ -23,7 +24,7 @@ class BundleDownloader {
   // transfer starts: when the disk is slower than the network, the backlog stays this long.
   static constexpr std::size_t MAX_FINISHING = 16;
 
-  BundleDownloader(WebService& web, const BundleCache& cache) : web_(web), cache_(cache), finisher_(web) {}
+  BundleDownloader(WebService& web, const BundleCache& cache) : web_(web), cache_(cache), transfers_(web), finisher_(web) {}
   BundleDownloader(const BundleDownloader&) = delete;
   BundleDownloader& operator=(const BundleDownloader&) = delete;
 
@@ -51,6 +52,8 @@ class BundleDownloader {
   std::deque<std::weak_ptr<BundleFetch>> queued_;
   // The fetches started here that were running when last looked at: at most the limit.
   std::vector<std::weak_ptr<BundleFetch>> started_;
+  // The transfers go after the finisher and after every fetch it holds.
+  BundleTransfers transfers_;
   // Last, so it goes first: its workers are joined and the fetches it still holds let go while
   // everything they refer to is there.
   BundleFinisher finisher_;

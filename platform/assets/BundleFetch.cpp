@@ -15,6 +15,7 @@
 #include "platform/core/UniqueFd.h"
 #include "platform/core/FileIo.h"
 #include "platform/core/Settings.h"
+#include "platform/assets/BundleTransfers.h"
 #include "platform/web/WebService.h"
 
 namespace {
@@ -50,19 +51,19 @@ bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t
 
 void BundleFetch::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
 
-BundleFetch::BundleFetch(WebService& web, BundleFinisher& finisher, const BundleCache& cache,
+BundleFetch::BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, const BundleCache& cache,
                          BundleRequestOptions bundle, std::string address)
-    : web_(web), finisher_(finisher), cache_(cache), bundle_(std::move(bundle)), address_(std::move(address)) {}
+    : transfers_(transfers), finisher_(finisher), cache_(cache), bundle_(std::move(bundle)), address_(std::move(address)) {}
 
 BundleFetch::~BundleFetch() { StopTransfer(); }
 
 std::int64_t BundleFetch::DownloadedBytes() const {
-  return phase_ == Phase::Succeeded ? bundle_.BundleSize : onDisk_;
+  return phase_ == Phase::Succeeded ? bundle_.BundleSize : onDisk_.load();
 }
 
 void BundleFetch::StopTransfer() {
   if (easy_) {
-    web_.RemoveExternal(easy_.get());
+    transfers_.Remove(easy_.get());
     easy_.reset();
   }
   if (partial_) {
@@ -158,7 +159,7 @@ void BundleFetch::Begin() {
   // The completion may outlive this fetch inside the pump's list: it holds it weakly.
   std::weak_ptr<BundleFetch> weak = weak_from_this();
   try {
-    web_.AddExternal(easy, [weak](int result) {
+    transfers_.Add(easy, [weak](int result) {
       if (auto self = weak.lock()) self->OnDone(result);
     });
   } catch (const std::runtime_error& e) {
