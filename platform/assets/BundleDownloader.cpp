@@ -30,7 +30,7 @@ void BundleDownloader::Pump() {
     return !fetch || fetch->GetPhase() != BundleFetch::Phase::Running;
   });
   std::size_t running = started_.size();
-  while (running < limit_ && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
+  while (running < limit_ * PREPARED_PER_TRANSFER && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
     const std::shared_ptr<BundleFetch> fetch = queued_.front().lock();
     queued_.pop_front();
     if (!fetch) continue;

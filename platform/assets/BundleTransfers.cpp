@@ -30,6 +30,14 @@ BundleTransfers::~BundleTransfers() {
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
+void BundleTransfers::SetLimit(std::size_t limit) {
+  {
+    std::lock_guard lock(mutex_);
+    limit_ = std::max<std::size_t>(limit, 1);
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
 void BundleTransfers::Add(void* easy, Done done) {
   if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
   waiting_[easy] = std::move(done);
@@ -80,18 +88,20 @@ void BundleTransfers::Loop() {
     {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
-      for (void* easy : toAdd_) {
+      for (void* easy : toRemove_) {
+        if (running_.erase(easy) != 0) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
+      }
+      toRemove_.clear();
+      std::size_t taken = 0;
+      while (taken < toAdd_.size() && running_.size() < limit_) {
+        void* easy = toAdd_[taken++];
         if (curl_multi_add_handle(multi, static_cast<CURL*>(easy)) == CURLM_OK) {
           running_.insert(easy);
         } else {
           ended_.emplace_back(easy, static_cast<int>(CURLE_FAILED_INIT));
         }
       }
-      toAdd_.clear();
-      for (void* easy : toRemove_) {
-        if (running_.erase(easy) != 0) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
-      }
-      toRemove_.clear();
+      toAdd_.erase(toAdd_.begin(), toAdd_.begin() + static_cast<std::ptrdiff_t>(taken));
       removeDone_ = removeAsked_;
     }
     removed_.notify_all();
@@ -109,7 +119,12 @@ void BundleTransfers::Loop() {
       ended_.emplace_back(easy, result);
       anyEnded = true;
     }
-    if (anyEnded) web_.Wake();
+    if (anyEnded) {
+      web_.Wake();
+      // A slot came free: the next waiting transfer starts now, not after the poll.
+      std::lock_guard lock(mutex_);
+      if (!toAdd_.empty()) continue;
+    }
     curl_multi_poll(multi, nullptr, 0, POLL_MILLISECONDS, nullptr);
   }
   for (void* easy : running_) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));

@@ -31,6 +31,9 @@ class BundleTransfers {
   BundleTransfers(const BundleTransfers&) = delete;
   BundleTransfers& operator=(const BundleTransfers&) = delete;
 
+  // Transfers that run at once; those added beyond it wait in order and start on the transfer
+  // thread as soon as one ends, without waiting for a frame.
+  void SetLimit(std::size_t limit);
   // std::runtime_error when the thread cannot be started.
   void Add(void* easy, Done done);
   void Remove(void* easy);
@@ -48,7 +51,8 @@ class BundleTransfers {
   std::mutex mutex_;
   std::condition_variable removed_;
   // Under mutex_.
-  std::vector<void*> toAdd_;
+  std::vector<void*> toAdd_;  // waiting to start, in order
+  std::size_t limit_ = 8;
   std::vector<void*> toRemove_;
   std::uint64_t removeAsked_ = 0;
   std::uint64_t removeDone_ = 0;
