@@ -117,8 +117,9 @@ class AssetService : public EngineService {
                  std::function<void(std::string&&)> deliver);
   void Pump();
   void PumpOnce();
-  // Time one Completions phase may spend on operations that finish at once, one after another.
-  static constexpr double CHAIN_BUDGET_SECONDS = 0.004;
+  // Time one Completions phase may spend on operations that finish at once, one after another:
+  // half of a frame at 60 a second.
+  static constexpr double CHAIN_BUDGET_SECONDS = 0.008;
 
   WebService& web_;
   std::shared_ptr<OperationQueue> queue_;
