@@ -16,6 +16,7 @@
 #include "platform/core/FileIo.h"
 #include "platform/core/Settings.h"
 #include "platform/assets/BundleTransfers.h"
+#include "platform/web/CurlOptionCheck.h"
 #include "platform/web/WebService.h"
 
 namespace {
@@ -138,10 +139,7 @@ void BundleFetch::Begin() {
   const std::string range = std::to_string(resumedFrom_) + "-";
   // Larger reads per call: fewer wake-ups and writes per bundle on a fast link.
   constexpr long RECEIVE_BUFFER = 256 * 1024;
-  CURLcode rc = CURLE_OK;
-  const auto check = [&rc](CURLcode result) {
-    if (rc == CURLE_OK) rc = result;
-  };
+  CurlOptionCheck check;
   check(static_cast<CURLcode>(WebService::ApplyTransferRules(easy, address_, limits)));
   // An error status ends the transfer before its body could reach the partial file.
   check(curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L));
@@ -152,8 +150,8 @@ void BundleFetch::Begin() {
   check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
   check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER));
   if (resumedFrom_ > 0) check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()));
-  if (rc != CURLE_OK) {
-    Fail(curl_easy_strerror(rc));
+  if (!check.Ok()) {
+    Fail(check.Text());
     return;
   }
   // The completion may outlive this fetch inside the pump's list: it holds it weakly.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/Log.h"
 #include "platform/web/WebService.h"
 
 namespace {
@@ -78,7 +79,11 @@ void BundleTransfers::Deliver() {
     const Done done = std::move(it->second);
     waiting_.erase(it);
     web_.RemoveOutsideWork();
-    done(result);
+    try {
+      done(result);
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), "in the completion of a bundle transfer");
+    }
   }
 }
 
