@@ -68,9 +68,9 @@ class AssetService : public EngineService {
   AsyncOperationHandle<bool> DownloadDependencies(const std::vector<std::string>& keys);
   // Whether the keys' bundles could be downloaded now (local ones present, sizes, disk space): empty
   // when they could, else the reason. Nothing starts.
-  std::string WhyCannotDownload(const std::vector<std::string>& keys);
+  [[nodiscard]] std::string WhyCannotDownload(const std::vector<std::string>& keys);
   // Every bundle of the catalog that is neither local nor verified in the cache; 0 when complete.
-  std::size_t MissingBundles(const CatalogInUse& catalog) const;
+  [[nodiscard]] std::size_t MissingBundles(const CatalogInUse& catalog) const;
   // Removes partial files and cached bundles that no catalog in use names, until `budgetSeconds`
   // have passed (the rest waits for a later call). Returns the number of files removed.
   std::size_t RemoveUnusedFiles(double budgetSeconds);
