@@ -2,7 +2,7 @@
 // The download of one bundle into the cache: written to its partial file as it arrives (which the
 // finisher digests behind the writes), resumed with an HTTP range request when a partial file is
 // there, checked against the catalog's size, then handed to the finisher, which checks its
-// SHA-256, flushes it and only then renames it into the cache. Shared by every operation that
+// SHA-256 and only then renames it into the cache (the cache's record makes it durable later). Shared by every operation that
 // needs the bundle; the last owner letting go stops a running transfer and keeps the partial file.
 // While it is finishing, the finisher owns it too, so that no second download of the bundle can
 // start on the same partial file meanwhile.
