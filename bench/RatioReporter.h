@@ -16,14 +16,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean") {
-        means_[name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "mean") means_[name] = run.GetAdjustedRealTime();
+        // Also by function and arguments alone ("BM_X/1/2"), whatever the run options add.
+        const std::string shortName = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+        aggregates_[name + "_" + run.aggregate_name] = run.GetAdjustedRealTime();
+        aggregates_[shortName + "_" + run.aggregate_name] = run.GetAdjustedRealTime();
       } else if (run.run_type == Run::RT_Iteration) {
         Sample& sample = samples_[name];
         sample.total += run.GetAdjustedRealTime();
         sample.count += 1;
       }
     }
+  }
+
+  // An aggregate of repetitions ("median", "min", ...), or a negative number when there is none.
+  double Aggregate(const std::string& name, const std::string& aggregate) const {
+    const auto it = aggregates_.find(name + "_" + aggregate);
+    return it == aggregates_.end() ? -1.0 : it->second;
   }
 
   // Mean time per iteration, or a negative number when the benchmark did not run.
@@ -40,4 +50,5 @@ class RatioReporter : public benchmark::ConsoleReporter {
   };
   std::map<std::string, Sample> samples_;
   std::map<std::string, double> means_;
+  std::map<std::string, double> aggregates_;
 };

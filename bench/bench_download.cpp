@@ -1,12 +1,18 @@
-// Content downloads measured against plain libcurl fetching the same files, one after another,
-// from the same `shell-tool serve` in the same run.
+// The content download phase measured against plain libcurl fetching the same files one after
+// another from the same server in the same run, against `shell-tool serve` and against nginx
+// serving the same folder. Each case runs several times; min and median are reported, and the
+// ratios at the end are ratios of medians (lower is better; below 1.0 is faster).
 //
-//   BM_FlowDownload/<bundles>/<bytes each>   the update flow from the first frame to the game
-//                                             scene, frames unthrottled, empty cache each time
-//   BM_CurlSequential/<bundles>/<bytes each> baseline: one curl handle, each bundle in turn
-//   BM_OneKeyManyBundles/200                 one key whose dependencies are 200 bundles
-//
-// At the end the ratios flow / baseline are printed (lower is better; below 1.0 is faster).
+//   BM_FlowDownload/<bundles>/<bytes>/<paced>/<host>  the update flow's download phase alone
+//       (state 9 to state 11; not the version list, catalog check or teardown), empty cache;
+//       paced 1 = frames at 60 a second as the shell runs them, 0 = unthrottled
+//   BM_OneKeyManyBundles/200/<bytes>/0/<host>         one key whose dependencies are 200 bundles
+//   BM_Curl<Kind>/<bundles>/<bytes>/0/<host>          baselines, one curl handle, file after file:
+//       Discard (bytes dropped), WriteHash (written to a file and SHA-256 hashed, as the cache
+//       needs), WriteHashFsync (the same with an fsync per file)
+//   BM_StartupCheck/200/<bytes>/<record>              the update check over a full cache of 200
+//       bundles: record 1 = the durable record lists them, 0 = every bundle is hashed again
+// host: 0 = shell-tool serve, 1 = nginx.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -16,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +47,10 @@
 #include "platform/core/Settings.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
+#include "platform/core/FileIo.h"
+#include "platform/core/UniqueFd.h"
+#include "platform/assets/AssetService.h"
+#include "tests/support/NginxServer.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -178,33 +190,104 @@ const Corpus& MakeCorpus(int count, std::int64_t size) {
   return corpus;
 }
 
+// nginx over the same folder as the serve, with the static answers the flow asks for.
+test_support::NginxServer& TheNginx() {
+  static test_support::NginxServer nginx(TheServer().Root() / "served", TheServer().Root() / "nginx");
+  return nginx;
+}
+
+// Where the content folder is served: serve maps it under /content, nginx at its root.
+std::string ContentBaseOf(int host) { return host == 0 ? TheServer().Base() + "/content" : TheNginx().Url(""); }
+
+// The corpus's bundle addresses on a host.
+std::vector<std::string> UrlsOn(const Corpus& corpus, int host) {
+  const std::string serveContent = TheServer().Base() + "/content";
+  std::vector<std::string> urls;
+  for (const std::string& url : corpus.urls) urls.push_back(ContentBaseOf(host) + url.substr(serveContent.size()));
+  return urls;
+}
+
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
-void BM_CurlSequential(benchmark::State& state) {
+struct FileSink {
+  int fd = -1;
+  Sha256 sha;
+  bool failed = false;
+};
+
+std::size_t WriteAndHash(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& sink = *static_cast<FileSink*>(user);
+  const std::size_t n = size * count;
+  if (!FileIo::WriteAll(sink.fd, std::string_view(data, n))) {
+    sink.failed = true;
+    return 0;
+  }
+  sink.sha.Update(data, n);
+  return n;
+}
+
+enum class CurlKind { Discard, WriteHash, WriteHashFsync };
+
+void CurlBaseline(benchmark::State& state, CurlKind kind) {
   const Corpus& corpus = MakeCorpus(static_cast<int>(state.range(0)), state.range(1));
+  const std::vector<std::string> urls = UrlsOn(corpus, static_cast<int>(state.range(3)));
+  const fs::path folder = TheServer().Root() / "curl-files";
   CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
   for (auto _ : state) {
-    for (const std::string& url : corpus.urls) {
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-      if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+      curl_easy_setopt(curl, CURLOPT_URL, urls[i].c_str());
+      curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+      if (kind == CurlKind::Discard) {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+        if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
+        continue;
+      }
+      FileSink sink;
+      const std::string path = (folder / std::to_string(i)).string();
+      UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+      sink.fd = file.get();
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteAndHash);
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+      if (curl_easy_perform(curl) != CURLE_OK || sink.failed) state.SkipWithError("curl failed");
+      benchmark::DoNotOptimize(sink.sha.FinishHex());
+      if (kind == CurlKind::WriteHashFsync && ::fsync(file.get()) != 0) state.SkipWithError("fsync failed");
     }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   curl_easy_cleanup(curl);
   state.SetBytesProcessed(state.iterations() * corpus.bytes);
 }
 
-// A package whose catalog knows nothing yet and points at the corpus's published catalog.
-fs::path MakePackage(const Corpus& corpus) {
+void BM_CurlDiscard(benchmark::State& state) { CurlBaseline(state, CurlKind::Discard); }
+void BM_CurlWriteHash(benchmark::State& state) { CurlBaseline(state, CurlKind::WriteHash); }
+void BM_CurlWriteHashFsync(benchmark::State& state) { CurlBaseline(state, CurlKind::WriteHashFsync); }
+
+// A package whose catalog knows nothing yet and points at the corpus's published catalog; on
+// nginx the version list moves every address there (the flow's own location rewrite).
+fs::path MakePackage(const Corpus& corpus, int host) {
   Server& server = TheServer();
-  const fs::path package = server.Root() / ("package-" + corpus.name);
+  const fs::path package = server.Root() / ("package-" + corpus.name + "-" + std::to_string(host));
   const std::string remote = server.Base() + "/content/" + corpus.name;
   WriteText(package / "content" / "catalog.json",
             R"({"format": 1, "catalogId": "main", "remoteCatalog": ")" + remote + R"(/catalog.json", "remoteHash": ")" +
                 remote + R"(/catalog.hash", "locations": []})");
+  std::string configList = server.Base() + "/versionlist";
+  std::string center = server.Base() + "/center";
+  if (host == 1) {
+    WriteText(server.Root() / "served" / "versionlist-nginx",
+              Encryption::EncrypConfig(R"({"OpenLog": "0", "VersionList": [{"version": "1.0.0", "newVersion": "1.0.0", )"
+                                       R"("ShowUpdateSize": "1", "cdnVersion": "", "apkResUrl": ")" +
+                                       server.Base() + R"(/content", "changedResUrl": ")" + TheNginx().Url("") + R"("}]})"));
+    WriteText(server.Root() / "served" / "center", "ok");
+    configList = TheNginx().Url("/versionlist-nginx");
+    center = TheNginx().Url("/center");
+  }
   WriteText(package / "CClientInfo.json",
-            Encryption::EncrypConfig(R"({"ConfigList": ")" + server.Base() + R"(/versionlist", "CenterServerURL": ")" +
-                                     server.Base() + R"(/center", "AppVersion": "1.0.0", "Platform": 1})"));
+            Encryption::EncrypConfig(R"({"ConfigList": ")" + configList + R"(", "CenterServerURL": ")" + center +
+                                     R"(", "AppVersion": "1.0.0", "Platform": 1})"));
   return package;
 }
 
@@ -215,9 +298,26 @@ void UseFolders(const fs::path& package, const fs::path& data) {
   Settings::Current().Set("opener", "");
 }
 
+// Frames as the shell runs them: unthrottled, or one every 1/60 s.
+class FramePacer {
+ public:
+  explicit FramePacer(bool paced) : paced_(paced), next_(std::chrono::steady_clock::now()) {}
+  void Wait() {
+    if (!paced_) return;
+    next_ += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next_);
+  }
+
+ private:
+  bool paced_;
+  std::chrono::steady_clock::time_point next_;
+};
+
 void BM_FlowDownload(benchmark::State& state) {
   const Corpus& corpus = MakeCorpus(static_cast<int>(state.range(0)), state.range(1));
-  const fs::path package = MakePackage(corpus);
+  const bool paced = state.range(2) != 0;
+  const int host = static_cast<int>(state.range(3));
+  const fs::path package = MakePackage(corpus, host);
   const fs::path data = TheServer().Root() / ("data-" + corpus.name);
   Log::SetConsoleOutput(nullptr);
   Engine::RegisterScene(CHotFixMgr::GAME_SCENE, [] { SceneObject::Create("GameEntrance"); });
@@ -225,32 +325,36 @@ void BM_FlowDownload(benchmark::State& state) {
   HostBridge::Install(std::make_unique<DesktopHost>());
   long frames = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     fs::remove_all(data);
     UseFolders(package, data);
-    state.ResumeTiming();
-    {
-      Engine engine;
-      engine.LoadSceneNow(UpdateScene::NAME);
-      while (CVersionMgr::Instance()->mCheckUpdateState != UpdateDataState::ResLoading) {
-        engine.RunFrame();
-        ++frames;
-        if (CHotFixMgr::Instance && CHotFixMgr::Instance->mDownLoadPanel &&
-            CHotFixMgr::Instance->mDownLoadPanel->IsOpen()) {
-          state.SkipWithError("the flow stopped at a prompt");
-          break;
-        }
+    Engine engine;
+    engine.LoadSceneNow(UpdateScene::NAME);
+    FramePacer pacer(paced);
+    std::chrono::steady_clock::time_point start{};
+    bool downloading = false;
+    while (CVersionMgr::Instance()->mCheckUpdateState != UpdateDataState::Downloaded &&
+           CVersionMgr::Instance()->mCheckUpdateState != UpdateDataState::ResLoading) {
+      engine.RunFrame();
+      if (!downloading && CVersionMgr::Instance()->mCheckUpdateState == UpdateDataState::Downloading) {
+        downloading = true;
+        start = std::chrono::steady_clock::now();
       }
+      if (downloading) ++frames;
+      if (CHotFixMgr::Instance && CHotFixMgr::Instance->mDownLoadPanel && CHotFixMgr::Instance->mDownLoadPanel->IsOpen()) {
+        state.SkipWithError("the flow stopped at a prompt");
+        break;
+      }
+      pacer.Wait();
     }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   Log::SetConsoleOutput(stderr);
   state.SetBytesProcessed(state.iterations() * corpus.bytes);
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
 }
 
-// One asset that needs every bundle of the corpus: its download fetches them all at once.
-void BM_OneKeyManyBundles(benchmark::State& state) {
-  const Corpus& corpus = MakeCorpus(static_cast<int>(state.range(0)), state.range(1));
+// A package catalog with one asset that needs every bundle of the corpus.
+fs::path MakeEverythingPackage(const Corpus& corpus) {
   Server& server = TheServer();
   const fs::path package = server.Root() / ("package-all-" + corpus.name);
   std::string catalog = ReadText(server.Root() / "served" / corpus.name / "catalog.json");
@@ -261,18 +365,25 @@ void BM_OneKeyManyBundles(benchmark::State& state) {
   catalog.insert(open + 1, R"({"provider": "asset in bundle", "primaryKey": "everything", "keys": ["everything"],
       "internalId": "data.bin", "dependencies": [)" + dependencies + "]},");
   WriteText(package / "content" / "catalog.json", catalog);
-  const fs::path data = server.Root() / ("data-all-" + corpus.name);
+  return package;
+}
+
+// One asset that needs every bundle of the corpus: its download fetches them all at once.
+void BM_OneKeyManyBundles(benchmark::State& state) {
+  const Corpus& corpus = MakeCorpus(static_cast<int>(state.range(0)), state.range(1));
+  const fs::path package = MakeEverythingPackage(corpus);
+  const fs::path data = TheServer().Root() / ("data-all-" + corpus.name);
   Log::SetConsoleOutput(nullptr);
   for (auto _ : state) {
-    state.PauseTiming();
     fs::remove_all(data);
     UseFolders(package, data);
-    state.ResumeTiming();
     Engine engine;
     AsyncOperationHandle<bool> init = Assets::InitializeAsync();
     while (!init.IsDone()) engine.RunFrame();
+    const auto start = std::chrono::steady_clock::now();
     AsyncOperationHandle<bool> download = Assets::DownloadDependenciesAsync("everything");
     while (!download.IsDone()) engine.RunFrame();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (download.Status() != AsyncOperationStatus::Succeeded) state.SkipWithError(download.OperationException().c_str());
     download.Release();
   }
@@ -280,10 +391,67 @@ void BM_OneKeyManyBundles(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * corpus.bytes);
 }
 
+// What the start-up check costs over a full cache: every bundle is looked at before the catalog
+// counts as finished (stat and the record; without the record, a SHA-256 of every file).
+void BM_StartupCheck(benchmark::State& state) {
+  const Corpus& corpus = MakeCorpus(static_cast<int>(state.range(0)), state.range(1));
+  const bool record = state.range(2) != 0;
+  const fs::path package = MakeEverythingPackage(corpus);
+  const fs::path data = TheServer().Root() / ("data-check-" + corpus.name);
+  Log::SetConsoleOutput(nullptr);
+  fs::remove_all(data);
+  UseFolders(package, data);
+  {
+    Engine engine;
+    AsyncOperationHandle<bool> download = Assets::DownloadDependenciesAsync("everything");
+    while (!download.IsDone()) engine.RunFrame();
+    if (download.Status() != AsyncOperationStatus::Succeeded) state.SkipWithError(download.OperationException().c_str());
+  }
+  for (auto _ : state) {
+    if (!record) fs::remove(data / "content-cache" / "verified");
+    Engine engine;
+    const auto start = std::chrono::steady_clock::now();
+    AssetService& service = engine.Service<AssetService>();
+    std::size_t missing = 0;
+    for (const CatalogInUse& catalog : service.Catalogs().Catalogs()) missing += service.MissingBundles(catalog);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (missing != 0) state.SkipWithError("the cache is not complete");
+  }
+  Log::SetConsoleOutput(stderr);
+  state.SetBytesProcessed(state.iterations() * corpus.bytes);
+}
+
 constexpr std::int64_t MB = 1024 * 1024;
-BENCHMARK(BM_CurlSequential)->Args({200, MB})->Args({2000, 10 * 1024})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlowDownload)->Args({200, MB})->Args({2000, 10 * 1024})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OneKeyManyBundles)->Args({200, MB})->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int REPETITIONS = 5;
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+void Configure(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(REPETITIONS)->ReportAggregatesOnly(true);
+  b->ComputeStatistics("min", Min);
+}
+
+void Corpora(benchmark::internal::Benchmark* b, bool withPacing) {
+  for (const int host : {0, 1}) {
+    for (const auto& [count, size] : {std::pair<long, long>{200, MB}, std::pair<long, long>{2000, 10 * 1024}}) {
+      b->Args({count, size, 0, host});
+      if (withPacing) b->Args({count, size, 1, host});
+    }
+  }
+}
+
+BENCHMARK(BM_CurlDiscard)->Apply([](auto* b) { Configure(b); Corpora(b, false); });
+BENCHMARK(BM_CurlWriteHash)->Apply([](auto* b) { Configure(b); Corpora(b, false); });
+BENCHMARK(BM_CurlWriteHashFsync)->Apply([](auto* b) { Configure(b); Corpora(b, false); });
+BENCHMARK(BM_FlowDownload)->Apply([](auto* b) { Configure(b); Corpora(b, true); });
+BENCHMARK(BM_OneKeyManyBundles)->Apply([](auto* b) {
+  Configure(b);
+  b->Args({200, MB, 0, 0})->Args({200, MB, 0, 1});
+});
+BENCHMARK(BM_StartupCheck)->Apply([](auto* b) {
+  Configure(b);
+  b->Args({200, MB, 1})->Args({200, MB, 0});
+});
 
 }  // namespace
 
@@ -295,13 +463,29 @@ int main(int argc, char** argv) {
                                                  : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  for (const char* args : {"200/1048576", "2000/10240"}) {
-    const double flow = reporter.Mean(std::string("BM_FlowDownload/") + args + "/real_time");
-    const double curl = reporter.Mean(std::string("BM_CurlSequential/") + args + "/real_time");
-    if (flow > 0 && curl > 0) std::printf("ratio flow download / sequential curl, %s: %.2f\n", args, flow / curl);
+  const auto median = [&](const std::string& name) { return reporter.Aggregate(name, "median"); };
+  const auto ratio = [&](const char* what, const std::string& a, const std::string& b) {
+    const double x = median(a);
+    const double y = median(b);
+    if (x > 0 && y > 0) std::printf("%-66s %6.2f\n", what, x / y);
+  };
+  std::printf("\nratios of medians\n");
+  for (const char* host : {"0", "1"}) {
+    const std::string on = std::string(host) == "0" ? " (serve)" : " (nginx)";
+    for (const char* corpus : {"200/1048576", "2000/10240"}) {
+      const std::string c = corpus;
+      const std::string label = c == "200/1048576" ? "200 x 1 MiB" : "2000 x 10 KiB";
+      const std::string flow = "BM_FlowDownload/" + c + "/0/" + host;
+      const std::string paced = "BM_FlowDownload/" + c + "/1/" + host;
+      const std::string base = "/" + c + "/0/" + host;
+      ratio(("download phase / curl write+hash, " + label + on).c_str(), flow, "BM_CurlWriteHash" + base);
+      ratio(("download phase / curl write+hash+fsync, " + label + on).c_str(), flow, "BM_CurlWriteHashFsync" + base);
+      ratio(("download phase / curl discarding, " + label + on).c_str(), flow, "BM_CurlDiscard" + base);
+      ratio(("paced at 60 fps / unthrottled, " + label + on).c_str(), paced, flow);
+      ratio(("paced at 60 fps / curl write+hash, " + label + on).c_str(), paced, "BM_CurlWriteHash" + base);
+    }
+    ratio((std::string("one key with 200 bundles / curl write+hash") + on).c_str(),
+          std::string("BM_OneKeyManyBundles/200/1048576/0/") + host, std::string("BM_CurlWriteHash/200/1048576/0/") + host);
   }
-  const double one = reporter.Mean("BM_OneKeyManyBundles/200/1048576/real_time");
-  const double curl = reporter.Mean("BM_CurlSequential/200/1048576/real_time");
-  if (one > 0 && curl > 0) std::printf("ratio one key with 200 bundles / sequential curl: %.2f\n", one / curl);
   return 0;
 }

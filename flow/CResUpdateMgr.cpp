@@ -9,6 +9,7 @@
 #include "flow/CVersionMgr.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
 
 const TypeInfo& CResUpdateMgr::StaticType() {
@@ -217,6 +218,17 @@ void CResUpdateMgr::ReportDownloadFailure(int index, const DownloadStatus& statu
   }
 }
 
+namespace {
+
+// Done at the next frame, or as soon as the operation is.
+struct FrameOrDone {
+  AsyncOperationHandle<bool> operation;
+  std::int64_t frame = 0;
+  bool IsDone() const { return operation.IsDone() || Time::Frame() > frame; }
+};
+
+}  // namespace
+
 Routine CResUpdateMgr::DownAssetImpl() {
   AsyncOperationHandle<bool> init = Assets::InitializeAsync();
   co_await init;
@@ -266,7 +278,9 @@ Routine CResUpdateMgr::DownAssetImpl() {
     }
     if (isShowDownloadSize) showSize(hasDownLoadSize, i);
     AsyncOperationHandle<std::int64_t> downloadsize = Assets::GetDownloadSizeAsync(_updateKeys[static_cast<std::size_t>(i)]);
-    co_await downloadsize;
+    // Keys whose bundles were fetched ahead take no frame each: the size is known at once.
+    const Promptly<AsyncOperationHandle<std::int64_t>> sizeKnown{downloadsize};
+    co_await sizeKnown;
     if (downloadsize.Status() == AsyncOperationStatus::Failed) {
       ReportDownloadFailure(i, downloadsize.GetDownloadStatus());
       downloadsize.Release();
@@ -281,7 +295,9 @@ Routine CResUpdateMgr::DownAssetImpl() {
         if (isShowDownloadSize) {
           showSize(lastDownSize + static_cast<float>(downloadHandle.GetDownloadStatus().DownloadedBytes), i);
         }
-        co_await NextFrame{};
+        // The next frame, or sooner when the download ends first (its bundles were fetched ahead).
+        const Promptly<FrameOrDone> wait{FrameOrDone{downloadHandle, Time::Frame()}};
+        co_await wait;
       }
       if (downloadHandle.Status() == AsyncOperationStatus::Failed) {
         ReportDownloadFailure(i, downloadHandle.GetDownloadStatus());

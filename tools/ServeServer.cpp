@@ -27,6 +27,10 @@
 #include "platform/core/TextUnits.h"
 #include "platform/web/WebService.h"
 #include "tools/ByteRange.h"
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include "platform/core/FileIo.h"
 #include "platform/core/UniqueFd.h"
 
@@ -164,6 +168,26 @@ void SendFile(httplib::Response& res, std::shared_ptr<UniqueFd> file, std::uint6
       });
 }
 
+// The library listens with a backlog of five: a burst of parallel connects beyond that waits a
+// second for the retransmitted SYN. Listening again on the bound socket sets a deeper queue; the
+// library keeps its socket to itself, so it is found by its address.
+void WidenBacklog(int port) {
+  rlimit limit{};
+  const int highest = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur) : 65536;
+  for (int fd = 0; fd < highest; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening == 0) continue;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET ||
+        ntohs(local.sin_port) != port) {
+      continue;
+    }
+    ::listen(fd, SOMAXCONN);
+  }
+}
+
 }  // namespace
 
 ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(config)), log_(log) {
@@ -173,10 +197,13 @@ ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(confi
   // Each connection holds a thread while it is open, idle keep-alive time included: more threads
   // than the client opens connections, with room for a browser or curl beside it.
   server_.new_task_queue = [] {
-    return new httplib::ThreadPool(static_cast<std::size_t>(2 * WebService::MAX_CONNECTIONS));
+    return new httplib::ThreadPool(static_cast<std::size_t>(SERVE_THREADS));
   };
   // Stop() waits for idle keep-alive connections to time out; keep that short.
   server_.set_keep_alive_timeout(1);
+  // The library closes a connection after five requests by default: every client would then pay a
+  // new connection per five bundles.
+  server_.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
   // Headers and body go out in separate writes; without this, Nagle holds the body back until the
   // client acknowledges the headers, which costs every small response a delayed-ACK round.
   server_.set_tcp_nodelay(true);
@@ -207,6 +234,7 @@ int ServeServer::Bind(int port) {
     port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
   }
   if (port_ < 0) return -1;
+  WidenBacklog(port_);
   installer_ = config_.installer.empty()
                    ? "http://127.0.0.1:" + std::to_string(port_) + "/installer/shell-latest.apk"
                    : config_.installer;

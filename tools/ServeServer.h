@@ -21,6 +21,10 @@
 
 class ServeServer {
  public:
+  // Requests one connection may carry before it is closed.
+  static constexpr std::size_t KEEP_ALIVE_REQUESTS = 100000;
+  // Threads answering requests; each open connection holds one while it is open.
+  static constexpr std::size_t SERVE_THREADS = 128;
   struct Config {
     std::optional<ContentFolder> content;  // none: /content/ answers 404
     std::string versionList;               // plain JSON file; empty: /versionlist answers 404

@@ -319,6 +319,18 @@ AsyncOperationHandle<std::shared_ptr<SceneTemplate>> AssetService::LoadTemplate(
 }
 
 void AssetService::Pump() {
+  // Routines resumed by finished operations start more operations; those that finish at once
+  // (sizes, downloads of bundles already fetched) are delivered in further rounds of this same
+  // phase, within a time budget that keeps the frame short.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(CHAIN_BUDGET_SECONDS);
+  for (;;) {
+    PumpOnce();
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (Engine::Current().ResumeFinishedOperationWaits() == 0) break;
+  }
+}
+
+void AssetService::PumpOnce() {
   downloader_.Pump();
   const std::vector<std::shared_ptr<JobEntry>> jobs = jobs_;
   for (const auto& entry : jobs) {

@@ -71,9 +71,9 @@ class AssetService : public EngineService {
   AsyncOperationHandle<bool> DownloadDependencies(const std::vector<std::string>& keys);
   // Whether the keys' bundles could be downloaded now (local ones present, sizes, disk space): empty
   // when they could, else the reason. Nothing starts.
-  std::string WhyCannotDownload(const std::vector<std::string>& keys);
+  [[nodiscard]] std::string WhyCannotDownload(const std::vector<std::string>& keys);
   // Every bundle of the catalog that is neither local nor verified in the cache; 0 when complete.
-  std::size_t MissingBundles(const CatalogInUse& catalog) const;
+  [[nodiscard]] std::size_t MissingBundles(const CatalogInUse& catalog) const;
   // Removes partial files and cached bundles that no catalog in use names, until `budgetSeconds`
   // have passed (the rest waits for a later call). Returns the number of files removed.
   std::size_t RemoveUnusedFiles(double budgetSeconds);
@@ -126,6 +126,10 @@ class AssetService : public EngineService {
   using EntryDeliver = std::function<void(const ZipBundle&, const std::string& entryName, std::string&&)>;
   void StartLoadEntry(const std::string& key, const std::shared_ptr<AsyncOperationState>& state, EntryDeliver deliver);
   void Pump();
+  void PumpOnce();
+  // Time one Completions phase may spend on operations that finish at once, one after another:
+  // half of a frame at 60 a second.
+  static constexpr double CHAIN_BUDGET_SECONDS = 0.008;
 
   WebService& web_;
   std::shared_ptr<OperationQueue> queue_;

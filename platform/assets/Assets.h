@@ -31,7 +31,7 @@ class Assets {
   // The whole update: every bundle the keys need, fetched ahead across keys.
   static AsyncOperationHandle<bool> DownloadDependenciesAsync(const std::vector<std::string>& keys);
   // Empty when the keys' bundles could be downloaded now, else why not (disk space, sizes).
-  static std::string WhyCannotDownload(const std::vector<std::string>& keys);
+  [[nodiscard]] static std::string WhyCannotDownload(const std::vector<std::string>& keys);
   // Housekeeping after an update: partial files and bundles no catalog names, within a time budget.
   static std::size_t RemoveUnusedFiles(double budgetSeconds);
   static AsyncOperationHandle<Bytes> LoadBytesAsync(const std::string& key);

@@ -48,10 +48,10 @@ class BundleCache {
 
   // A verified, unchanged copy is in the cache. A file that is not known to be verified is hashed
   // here (once); a damaged or changed one is removed and the answer is false.
-  bool IsCached(const BundleRequestOptions& bundle) const;
+  [[nodiscard]] bool IsCached(const BundleRequestOptions& bundle) const;
   // Bytes of a partial download that a resume can keep; 0 when there is none or it is longer than
   // the bundle.
-  std::int64_t PartialBytes(const BundleRequestOptions& bundle) const;
+  [[nodiscard]] std::int64_t PartialBytes(const BundleRequestOptions& bundle) const;
 
   // The file at BundlePath was just renamed there after its SHA-256 matched. Any thread.
   void Admit(const BundleRequestOptions& bundle) const;
@@ -68,7 +68,7 @@ class BundleCache {
 
   // Bytes free for this user on the cache's disk. The "content-free-space" setting, when set,
   // stands in for the measured figure. std::runtime_error (or SettingsError) when neither works.
-  std::int64_t FreeBytes() const;
+  [[nodiscard]] std::int64_t FreeBytes() const;
 
  private:
   // What identifies a file's version on the disk.

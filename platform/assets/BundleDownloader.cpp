@@ -8,13 +8,14 @@ std::shared_ptr<BundleFetch> BundleDownloader::Fetch(const BundleRequestOptions&
   if (auto existing = byHash_[bundle.Hash].lock()) {
     if (reuseFailed || existing->GetPhase() != BundleFetch::Phase::Failed) return existing;
   }
-  auto fetch = std::make_shared<BundleFetch>(web_, finisher_, cache_, bundle, address);
+  auto fetch = std::make_shared<BundleFetch>(transfers_, finisher_, cache_, bundle, address);
   byHash_[bundle.Hash] = fetch;
   queued_.push_back(fetch);
   return fetch;
 }
 
 void BundleDownloader::Pump() {
+  transfers_.Deliver();
   finisher_.Deliver();
   // Walking the whole table costs as many steps as bundles were asked for; done only once it has
   // doubled since the last walk, the cost per frame stays flat with a long list of bundles.
@@ -29,7 +30,7 @@ void BundleDownloader::Pump() {
     return !fetch || fetch->GetPhase() != BundleFetch::Phase::Running;
   });
   std::size_t running = started_.size();
-  while (running < limit_ && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
+  while (running < limit_ * PREPARED_PER_TRANSFER && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
     const std::shared_ptr<BundleFetch> fetch = queued_.front().lock();
     queued_.pop_front();
     if (!fetch) continue;

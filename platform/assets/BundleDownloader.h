@@ -12,6 +12,7 @@
 
 #include "platform/assets/BundleFetch.h"
 #include "platform/assets/BundleFinisher.h"
+#include "platform/assets/BundleTransfers.h"
 
 class BundleCache;
 class WebService;
@@ -22,8 +23,11 @@ class BundleDownloader {
   // Downloaded bundles waiting for the finisher, each with its file open, beyond which no further
   // transfer starts: when the disk is slower than the network, the backlog stays this long.
   static constexpr std::size_t MAX_FINISHING = 16;
+  // Fetches prepared (partial file open, request set up) per running transfer, so that the
+  // transfer thread starts the next one the moment a slot frees instead of at the next frame.
+  static constexpr std::size_t PREPARED_PER_TRANSFER = 4;
 
-  BundleDownloader(WebService& web, const BundleCache& cache) : web_(web), cache_(cache), finisher_(web) {}
+  BundleDownloader(WebService& web, const BundleCache& cache) : web_(web), cache_(cache), transfers_(web), finisher_(web) {}
   BundleDownloader(const BundleDownloader&) = delete;
   BundleDownloader& operator=(const BundleDownloader&) = delete;
 
@@ -33,7 +37,10 @@ class BundleDownloader {
   std::shared_ptr<BundleFetch> Fetch(const BundleRequestOptions& bundle, const std::string& address, bool reuseFailed);
 
   // Transfers running at once from now on; at least 1.
-  void SetLimit(std::size_t limit) { limit_ = limit < 1 ? 1 : limit; }
+  void SetLimit(std::size_t limit) {
+    limit_ = limit < 1 ? 1 : limit;
+    transfers_.SetLimit(limit_);
+  }
   std::size_t Limit() const { return limit_; }
 
   // Delivers the finishes that have ended, then starts queued fetches while fewer than the limit
@@ -51,6 +58,8 @@ class BundleDownloader {
   std::deque<std::weak_ptr<BundleFetch>> queued_;
   // The fetches started here that were running when last looked at: at most the limit.
   std::vector<std::weak_ptr<BundleFetch>> started_;
+  // The transfers go after the finisher and after every fetch it holds.
+  BundleTransfers transfers_;
   // Last, so it goes first: its workers are joined and the fetches it still holds let go while
   // everything they refer to is there.
   BundleFinisher finisher_;

@@ -15,6 +15,8 @@
 #include "platform/core/UniqueFd.h"
 #include "platform/core/FileIo.h"
 #include "platform/core/Settings.h"
+#include "platform/assets/BundleTransfers.h"
+#include "platform/web/CurlOptionCheck.h"
 #include "platform/web/WebService.h"
 
 namespace {
@@ -50,19 +52,19 @@ bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t
 
 void BundleFetch::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
 
-BundleFetch::BundleFetch(WebService& web, BundleFinisher& finisher, const BundleCache& cache,
+BundleFetch::BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, const BundleCache& cache,
                          BundleRequestOptions bundle, std::string address)
-    : web_(web), finisher_(finisher), cache_(cache), bundle_(std::move(bundle)), address_(std::move(address)) {}
+    : transfers_(transfers), finisher_(finisher), cache_(cache), bundle_(std::move(bundle)), address_(std::move(address)) {}
 
 BundleFetch::~BundleFetch() { StopTransfer(); }
 
 std::int64_t BundleFetch::DownloadedBytes() const {
-  return phase_ == Phase::Succeeded ? bundle_.BundleSize : onDisk_;
+  return phase_ == Phase::Succeeded ? bundle_.BundleSize : onDisk_.load();
 }
 
 void BundleFetch::StopTransfer() {
   if (easy_) {
-    web_.RemoveExternal(easy_.get());
+    transfers_.Remove(easy_.get());
     easy_.reset();
   }
   if (partial_) {
@@ -137,10 +139,7 @@ void BundleFetch::Begin() {
   const std::string range = std::to_string(resumedFrom_) + "-";
   // Larger reads per call: fewer wake-ups and writes per bundle on a fast link.
   constexpr long RECEIVE_BUFFER = 256 * 1024;
-  CURLcode rc = CURLE_OK;
-  const auto check = [&rc](CURLcode result) {
-    if (rc == CURLE_OK) rc = result;
-  };
+  CurlOptionCheck check;
   check(static_cast<CURLcode>(WebService::ApplyTransferRules(easy, address_, limits)));
   // An error status ends the transfer before its body could reach the partial file.
   check(curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L));
@@ -151,14 +150,14 @@ void BundleFetch::Begin() {
   check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
   check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER));
   if (resumedFrom_ > 0) check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()));
-  if (rc != CURLE_OK) {
-    Fail(curl_easy_strerror(rc));
+  if (!check.Ok()) {
+    Fail(check.Text());
     return;
   }
   // The completion may outlive this fetch inside the pump's list: it holds it weakly.
   std::weak_ptr<BundleFetch> weak = weak_from_this();
   try {
-    web_.AddExternal(easy, [weak](int result) {
+    transfers_.Add(easy, [weak](int result) {
       if (auto self = weak.lock()) self->OnDone(result);
     });
   } catch (const std::runtime_error& e) {

@@ -2,14 +2,18 @@
 // The download of one bundle into the cache: written to its partial file as it arrives (which the
 // finisher digests behind the writes), resumed with an HTTP range request when a partial file is
 // there, checked against the catalog's size, then handed to the finisher, which checks its
-// SHA-256, flushes it and only then renames it into the cache. Shared by every operation that
+// SHA-256 and only then renames it into the cache (the cache's record makes it durable later). Shared by every operation that
 // needs the bundle; the last owner letting go stops a running transfer and keeps the partial file.
 // While it is finishing, the finisher owns it too, so that no second download of the bundle can
 // start on the same partial file meanwhile.
 //
-// Frame thread only. The transfer is driven by the engine's WebService pump, and the finish by
-// the finisher; both must outlive this object (the asset service makes sure of that).
+// Frame thread, except the body and header callbacks: they run on the transfer thread while the
+// transfer runs, and only they touch the response fields then (the frame thread reads the byte
+// count only); once the completion is delivered or the transfer removed, all is the frame
+// thread's again. The transfers and the finisher must outlive this object (the asset service
+// makes sure of that).
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,14 +22,14 @@
 #include "platform/assets/BundleFinisher.h"
 #include "platform/assets/ResourceLocation.h"
 
-class WebService;
+class BundleTransfers;
 
 class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
  public:
   // Finishing: every byte is on the disk, the finisher checks and stores it.
   enum class Phase { Queued, Running, Finishing, Succeeded, Failed };
 
-  BundleFetch(WebService& web, BundleFinisher& finisher, const BundleCache& cache, BundleRequestOptions bundle,
+  BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, const BundleCache& cache, BundleRequestOptions bundle,
               std::string address);
   ~BundleFetch();
   BundleFetch(const BundleFetch&) = delete;
@@ -65,7 +69,7 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   void Fail(const std::string& reason);
   void StopTransfer();
 
-  WebService& web_;
+  BundleTransfers& transfers_;
   BundleFinisher& finisher_;
   const BundleCache& cache_;
   BundleRequestOptions bundle_;
@@ -74,7 +78,8 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   std::string error_;
 
   std::shared_ptr<BundleFinisher::Stream> partial_;  // the open partial file, while it is written
-  std::int64_t onDisk_ = 0;                          // bytes in it
+  // Bytes in it. Written by the transfer thread while the transfer runs, read by the frame thread.
+  std::atomic<std::int64_t> onDisk_{0};
   std::int64_t resumedFrom_ = 0;  // the range start asked for; 0 for a full request
   bool bodyStarted_ = false;
   bool discardPartial_ = false;   // its bytes cannot belong to this bundle

@@ -26,7 +26,7 @@ std::string Reason(const std::string& what, const std::string& path, int error) 
 }
 
 // Asks the system to start writing the range to the disk now, without waiting for it, so that the
-// final flush finds little left to do. Only a hint: the flush reports any real write error.
+// record's later flush finds little left to do. Only a hint: that flush reports any real error.
 void StartWriteOut(int fd, std::int64_t from, std::int64_t length) {
 #if defined(__linux__)
   ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);

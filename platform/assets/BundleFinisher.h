@@ -1,15 +1,15 @@
 #pragma once
 // Finishes downloaded bundles on worker threads. Between a bundle's last byte and its use come
-// steps that block for milliseconds each (the SHA-256 over the file, flushing it to the disk, the
-// rename into the cache); on the frame thread they stalled the web pump, and every other transfer
-// with it, once per bundle. Most of that work is done while the bundle still arrives: a worker
-// digests the partial file behind the frame thread's writes and starts their write-out to the
-// disk, so that once the last byte is in, only the tail and the final flush are left.
+// steps that block for milliseconds each (the SHA-256 over the file, the rename into the cache);
+// on the frame thread they stalled every transfer with them, once per bundle. Most of that work
+// is done while the bundle still arrives: a worker digests the partial file behind the writes and
+// starts their write-out to the disk, so that once the last byte is in, only the tail is left.
+// Nothing is flushed per bundle: the cache's record makes renamed bundles durable in batches.
 //
 // Open, Written, Emptied, Abandon, Submit and Deliver are for the frame thread. The outcome of a
 // submitted finish is handed to its completion there, in a later Deliver, exactly once, unless
 // this object goes first. Destruction (on the frame thread) waits for the workers' current steps:
-// a finish that has begun to flush and rename ends as it would have (a bundle that checked out is
+// a finish that has begun to rename ends as it would have (a bundle that checked out is
 // in the cache); one not begun is dropped, and its partial file stays on the disk for a later
 // download to finish without a transfer. Their completions never run and are destroyed there, on
 // the frame thread. Besides the finisher's own queues, the workers touch only the streams they
@@ -36,7 +36,7 @@ class WebService;
 
 class BundleFinisher {
  public:
-  // The workers mostly wait for the disk; a few of them let the flushes of several bundles overlap.
+  // The workers mostly wait for the disk; a few of them let the digests of several bundles overlap.
   static constexpr std::size_t DEFAULT_THREADS = 4;
   // A worker takes up a stream once this much more has been written since its last turn: large
   // reads for the digest, and write-out started in pieces the disk handles well.
@@ -46,7 +46,7 @@ class BundleFinisher {
   struct Target {
     std::string partialPath;
     std::string bundlePath;    // its place in the cache once it checks out
-    std::string bundleFolder;  // the folder of bundlePath, flushed after the rename
+    std::string bundleFolder;  // the folder of bundlePath
     std::string sha256;        // the catalog's digest, lower-case hex
     std::int64_t size = 0;     // the catalog's size
     // Told of the bundle once it is renamed into the cache (it makes the bundle durable later).
@@ -105,7 +105,7 @@ class BundleFinisher {
   void Emptied(Stream& stream);
   // The stream will not be submitted (its transfer failed or was dropped): workers leave it.
   void Abandon(Stream& stream);
-  // Every byte is written: checks it against the target, flushes and renames it. std::system_error
+  // Every byte is written: checks it against the target and renames it into the cache. std::system_error
   // when no worker thread can be started; the stream is then dropped and `done` never runs.
   void Submit(std::shared_ptr<Stream> stream, Target target, Completion done);
   // Runs the completions of the finishes that have ended since the last call, in the order they

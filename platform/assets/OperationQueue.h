@@ -21,7 +21,6 @@ class OperationQueue {
 
   // Delivers what was queued before this call; what callbacks queue waits for the next call.
   void Deliver();
-  bool HasWork() const { return !finished_.empty() || !late_.empty(); }
 
  private:
   std::vector<std::shared_ptr<AsyncOperationState>> finished_;

@@ -1,5 +1,7 @@
 #include "platform/assets/PathRules.h"
 
+#include "platform/core/FileAddress.h"
+
 #include <cctype>
 
 namespace {
@@ -56,7 +58,4 @@ bool PathRules::IsSha256Hex(std::string_view text) {
   return true;
 }
 
-std::string PathRules::LocalPathOf(const std::string& address) {
-  if (StartsWithNoCase(address, "file://")) return address.substr(7);
-  return address;
-}
+std::string PathRules::LocalPathOf(const std::string& address) { return FileAddress::PathOf(address); }

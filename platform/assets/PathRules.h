@@ -21,6 +21,6 @@ class PathRules {
   // 64 hexadecimal digits, either case.
   static bool IsSha256Hex(std::string_view text);
 
-  // The local file an address names: "file://" prefix removed, a plain path kept as it is.
+  // The local file an address names (FileAddress's rule: "file://", "file://localhost", plain).
   static std::string LocalPathOf(const std::string& address);
 };

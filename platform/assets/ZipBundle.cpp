@@ -48,13 +48,3 @@ std::optional<std::string> ZipBundle::Read(const std::string& entryName) const {
   return bytes;
 }
 
-std::vector<std::string> ZipBundle::EntryNames() const {
-  auto* archive = static_cast<zip_t*>(archive_.get());
-  std::vector<std::string> names;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-    if (name != nullptr) names.emplace_back(name);
-  }
-  return names;
-}

@@ -14,7 +14,6 @@ class ZipBundle {
   // The entry's bytes, by exact name; nullopt when the archive has no such entry.
   // std::runtime_error when it is there but cannot be read (a damaged archive, a bad checksum).
   std::optional<std::string> Read(const std::string& entryName) const;
-  std::vector<std::string> EntryNames() const;
 
  private:
   struct ArchiveClose {

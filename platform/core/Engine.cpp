@@ -211,6 +211,19 @@ void Engine::ResumeDue(bool endOfFrame) {
   }
 }
 
+std::size_t Engine::ResumeFinishedOperationWaits() {
+  std::size_t resumed = 0;
+  const std::vector<std::shared_ptr<RoutineRecord>> snapshot = routines_;
+  for (const auto& record : snapshot) {
+    if (!record->handle || record->status->done || record->running) continue;
+    const RoutineWait& wait = record->handle.promise().wait;
+    if (wait.kind != RoutineWait::Kind::Operation || !wait.resumeInCompletions || !wait.isDone || !wait.isDone()) continue;
+    Resume(*record);
+    ++resumed;
+  }
+  return resumed;
+}
+
 void Engine::SweepRoutines() {
   std::vector<std::shared_ptr<RoutineRecord>> keep;
   std::vector<std::shared_ptr<RoutineRecord>> ended;

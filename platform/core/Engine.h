@@ -54,6 +54,11 @@ class Engine {
   void RunFrame();
   Clock& clock() const { return *clock_; }
 
+  // For the Completions phase: routines waiting (Promptly) for an operation that is done now resume at once
+  // instead of in the next frame's routine phase, so a chain of operations that finish without
+  // waiting for the network does not cost a frame per step. Returns how many resumed.
+  std::size_t ResumeFinishedOperationWaits();
+
   // Destruction: the object (and for scene objects, its subtree) is missing to every handle at
   // once; its Disabled/Destroying steps run and it is freed in the deferred-destruction phase.
   void Destroy(Object* object);

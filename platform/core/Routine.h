@@ -32,6 +32,13 @@ concept AwaitableOperation = requires(const T& op) {
   { op.IsDone() } -> std::convertible_to<bool>;
 };
 
+// Awaits an operation like `co_await op`, but resumes in the Completions phase that finishes it
+// (Engine::ResumeFinishedOperationWaits) instead of waiting for the next frame's routine phase.
+template <AwaitableOperation Op>
+struct Promptly {
+  Op operation;
+};
+
 // What a suspended routine waits for; the engine reads it to decide when to resume.
 struct RoutineWait {
   enum class Kind { NextFrame, GameTime, RealTime, EndOfFrame, Operation };
@@ -39,6 +46,7 @@ struct RoutineWait {
   double until = 0;
   std::int64_t suspendedInFrame = 0;
   std::function<bool()> isDone;
+  bool resumeInCompletions = false;  // Promptly: may resume as soon as the operation is done
 };
 
 class Routine {
@@ -76,6 +84,13 @@ class Routine {
       RoutineWait w = MakeWait(RoutineWait::Kind::Operation, 0);
       w.isDone = [copy = op]() { return static_cast<bool>(copy.IsDone()); };
       return {this, std::move(w)};
+    }
+
+    template <AwaitableOperation Op>
+    WaitAwaiter await_transform(const Promptly<Op>& prompt) {
+      WaitAwaiter awaiter = await_transform(prompt.operation);
+      awaiter.wait.resumeInCompletions = true;
+      return awaiter;
     }
 
    private:

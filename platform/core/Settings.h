@@ -56,7 +56,7 @@ class Settings {
   double GetSeconds(const std::string& name) const;
   // A decimal integer from `min` to `max` such as "8" (no sign, no spaces); SettingsError naming
   // the setting and the range otherwise.
-  std::int64_t GetInteger(const std::string& name, std::int64_t min, std::int64_t max) const;
+  [[nodiscard]] std::int64_t GetInteger(const std::string& name, std::int64_t min, std::int64_t max) const;
   // "option", "environment" or "default".
   std::string Source(const std::string& name) const;
 

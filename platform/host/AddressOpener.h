@@ -7,7 +7,7 @@
 class AddressOpener {
  public:
   // True when the opener was started. A refused address or a failed start is logged as an error.
-  static bool Open(const std::string& address);
+  [[nodiscard]] static bool Open(const std::string& address);
   // The check alone: an http or https address without spaces or control characters.
-  static bool IsOpenable(const std::string& address);
+  [[nodiscard]] static bool IsOpenable(const std::string& address);
 };

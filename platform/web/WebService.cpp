@@ -1,5 +1,8 @@
 #include "platform/web/WebService.h"
 
+#include "platform/core/FileAddress.h"
+#include "platform/web/CurlOptionCheck.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -45,14 +48,7 @@ std::string SchemeOf(const std::string& url) {
   return scheme;
 }
 
-// "file://" addresses are built by prefixing a path, so the rest is taken as it stands, without
-// percent-decoding: a path with a space or a '%' in it reads the file it names.
-std::string FilePathOf(const std::string& url, const std::string& scheme) {
-  if (scheme.empty()) return url;
-  std::string path = url.substr(scheme.size() + 3);
-  if (path.rfind("localhost/", 0) == 0) path.erase(0, 9);
-  return path;
-}
+std::string FilePathOf(const std::string& url, const std::string&) { return FileAddress::PathOf(url); }
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -93,10 +89,7 @@ WebService::TransferLimits WebService::TransferLimits::FromSettings() {
 
 int WebService::ApplyTransferRules(void* handle, const std::string& url, const TransferLimits& limits) {
   CURL* easy = static_cast<CURL*>(handle);
-  CURLcode rc = CURLE_OK;
-  const auto check = [&rc](CURLcode result) {
-    if (rc == CURLE_OK) rc = result;
-  };
+  CurlOptionCheck check;
   check(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
   check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
   check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
@@ -110,7 +103,7 @@ int WebService::ApplyTransferRules(void* handle, const std::string& url, const T
   // A server that stops sending fails the transfer instead of keeping it forever.
   check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
   check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds));
-  return rc;
+  return static_cast<int>(check.Result());
 }
 
 namespace {
@@ -142,8 +135,6 @@ WebService::~WebService() {
     keep(Abort(*state));
   }
   transfers_.clear();
-  for (auto& [easy, done] : external_) curl_multi_remove_handle(multi_.get(), easy);
-  const auto external = std::move(external_);
   for (auto& state : staged_) keep(Abort(*state));
   // Whatever these own goes only now: a callback may hold the last handle of another request, and
   // that request must find the service already unreachable and its transfer already gone.
@@ -187,10 +178,7 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
     Stage(state, "cannot create a web transfer");
     return;
   }
-  CURLcode rc = CURLE_OK;
-  const auto check = [&rc](CURLcode result) {
-    if (rc == CURLE_OK) rc = result;
-  };
+  CurlOptionCheck check;
   State* user = state.get();
   check(static_cast<CURLcode>(ApplyTransferRules(easy, state->url, limits)));
   check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state->errorBuffer.data()));
@@ -202,9 +190,9 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
     check(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state->postBody.size())));
     check(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, state->postBody.c_str()));
   }
-  if (rc != CURLE_OK) {
+  if (!check.Ok()) {
     state->easy.reset();
-    Stage(state, curl_easy_strerror(rc));
+    Stage(state, check.Text());
     return;
   }
   const CURLMcode added = curl_multi_add_handle(multi_.get(), easy);
@@ -215,17 +203,6 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
   }
   state->phase = State::Phase::Transfer;
   transfers_[easy] = user;
-}
-
-void WebService::AddExternal(void* easy, ExternalDone done) {
-  if (easy == nullptr || !done) throw std::invalid_argument("an external transfer needs a handle and a completion");
-  const CURLMcode added = curl_multi_add_handle(multi_.get(), easy);
-  if (added != CURLM_OK) throw std::runtime_error(std::string("web transfer pump: ") + curl_multi_strerror(added));
-  external_[easy] = std::move(done);
-}
-
-void WebService::RemoveExternal(void* easy) {
-  if (external_.erase(easy) != 0) curl_multi_remove_handle(multi_.get(), easy);
 }
 
 void WebService::Hold(const std::shared_ptr<State>& state) { held_.emplace(state.get(), state); }
@@ -266,7 +243,7 @@ std::vector<WebRequest::Callback> WebService::Abort(State& state) {
 }
 
 void WebService::WaitForActivity(int maxMilliseconds) {
-  const bool nothingInFlight = transfers_.empty() && external_.empty() && outsideWork_ == 0;
+  const bool nothingInFlight = transfers_.empty() && outsideWork_ == 0;
   if (maxMilliseconds <= 0 || nothingInFlight || !staged_.empty() || !late_.empty()) return;
   const CURLMcode rc = curl_multi_poll(multi_.get(), nullptr, 0, maxMilliseconds, nullptr);
   if (rc != CURLM_OK) throw std::runtime_error(std::string("waiting for web transfers: ") + curl_multi_strerror(rc));
@@ -349,8 +326,7 @@ void WebService::Pump() {
   late_.clear();
   for (const auto& state : finished) state->phase = State::Phase::Done;
 
-  std::vector<std::pair<ExternalDone, int>> externalDone;
-  if (!transfers_.empty() || !external_.empty()) {
+  if (!transfers_.empty()) {
     int running = 0;
     const CURLMcode rc = curl_multi_perform(multi_.get(), &running);
     if (rc != CURLM_OK) Log::Error(std::string("web transfers: ") + curl_multi_strerror(rc));
@@ -360,12 +336,6 @@ void WebService::Pump() {
       // The message is gone once its handle is removed: take what is needed first.
       void* easy = message->easy_handle;
       const CURLcode result = message->data.result;
-      if (const auto ext = external_.find(easy); ext != external_.end()) {
-        curl_multi_remove_handle(multi_.get(), easy);
-        externalDone.emplace_back(std::move(ext->second), static_cast<int>(result));
-        external_.erase(ext);
-        continue;
-      }
       const auto it = transfers_.find(easy);
       if (it == transfers_.end()) continue;
       State& state = *it->second;
@@ -380,13 +350,6 @@ void WebService::Pump() {
     Invoke(state, callback);
   }
   for (const auto& state : finished) Deliver(state);
-  for (const auto& [done, result] : externalDone) {
-    try {
-      done(result);
-    } catch (const std::exception& e) {
-      Log::Exception(e.what(), "in the completion of an external web transfer");
-    }
-  }
 }
 
 void WebService::Deliver(const std::shared_ptr<State>& state) {

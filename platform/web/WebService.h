@@ -61,14 +61,6 @@ class WebService : public EngineService {
   }
   void Wake();
 
-  // Transfers that another service configures itself (its own body handling, ranges) on a
-  // transfer-library easy handle it keeps owning. The pump drives the handle and, once it ends,
-  // detaches it and calls `done` with the library's result code, in the Completions phase.
-  // std::runtime_error when the pump refuses the handle. Remove a handle before freeing it;
-  // removing detaches it without calling `done`, and is a no-op for one already finished.
-  using ExternalDone = std::function<void(int result)>;
-  void AddExternal(void* easy, ExternalDone done);
-  void RemoveExternal(void* easy);
 
  private:
   friend class WebRequest;
@@ -105,7 +97,6 @@ class WebService : public EngineService {
   // Not owning: a state leaves this table before it is destroyed (State::~State).
   std::unordered_map<void*, State*> transfers_;
   std::unordered_map<const State*, std::shared_ptr<State>> held_;
-  std::unordered_map<void*, ExternalDone> external_;
   std::vector<std::shared_ptr<State>> staged_;
   // Callbacks attached after their request was done; a null state stands for the empty handle.
   std::vector<std::pair<std::shared_ptr<State>, WebRequest::Callback>> late_;

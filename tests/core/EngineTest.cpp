@@ -379,3 +379,141 @@ TEST(Delegates, DifferentCallablesNeverShareAnIdentity) {
   EXPECT_EQ(calls, 2) << "removing b left both copies of a";
 }
 }  // namespace
+
+namespace {
+
+// ---- failures around destruction and scene building
+
+class SelfDestroyer : public Component {
+  SHELL_OBJECT_TYPE(SelfDestroyer)
+
+ public:
+  bool immediate = false;
+  bool destroyOnTick = false;
+
+  Routine DestroyThenThrow() {
+    co_await NextFrame{};
+    if (immediate) {
+      Engine::Current().DestroyImmediate(&sceneObject());
+    } else {
+      Engine::Current().Destroy(&sceneObject());
+    }
+    throw std::runtime_error("thrown after destroying its own object");
+  }
+
+ protected:
+  void Tick() override {
+    if (destroyOnTick) Engine::Current().DestroyImmediate(this);
+  }
+};
+
+const TypeInfo& SelfDestroyer::StaticType() {
+  static const TypeInfo& type = TypeRegistry::Instance().Define<SelfDestroyer, Component>("SelfDestroyer").Done();
+  return type;
+}
+
+struct ExceptionLines {
+  std::vector<std::string> lines;
+  Log::Handler handler{[this](const std::string& text, const std::string& stack, LogType type) {
+    if (type == LogType::Exception) lines.push_back(text + " | " + stack);
+  }};
+  ExceptionLines() { Log::Hook().Add(handler); }
+  ~ExceptionLines() { Log::Hook().Remove(handler); }
+};
+
+TEST(EngineFailures, ARoutineThatDestroysItsObjectAndThrowsIsReportedByItsType) {
+  for (const bool immediate : {false, true}) {
+    SCOPED_TRACE(immediate ? "DestroyImmediate" : "Destroy");
+    TestEngine t;
+    SceneObject* o = SceneObject::Create("obj");
+    auto* c = o->AddComponent<SelfDestroyer>();
+    c->immediate = immediate;
+    const Handle<SceneObject> handle(o);
+    c->StartRoutine(c->DestroyThenThrow());
+    ExceptionLines log;
+    t.Step();
+    t.Step();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("in a routine of SelfDestroyer"), std::string::npos) << log.lines[0];
+    if (immediate) {
+      // Freeing the object under its own running routine is refused; the routine's error says so.
+      EXPECT_NE(log.lines[0].find("cannot destroy a SceneObject immediately"), std::string::npos) << log.lines[0];
+      EXPECT_TRUE(handle) << "the refused destroy left the object alone";
+    } else {
+      EXPECT_NE(log.lines[0].find("thrown after destroying"), std::string::npos) << log.lines[0];
+      EXPECT_FALSE(handle);
+    }
+  }
+}
+
+TEST(EngineFailures, ACallbackCannotFreeItsOwnComponentImmediately) {
+  TestEngine t;
+  auto* c = SceneObject::Create("obj")->AddComponent<SelfDestroyer>();
+  const Handle<Component> handle(c);
+  c->destroyOnTick = true;
+  ExceptionLines log;
+  t.Step();
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_NE(log.lines[0].find("use Destroy"), std::string::npos) << log.lines[0];
+  EXPECT_TRUE(handle);
+  c->destroyOnTick = false;
+  Engine::Current().DestroyImmediate(c);  // outside its callbacks it goes at once
+  EXPECT_FALSE(handle);
+}
+
+TEST(EngineFailures, AThrowingSceneBuilderIsLoggedAndTheEngineGoesOn) {
+  Engine::RegisterScene("BrokenScene", [] {
+    SceneObject::Create("built before the failure");
+    throw std::runtime_error("the builder failed");
+  });
+  TestEngine t;
+  ExceptionLines log;
+  Engine::Current().LoadSceneNow("BrokenScene");
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("the builder failed"), std::string::npos);
+  EXPECT_NE(log.lines[0].find("in the builder of the scene 'BrokenScene'"), std::string::npos);
+  EXPECT_EQ(Engine::Current().ActiveSceneName(), "BrokenScene");
+  auto* recorder = SceneObject::Create("later")->AddComponent<Recorder>();
+  recorder->label = "later";
+  t.Step();
+  EXPECT_THAT(t.TakeJournal(), ::testing::Contains("later:Tick"));
+}
+
+}  // namespace
+
+namespace {
+
+class PromptWaiter : public Component {
+ public:
+  std::vector<std::string> log;
+  Routine Waits(Flag flag, bool prompt) {
+    if (prompt) {
+      const Promptly<Flag> wait{flag};
+      co_await wait;
+    } else {
+      co_await flag;
+    }
+    log.push_back("resumed");
+  }
+};
+
+TEST(EngineRoutines, PromptWaitsResumeAsSoonAsTheirOperationIsDone) {
+  TestEngine t;
+  auto* c = SceneObject::Create("obj")->AddComponent<PromptWaiter>();
+  t.Step();
+  Flag promptFlag;
+  Flag plainFlag;
+  c->StartRoutine(c->Waits(promptFlag, true));
+  auto* other = SceneObject::Create("other")->AddComponent<PromptWaiter>();
+  other->StartRoutine(other->Waits(plainFlag, false));
+  EXPECT_EQ(Engine::Current().ResumeFinishedOperationWaits(), 0u) << "nothing is done yet";
+  *promptFlag.done = true;
+  *plainFlag.done = true;
+  EXPECT_EQ(Engine::Current().ResumeFinishedOperationWaits(), 1u);
+  EXPECT_EQ(c->log.size(), 1u) << "resumed without a frame";
+  EXPECT_TRUE(other->log.empty()) << "a plain wait keeps to the routine phase";
+  t.Step();
+  EXPECT_EQ(other->log.size(), 1u);
+}
+
+}  // namespace

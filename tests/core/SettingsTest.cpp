@@ -207,6 +207,27 @@ TEST(SettingsTest, FlagOptionsNeedNoValueAndTakeNoNextArgument) {
   EXPECT_TRUE(fromEnv.GetFlag("verbose"));
 }
 
+TEST(SettingsTest, IntegersMustBeWholeNumbersInTheirRange) {
+  EnvironmentVariable wait("SHELL_WAIT");
+  const std::vector<std::pair<std::string, std::int64_t>> good = {{"0", 0}, {"8", 8}, {"64", 64}, {"007", 7}};
+  for (const auto& [text, number] : good) {
+    Settings settings(TestSpecs());
+    settings.Set("wait", text);
+    EXPECT_EQ(settings.GetInteger("wait", 0, 64), number) << text;
+  }
+  const std::vector<std::string> bad = {"", "abc", "65", "-1", "+3", " 3", "3 ", "1.5", "1e2", std::string(30, '9')};
+  for (const std::string& text : bad) {
+    Settings settings(TestSpecs());
+    settings.Set("wait", text);
+    try {
+      (void)settings.GetInteger("wait", 0, 64);
+      ADD_FAILURE() << "accepted '" << text << "'";
+    } catch (const SettingsError& e) {
+      EXPECT_NE(std::string(e.what()).find("must be a whole number from 0 to 64"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(SettingsTest, SecondsMustBeAPlainNonNegativeNumber) {
   EnvironmentVariable wait("SHELL_WAIT");
   const std::vector<std::pair<std::string, double>> good = {

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "net/CCircularBuffer.h"
 #include "net/NetFrame.h"
 #include "net/UserheartV2.h"
+#include "platform/core/FileIo.h"
+#include "platform/core/UniqueFd.h"
 
 extern char** environ;
 
@@ -187,6 +190,11 @@ class ServeProcess {
   pid_t pid_ = -1;
   int out_ = -1;
   int port_ = 0;
+
+ public:
+  int Port() const { return port_; }
+
+ private:
   std::string buffer_;
 };
 
@@ -362,6 +370,58 @@ TEST_F(ServeTool, ContentFilesAndByteRanges) {
   const auto unserved = none->Get("/content/Bundles/x.bundle");
   ASSERT_TRUE(unserved);
   EXPECT_EQ(unserved->status, 404);
+}
+
+TEST_F(ServeTool, OneConnectionCarriesManyRequestsAndBurstsOfConnectsAreQueued) {
+  Write("content/Bundles/x.bundle", Pattern(1000));
+  auto serve = Start({"--content", (dir_ / "content").string()});
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(serve->Port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string request = "GET /content/Bundles/x.bundle HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  int answered = 0;
+  std::string pending;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(FileIo::WriteAll(fd.get(), request)) << "the connection was closed after " << answered << " requests";
+    // One whole answer: its head, then the 1000 bytes it announces.
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+      const std::size_t head = pending.find("\r\n\r\n");
+      if (head != std::string::npos && pending.size() >= head + 4 + 1000) {
+        EXPECT_EQ(pending.rfind("HTTP/1.1 200", 0), 0u) << pending.substr(0, 80);
+        EXPECT_EQ(pending.find("Connection: close"), std::string::npos) << "closed after " << i + 1 << " requests";
+        pending.erase(0, head + 4 + 1000);
+        ++answered;
+        break;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd readable{fd.get(), POLLIN, 0};
+      ASSERT_GT(::poll(&readable, 1, static_cast<int>(std::max<long>(left.count(), 0))), 0) << "no answer to request " << i + 1;
+      char chunk[4096];
+      const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+      ASSERT_GT(got, 0) << "the connection was closed after " << answered << " requests";
+      pending.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  EXPECT_EQ(answered, 20);
+  // The listen queue: `ss` shows a listening socket's backlog as its send queue.
+  const std::string command = "ss -ltnH 'sport = :" + std::to_string(serve->Port()) + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  ASSERT_TRUE(read) << command;
+  std::istringstream fields(line);
+  std::string state;
+  long received = 0;
+  long backlog = 0;
+  fields >> state >> received >> backlog;
+  EXPECT_EQ(state, "LISTEN") << line;
+  EXPECT_GE(backlog, 128) << "more than a handful of simultaneous connects would wait for a retransmit: " << line;
 }
 
 TEST_F(ServeTool, RequestsCannotLeaveTheContentFolder) {

@@ -1,0 +1,142 @@
+#include "platform/assets/BundleTransfers.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/web/WebService.h"
+
+namespace {
+// The longest the thread sleeps without news; adds, removals and stop wake it at once.
+constexpr int POLL_MILLISECONDS = 100;
+}  // namespace
+
+BundleTransfers::BundleTransfers(WebService& web) : web_(web), multi_(curl_multi_init()) {
+  if (multi_ == nullptr) throw std::runtime_error("cannot create the bundle transfer pump");
+}
+
+BundleTransfers::~BundleTransfers() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  if (thread_.joinable()) {
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    thread_.join();
+  }
+  for (std::size_t i = 0; i < waiting_.size(); ++i) web_.RemoveOutsideWork();
+  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void BundleTransfers::SetLimit(std::size_t limit) {
+  {
+    std::lock_guard lock(mutex_);
+    limit_ = std::max<std::size_t>(limit, 1);
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void BundleTransfers::Add(void* easy, Done done) {
+  if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+  waiting_[easy] = std::move(done);
+  web_.AddOutsideWork();
+  {
+    std::lock_guard lock(mutex_);
+    toAdd_.push_back(easy);
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void BundleTransfers::Remove(void* easy) {
+  if (waiting_.erase(easy) == 0) return;
+  web_.RemoveOutsideWork();
+  std::unique_lock lock(mutex_);
+  // Not yet taken up by the thread: it never starts.
+  if (const auto it = std::find(toAdd_.begin(), toAdd_.end(), easy); it != toAdd_.end()) {
+    toAdd_.erase(it);
+  } else {
+    toRemove_.push_back(easy);
+    const std::uint64_t ticket = ++removeAsked_;
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    removed_.wait(lock, [&] { return removeDone_ >= ticket || stopping_; });
+  }
+  // Ended meanwhile: its completion is dropped with it.
+  std::erase_if(ended_, [easy](const std::pair<void*, int>& e) { return e.first == easy; });
+}
+
+void BundleTransfers::Deliver() {
+  std::vector<std::pair<void*, int>> ended;
+  {
+    std::lock_guard lock(mutex_);
+    ended.swap(ended_);
+  }
+  for (const auto& [easy, result] : ended) {
+    const auto it = waiting_.find(easy);
+    if (it == waiting_.end()) continue;
+    const Done done = std::move(it->second);
+    waiting_.erase(it);
+    web_.RemoveOutsideWork();
+    try {
+      done(result);
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), "in the completion of a bundle transfer");
+    }
+  }
+}
+
+void BundleTransfers::Loop() {
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) break;
+      for (void* easy : toRemove_) {
+        if (running_.erase(easy) != 0) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
+      }
+      toRemove_.clear();
+      std::size_t taken = 0;
+      while (taken < toAdd_.size() && running_.size() < limit_) {
+        void* easy = toAdd_[taken++];
+        if (curl_multi_add_handle(multi, static_cast<CURL*>(easy)) == CURLM_OK) {
+          running_.insert(easy);
+        } else {
+          ended_.emplace_back(easy, static_cast<int>(CURLE_FAILED_INIT));
+        }
+      }
+      toAdd_.erase(toAdd_.begin(), toAdd_.begin() + static_cast<std::ptrdiff_t>(taken));
+      removeDone_ = removeAsked_;
+    }
+    removed_.notify_all();
+    int still = 0;
+    curl_multi_perform(multi, &still);
+    bool anyEnded = false;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* easy = message->easy_handle;
+      const int result = static_cast<int>(message->data.result);
+      curl_multi_remove_handle(multi, easy);
+      running_.erase(easy);
+      std::lock_guard lock(mutex_);
+      ended_.emplace_back(easy, result);
+      anyEnded = true;
+    }
+    if (anyEnded) {
+      web_.Wake();
+      // A slot came free: the next waiting transfer starts now, not after the poll.
+      std::lock_guard lock(mutex_);
+      if (!toAdd_.empty()) continue;
+    }
+    curl_multi_poll(multi, nullptr, 0, POLL_MILLISECONDS, nullptr);
+  }
+  for (void* easy : running_) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
+  running_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    removeDone_ = removeAsked_;
+  }
+  removed_.notify_all();
+}

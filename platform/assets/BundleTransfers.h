@@ -1,0 +1,64 @@
+#pragma once
+// Bundle transfers on a thread of their own: a curl multi handle pumped there, so that bytes
+// arrive (and are written to the partial files) at the speed of the network whatever the frame
+// rate. Their completions are handed to the frame thread, in Deliver.
+//
+// Add, Remove and Deliver are for the frame thread. An added transfer's callbacks (body, header)
+// run on the transfer thread until it ends or is removed; Remove returns only once none of them
+// runs any more and none will, so the caller may free what they use right after. Destruction
+// stops the thread; transfers still added are dropped without their completion.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class WebService;
+
+class BundleTransfers {
+ public:
+  using Done = std::function<void(int curlResult)>;
+
+  // While transfers are outstanding, the web pump's WaitForActivity waits for them too, and a
+  // completion wakes it; `web` must outlive this object.
+  explicit BundleTransfers(WebService& web);
+  ~BundleTransfers();
+  BundleTransfers(const BundleTransfers&) = delete;
+  BundleTransfers& operator=(const BundleTransfers&) = delete;
+
+  // Transfers that run at once; those added beyond it wait in order and start on the transfer
+  // thread as soon as one ends, without waiting for a frame.
+  void SetLimit(std::size_t limit);
+  // std::runtime_error when the thread cannot be started.
+  void Add(void* easy, Done done);
+  void Remove(void* easy);
+  // Runs the completions of the transfers that ended since the last call.
+  void Deliver();
+
+ private:
+  void Loop();
+
+  WebService& web_;
+  void* multi_ = nullptr;
+  // Frame thread only.
+  std::unordered_map<void*, Done> waiting_;
+
+  std::mutex mutex_;
+  std::condition_variable removed_;
+  // Under mutex_.
+  std::vector<void*> toAdd_;  // waiting to start, in order
+  std::size_t limit_ = 8;
+  std::vector<void*> toRemove_;
+  std::uint64_t removeAsked_ = 0;
+  std::uint64_t removeDone_ = 0;
+  std::vector<std::pair<void*, int>> ended_;
+  bool stopping_ = false;
+  // Transfer thread only.
+  std::unordered_set<void*> running_;
+  std::thread thread_;
+};
