@@ -21,6 +21,8 @@ class IAdapterObject {
   virtual ScriptDomain& Domain() const = 0;
   // Pushes the script instance (a script error when it no longer exists).
   virtual void PushInstance(lua_State* L) const = 0;
+  // The instance's class (identity only), for caching override lookups; nullptr: do not cache.
+  virtual const void* ScriptClass() const { return nullptr; }
 };
 
 class InheritanceAdapter {
