@@ -216,7 +216,16 @@ void PushMetatable(lua_State* L, const TypeInfo& type) {
   PushMembers(L, type, false, type.Name());  // methods, getters, setters
   lua_pushcclosure(L, NewIndexMember, 1);    // setters
   lua_setfield(L, mt, "__newindex");
-  lua_pushcclosure(L, IndexMember, 2);  // methods, getters
+  // Without properties the methods table itself is __index, the VM's fastest lookup; calls on a
+  // destroyed object still fail in the member's own receiver check.
+  lua_pushnil(L);
+  const bool hasGetters = lua_next(L, -2) != 0;
+  if (hasGetters) lua_pop(L, 2);
+  if (hasGetters) {
+    lua_pushcclosure(L, IndexMember, 2);  // methods, getters
+  } else {
+    lua_pop(L, 1);
+  }
   lua_setfield(L, mt, "__index");
   const ScriptFacet& facet = type.Script();
   if (facet.shape == ScriptFacet::Shape::ValueType) {

@@ -58,7 +58,12 @@ template <class T>
 T* CheckObject(lua_State* L, int index) {
   bool destroyed = false;
   Object* object = ToObject(L, index, &destroyed);
-  T* typed = object ? dynamic_cast<T*>(object) : nullptr;
+  T* typed = nullptr;
+  if (object != nullptr) {
+    // The exact type needs no search of the class hierarchy.
+    if constexpr (std::is_final_v<T> || !std::is_polymorphic_v<T>) typed = dynamic_cast<T*>(object);
+    else typed = &object->Type() == &T::StaticType() ? static_cast<T*>(object) : dynamic_cast<T*>(object);
+  }
   if (typed == nullptr) RaiseBadObject(L, index, T::StaticType().Name().c_str(), destroyed);
   return typed;
 }
