@@ -50,6 +50,11 @@ void PushObject(lua_State* L, Object* object);
 // when it holds one whose object is gone.
 Object* ToObject(lua_State* L, int index, bool* destroyed = nullptr);
 bool IsHostRef(lua_State* L, int index);
+inline const HostRef* AsHostRef(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(HostRef)) return nullptr;
+  const auto* ref = static_cast<const HostRef*>(lua_touserdata(L, index));
+  return ref->tag == &HostRef::kTag ? ref : nullptr;
+}
 
 // Raises a script error naming the expected type unless the slot holds a live T.
 [[noreturn]] void RaiseBadObject(lua_State* L, int index, const char* expected, bool destroyed);
