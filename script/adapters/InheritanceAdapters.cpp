@@ -2,6 +2,7 @@
 
 #include "platform/script/ScriptDomain.h"
 #include "script/adapters/EventTriggerAdapter.h"
+#include "script/adapters/ExceptionAdapter.h"
 #include "script/adapters/IComparerAdapter.h"
 #include "script/adapters/ImageAdapter.h"
 
@@ -11,4 +12,5 @@ void RegisterInheritanceAdapters(ScriptDomain& domain) {
   (void)domain.RegisterAdapter(std::make_shared<ImageAdapter>());
   (void)domain.RegisterAdapter(std::make_shared<EventTriggerAdapter>());
   (void)domain.RegisterAdapter(std::make_shared<IComparerAdapter>());
+  (void)domain.RegisterAdapter(std::make_shared<ExceptionAdapter>());
 }
