@@ -2,6 +2,8 @@
 
 #include "platform/script/ScriptDomain.h"
 #include "script/adapters/EventTriggerAdapter.h"
+#include "script/adapters/ExceptionAdapter.h"
+#include "script/adapters/IComparerAdapter.h"
 #include "script/adapters/ImageAdapter.h"
 
 void RegisterInheritanceAdapters(ScriptDomain& domain) {
@@ -9,4 +11,6 @@ void RegisterInheritanceAdapters(ScriptDomain& domain) {
   // ScriptRoutine); the others are registered here in order.
   (void)domain.RegisterAdapter(std::make_shared<ImageAdapter>());
   (void)domain.RegisterAdapter(std::make_shared<EventTriggerAdapter>());
+  (void)domain.RegisterAdapter(std::make_shared<IComparerAdapter>());
+  (void)domain.RegisterAdapter(std::make_shared<ExceptionAdapter>());
 }
