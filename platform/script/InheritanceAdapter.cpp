@@ -20,8 +20,11 @@ namespace script_host {
 namespace {
 // Keeps a non-component adapter object alive as long as its script instance.
 struct CompanionBox {
+  const void* tag;  // tells a companion apart from other userdata a script might store there
   std::shared_ptr<IAdapterObject> object;
+  static const char kTag;
 };
+const char CompanionBox::kTag = 0;
 int CollectCompanion(lua_State* L) {
   static_cast<CompanionBox*>(lua_touserdata(L, 1))->~CompanionBox();
   return 0;
@@ -55,6 +58,19 @@ const InheritanceAdapter* AdapterForClass(lua_State* L, int cls) {
   return found;
 }
 
+std::shared_ptr<IAdapterObject> CompanionOf(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TTABLE) return nullptr;
+  lua_pushliteral(L, "__companion");
+  lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+  std::shared_ptr<IAdapterObject> object;
+  if (lua_type(L, -1) == LUA_TUSERDATA && lua_rawlen(L, -1) == sizeof(CompanionBox) &&
+      static_cast<CompanionBox*>(lua_touserdata(L, -1))->tag == &CompanionBox::kTag) {
+    object = static_cast<CompanionBox*>(lua_touserdata(L, -1))->object;
+  }
+  lua_pop(L, 1);
+  return object;
+}
+
 void CreateCompanion(lua_State* L, int instance, int cls) {
   instance = lua_absindex(L, instance);
   const InheritanceAdapter* adapter = AdapterForClass(L, cls);
@@ -63,7 +79,7 @@ void CreateCompanion(lua_State* L, int instance, int cls) {
   std::shared_ptr<IAdapterObject> object = adapter->CreateAdapterObject(ScriptDomain::From(L));
   if (!object) return;  // component adapters are made when the component is added
   void* memory = lua_newuserdatauv(L, sizeof(CompanionBox), 0);
-  new (memory) CompanionBox{std::move(object)};
+  new (memory) CompanionBox{&CompanionBox::kTag, std::move(object)};
   lua_createtable(L, 0, 1);
   lua_pushcfunction(L, CollectCompanion);
   lua_setfield(L, -2, "__gc");

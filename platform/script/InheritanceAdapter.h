@@ -43,4 +43,6 @@ namespace script_host {
 void CreateCompanion(lua_State* L, int instance, int cls);
 // The adapter for the script class at `cls` (its host base first, then its first interface), or nullptr.
 const InheritanceAdapter* AdapterForClass(lua_State* L, int cls);
+// The adapter object of the script instance at `index` (not a component adapter's), or nullptr.
+std::shared_ptr<IAdapterObject> CompanionOf(lua_State* L, int index);
 }  // namespace script_host

@@ -12,3 +12,4 @@ void BindUiValueTypes();
 void BindUi();
 void BindFlow();
 void BindJsonMapper();
+void BindAdapted();
