@@ -45,14 +45,25 @@ const InheritanceAdapter* AdapterForClass(lua_State* L, int cls) {
   lua_getfield(L, cls, "__hostBase");
   if (const TypeInfo* base = HostTypeOf(L, -1)) found = domain.FindAdapter(*base);
   lua_pop(L, 1);
-  // A host interface, when the class has one, takes the place of the base's adapter.
-  lua_getfield(L, cls, "__interfaces");
-  if (lua_istable(L, -1)) {
-    lua_rawgeti(L, -1, 1);
-    if (const TypeInfo* iface = HostTypeOf(L, -1)) {
-      if (const InheritanceAdapter* a = domain.FindAdapter(*iface)) found = a;
+  // A host interface, when the class or a script base declares one, takes the place of the
+  // base's adapter (a class derived from a comparer class is a comparer too).
+  lua_pushvalue(L, cls);
+  while (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "__interfaces");
+    bool declared = false;
+    if (lua_istable(L, -1)) {
+      lua_rawgeti(L, -1, 1);
+      if (const TypeInfo* iface = HostTypeOf(L, -1)) {
+        declared = true;
+        if (const InheritanceAdapter* a = domain.FindAdapter(*iface)) found = a;
+      }
+      lua_pop(L, 1);
     }
     lua_pop(L, 1);
+    if (declared) break;
+    lua_pushliteral(L, "__base");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
   }
   lua_pop(L, 1);
   return found;
