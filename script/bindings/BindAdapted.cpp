@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/lang/ExceptionReporter.h"
 #include "platform/lang/Lookup.h"
@@ -53,7 +54,10 @@ int Raise(lua_State* L) {
   const std::shared_ptr<Exception> e = LuaArg<std::shared_ptr<Exception>>::Get(L, 1);
   if (!e) return luaL_argerror(L, 1, "an exception expected");
   luaL_traceback(L, L, nullptr, 1);
-  e->SetStackTrace(lua_tostring(L, -1));
+  std::string trace = lua_tostring(L, -1);
+  constexpr std::string_view kHeader = "stack traceback:\n";
+  if (trace.rfind(kHeader, 0) == 0) trace.erase(0, kHeader.size());
+  e->SetStackTrace(std::move(trace));
   lua_pop(L, 1);
   lua_settop(L, 1);
   return lua_error(L);
