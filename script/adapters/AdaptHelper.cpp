@@ -19,9 +19,16 @@ std::string HostNameOf(lua_State* L, const ScriptType& type) {
     name = lua_tostring(L, -1);
   }
   lua_settop(L, cls);
-  if (name.empty() && lua_getfield(L, cls, "__interfaces") == LUA_TTABLE && lua_rawgeti(L, -1, 1) == LUA_TTABLE &&
-      lua_getfield(L, -1, "__name") == LUA_TSTRING) {
-    name = lua_tostring(L, -1);
+  // The first host interface, declared by the class or else by its nearest script base that has one.
+  while (name.empty() && lua_istable(L, cls)) {
+    if (lua_getfield(L, cls, "__interfaces") == LUA_TTABLE && lua_rawgeti(L, -1, 1) == LUA_TTABLE &&
+        lua_getfield(L, -1, "__name") == LUA_TSTRING) {
+      name = lua_tostring(L, -1);
+    }
+    lua_settop(L, cls);
+    lua_pushliteral(L, "__base");
+    lua_rawget(L, cls);
+    lua_replace(L, cls);
   }
   lua_settop(L, top);
   return name;
