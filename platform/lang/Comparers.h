@@ -1,18 +1,12 @@
 #pragma once
-// The comparison interfaces host code sorts and looks things up with. Items are platform values
-// (numbers, strings, host objects, script instances).
+// The comparison interfaces host code sorts and looks things up with, besides IComparer. Items
+// are platform values (numbers, strings, host objects, script instances).
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/core/Comparer.h"
 #include "platform/core/Value.h"
-
-// Orders two values: negative when x comes first, zero when equal, positive when y comes first.
-class IComparer {
- public:
-  virtual ~IComparer() = default;
-  virtual int Compare(const Value& x, const Value& y) = 0;
-};
 
 // A script instance that orders itself against another.
 class IComparableInstance {

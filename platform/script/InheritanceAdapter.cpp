@@ -38,6 +38,8 @@ const TypeInfo* HostTypeOf(lua_State* L, int table) {
 }
 }  // namespace
 
+IAdapterObject* CompanionOf(lua_State* L, int index) { return SharedCompanionOf(L, index).get(); }
+
 const InheritanceAdapter* AdapterForClass(lua_State* L, int cls) {
   cls = lua_absindex(L, cls);
   ScriptDomain& domain = ScriptDomain::From(L);
@@ -69,7 +71,7 @@ const InheritanceAdapter* AdapterForClass(lua_State* L, int cls) {
   return found;
 }
 
-std::shared_ptr<IAdapterObject> CompanionOf(lua_State* L, int index) {
+std::shared_ptr<IAdapterObject> SharedCompanionOf(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TTABLE) return nullptr;
   lua_pushliteral(L, "__companion");
   lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);

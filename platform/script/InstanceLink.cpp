@@ -28,6 +28,10 @@ int ToText(lua_State* L) {
 
 InstanceLink::InstanceLink(ScriptDomain& domain) : domain_(domain.weak_from_this()), linked_(true) {
   lua_State* L = domain.State();
+  if (lua_getmetatable(L, -1)) {
+    class_ = lua_topointer(L, -1);
+    lua_pop(L, 1);
+  }
   PushInstanceTable(L);
   lua_insert(L, -2);
   lua_rawsetp(L, -2, this);

@@ -29,9 +29,11 @@ class InstanceLink : public IAdapterObject {
   ScriptDomain& Domain() const override;
   // A NullReferenceError when the instance has been collected.
   void PushInstance(lua_State* L) const override;
+  const void* ScriptClass() const override { return class_; }
 
  private:
   std::weak_ptr<ScriptDomain> domain_;
+  const void* class_ = nullptr;  // the instance's class table (identity only), fixed at link time
   bool linked_ = false;
 };
 
@@ -70,7 +72,7 @@ struct LuaArg<std::shared_ptr<T>, std::enable_if_t<ScriptAdapted<std::remove_cv_
     std::shared_ptr<LuaScriptValue> instance;
   };
   static U* Cast(lua_State* L, int i, std::shared_ptr<IAdapterObject>* out = nullptr) {
-    std::shared_ptr<IAdapterObject> object = script_host::CompanionOf(L, i);
+    std::shared_ptr<IAdapterObject> object = script_host::SharedCompanionOf(L, i);
     U* typed = dynamic_cast<U*>(object.get());
     if (out != nullptr) *out = std::move(object);
     return typed;

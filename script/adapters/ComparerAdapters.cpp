@@ -1,10 +1,6 @@
 #include "script/adapters/ComparerAdapters.h"
 
 namespace {
-OverrideRecord& CompareRecord() {
-  static OverrideRecord record{"Compare"};
-  return record;
-}
 OverrideRecord& CompareToRecord() {
   static OverrideRecord record{"CompareTo"};
   return record;
@@ -25,11 +21,6 @@ EqualityRecords<C>& ER() {
 }  // namespace
 
 // No host implementation exists behind these members: the record's call answers directly.
-int IComparerAdapterObject::Compare(const Value& x, const Value& y) {
-  if (!Linked()) return 0;
-  return CompareRecord().Call<int>(Domain(), *this, x, y);
-}
-
 int IComparable_1_ILTypeInstanceAdapterObject::CompareTo(const std::shared_ptr<IComparableInstance>& other) {
   if (!Linked()) return 0;
   return CompareToRecord().Call<int>(Domain(), *this, other);

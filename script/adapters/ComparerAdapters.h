@@ -1,5 +1,5 @@
 #pragma once
-// Script comparers, comparables, equatables and equality comparers as host objects. These adapt
+// Script comparables, equatables and equality comparers as host objects. These adapt
 // interfaces and abstract members: a script class that lacks a member answers its default value
 // (0, false).
 #include "platform/script/OverrideRecord.h"
@@ -18,14 +18,6 @@ class InterfaceAdapterOf : public ObjectAdapterOf<Object> {
  private:
   const char* name_;
   const char* adaptorType_;
-};
-
-class IComparerAdapterObject final : public IComparer, public InstanceLink {
- public:
-  IComparerAdapterObject() = default;
-  explicit IComparerAdapterObject(ScriptDomain& domain) : InstanceLink(domain) {}
-  int Compare(const Value& x, const Value& y) override;
-  std::string ToString() const { return script_host::AdapterText(*this); }
 };
 
 class IComparable_1_ILTypeInstanceAdapterObject final : public IComparableInstance, public InstanceLink {
@@ -56,10 +48,6 @@ class EqualityComparerAdapterObject final : public C, public InstanceLink {
   std::string ToString() const { return script_host::AdapterText(*this); }
 };
 
-class IComparerAdapter final : public InterfaceAdapterOf<IComparer, IComparerAdapterObject> {
- public:
-  IComparerAdapter() : InterfaceAdapterOf("IComparerAdapter", "IComparerAdapter.Adapter") {}
-};
 class IComparable_1_ILTypeInstanceAdapter final
     : public InterfaceAdapterOf<IComparableInstance, IComparable_1_ILTypeInstanceAdapterObject> {
  public:

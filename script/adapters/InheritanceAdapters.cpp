@@ -7,6 +7,7 @@
 #include "script/adapters/EventTriggerAdapter.h"
 #include "script/adapters/ExceptionAdapter.h"
 #include "script/adapters/IAsyncStateMachineAdapter.h"
+#include "script/adapters/IComparerAdapter.h"
 #include "script/adapters/ImageAdapter.h"
 
 void RegisterInheritanceAdapters(ScriptDomain& domain) {

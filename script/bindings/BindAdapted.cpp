@@ -67,16 +67,9 @@ std::string Describe(const std::shared_ptr<Exception>& e) { return ExceptionRepo
 std::string ExceptionText(const std::shared_ptr<Exception>& e) { return Need(e, "the exception").ToString(); }
 
 // Sorting and lookups.
-std::vector<Value> Sort(std::vector<Value> items, const std::shared_ptr<IComparer>& comparer) {
-  Sorting::Sort(items, Need(comparer, "the comparer"));
-  return items;
-}
 std::vector<std::shared_ptr<IComparableInstance>> SortComparable(std::vector<std::shared_ptr<IComparableInstance>> items) {
   Sorting::Sort(items);
   return items;
-}
-int BinarySearch(const std::vector<Value>& items, const Value& value, const std::shared_ptr<IComparer>& comparer) {
-  return Sorting::BinarySearch(items, value, Need(comparer, "the comparer"));
 }
 int IndexOfEquatable(const std::vector<std::shared_ptr<IEquatableInstance>>& items,
                      const std::shared_ptr<IEquatableInstance>& target) {
@@ -143,11 +136,8 @@ void Run(StateMachineRunner& r, const std::shared_ptr<IAsyncStateMachine>& machi
 }  // namespace
 
 void BindAdapted() {
-  // The adapted interfaces and bases script classes name: class("Game.ByScore", nil, IComparer).
-  ScriptBinding<IComparer>("IComparer")
-      .Summary("ordering of two values: Compare(x, y) -> integer")
-      .Static<&Sort>("Sort")
-      .Static<&BinarySearch>("BinarySearch");
+  // The adapted interfaces and bases script classes name: class("Game.ByScore", nil, IComparable).
+  // (IComparer and Collections.Sort are bound with the comparer adapter.)
   ScriptBinding<IComparableInstance>("IComparable")
       .Summary("an instance ordered against another: CompareTo(other) -> integer")
       .Static<&SortComparable>("Sort");

@@ -23,6 +23,7 @@ void RegisterBindingTable() {
     BindFlow();
     BindJsonMapper();
     BindAdapted();
+    BindCollections();
   });
 }
 

@@ -13,3 +13,4 @@ void BindUi();
 void BindFlow();
 void BindJsonMapper();
 void BindAdapted();
+void BindCollections();

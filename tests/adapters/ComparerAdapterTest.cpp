@@ -15,12 +15,10 @@ TEST(ComparerAdapters, HostSortCallsTheScriptCompareAndTakesItsResultUnchanged) 
       return (#x - #y) * 1000
     end
     byLength = ByLength.new()
-    sorted = IComparer.Sort({"ccc", "a", "bb", "dddd", "e"}, byLength)
+    sorted = Collections.Sort({"ccc", "a", "bb", "dddd", "e"}, byLength)
     result = table.concat(sorted, ",")
-    at = IComparer.BinarySearch(sorted, "zz", byLength)
   )");
   EXPECT_EQ(Eval(*domain, ""), "a,e,bb,ccc,dddd");  // stable: "a" before "e"
-  EXPECT_EQ(Eval(*domain, "result = at"), "2");
   EXPECT_EQ(Eval(*domain, "result = byLength.calls > 0"), "true");
 
   // Host C++ code holding the comparer sees the same results.
@@ -39,18 +37,18 @@ TEST(ComparerAdapters, AFailingOrInconsistentComparerLosesNoItem) {
     function Random:Compare(x, y) n = (n * 1103515245 + 12345) % 2147483648; return (n % 3) - 1 end
     bad, random = Bad.new(), Random.new()
   )");
-  EXPECT_NE(ErrorOf(*domain, "IComparer.Sort({1, 2}, bad)").find("no order for"), std::string::npos);
+  EXPECT_NE(ErrorOf(*domain, "Collections.Sort({1, 2}, bad)").find("no order for"), std::string::npos);
   // A comparer that is not an ordering still gives every item back exactly once.
   EXPECT_EQ(Eval(*domain, R"(
     local items = {}
     for i = 1, 200 do items[i] = i end
-    local out = IComparer.Sort(items, random)
+    local out = Collections.Sort(items, random)
     local seen, count = {}, 0
     for _, v in ipairs(out) do if not seen[v] then seen[v] = true; count = count + 1 end end
     result = count .. "/" .. #out)"),
             "200/200");
   // A plain table is not a comparer.
-  EXPECT_NE(ErrorOf(*domain, "IComparer.Sort({1}, {})").find("IComparer"), std::string::npos);
+  EXPECT_NE(ErrorOf(*domain, "Collections.Sort({1}, {})").find("IComparer"), std::string::npos);
 }
 
 TEST(ComparerAdapters, ComparablesSortThemselvesAndEquatablesAreFoundByEquals) {
@@ -105,21 +103,22 @@ TEST(ComparerAdapters, EqualityComparersBucketByHashAndConfirmByEquals) {
 
 TEST(ComparerAdapters, TheTextOfAnAdapterObjectIsTheClassNameUnlessOverridden) {
   auto domain = RegisteredDomain(R"(
-    local Plain = class("Game.Sorting.Plain", nil, IComparer)
+    local Plain = class("Game.Sorting.Plain", nil, IComparable)
     local Named = class("Game.Sorting.Named", Plain)
-    function Named:ToString() return "named comparer" end
+    function Named:ToString() return "named comparable" end
     plain, named = Plain.new(), Named.new()
   )");
-  auto plain = std::dynamic_pointer_cast<IComparerAdapterObject>(Global<std::shared_ptr<IComparer>>(*domain, "plain"));
-  auto named = std::dynamic_pointer_cast<IComparerAdapterObject>(Global<std::shared_ptr<IComparer>>(*domain, "named"));
+  using Adapter = IComparable_1_ILTypeInstanceAdapterObject;
+  auto plain = std::dynamic_pointer_cast<Adapter>(Global<std::shared_ptr<IComparableInstance>>(*domain, "plain"));
+  auto named = std::dynamic_pointer_cast<Adapter>(Global<std::shared_ptr<IComparableInstance>>(*domain, "named"));
   ASSERT_TRUE(plain && named);
   EXPECT_EQ(plain->ToString(), "Game.Sorting.Plain");
-  EXPECT_EQ(named->ToString(), "named comparer");
-  // A class without Compare answers 0 (an interface member has no host behaviour to fall back on).
-  EXPECT_EQ(plain->Compare(Value(1), Value(2)), 0);
-  // The script base's Compare is found through the derived class.
-  Eval(*domain, "function Game.Sorting.Plain:Compare(x, y) return 9 end");
-  EXPECT_EQ(named->Compare(Value(1), Value(2)), 9);
+  EXPECT_EQ(named->ToString(), "named comparable");
+  // A class without CompareTo answers 0 (an interface member has no host behaviour to fall back on).
+  EXPECT_EQ(plain->CompareTo(named), 0);
+  // The script base's CompareTo is found through the derived class.
+  Eval(*domain, "function Game.Sorting.Plain:CompareTo(other) return 9 end");
+  EXPECT_EQ(named->CompareTo(plain), 9);
 }
 
 TEST(ComparerAdapters, HostCodeKeepsTheInstanceAliveAndAnUnheldInstanceIsCollected) {
