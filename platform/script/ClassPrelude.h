@@ -54,6 +54,8 @@ function class(fullName, base, ...)
     elseif rawget(base, "__name") ~= nil and types[rawget(base, "__name")] == base then
       cls.__base = base
       cls.__hostBase = rawget(base, "__hostBase")
+      -- A script base that implements a host interface makes this class implement it too.
+      cls.__inheritsInterface = #rawget(base, "__interfaces") > 0 or rawget(base, "__inheritsInterface") == true
       setmetatable(cls, { __index = base })
     else
       error("class: the base of '" .. fullName .. "' is neither a script class nor a bound host class", 2)
@@ -66,7 +68,9 @@ function class(fullName, base, ...)
   end
   function cls.new(...)
     local obj = setmetatable({}, cls)
-    if cls.__hostBase ~= nil or #interfaces > 0 then createHostCompanion(obj, cls) end
+    if cls.__hostBase ~= nil or #interfaces > 0 or rawget(cls, "__inheritsInterface") then
+      createHostCompanion(obj, cls)
+    end
     local ctor = cls.ctor
     if ctor ~= nil then ctor(obj, ...) end
     return obj

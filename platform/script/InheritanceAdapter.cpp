@@ -20,8 +20,11 @@ namespace script_host {
 namespace {
 // Keeps a non-component adapter object alive as long as its script instance.
 struct CompanionBox {
+  const void* tag;  // tells a companion apart from other userdata a script might store there
   std::shared_ptr<IAdapterObject> object;
+  static const char kTag;
 };
+const char CompanionBox::kTag = 0;
 int CollectCompanion(lua_State* L) {
   static_cast<CompanionBox*>(lua_touserdata(L, 1))->~CompanionBox();
   return 0;
@@ -35,15 +38,7 @@ const TypeInfo* HostTypeOf(lua_State* L, int table) {
 }
 }  // namespace
 
-IAdapterObject* CompanionOf(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TTABLE) return nullptr;
-  IAdapterObject* found = nullptr;
-  if (lua_getfield(L, index, "__companion") == LUA_TUSERDATA && lua_rawlen(L, -1) == sizeof(CompanionBox)) {
-    found = static_cast<CompanionBox*>(lua_touserdata(L, -1))->object.get();
-  }
-  lua_pop(L, 1);
-  return found;
-}
+IAdapterObject* CompanionOf(lua_State* L, int index) { return SharedCompanionOf(L, index).get(); }
 
 const InheritanceAdapter* AdapterForClass(lua_State* L, int cls) {
   cls = lua_absindex(L, cls);
@@ -52,17 +47,41 @@ const InheritanceAdapter* AdapterForClass(lua_State* L, int cls) {
   lua_getfield(L, cls, "__hostBase");
   if (const TypeInfo* base = HostTypeOf(L, -1)) found = domain.FindAdapter(*base);
   lua_pop(L, 1);
-  // A host interface, when the class has one, takes the place of the base's adapter.
-  lua_getfield(L, cls, "__interfaces");
-  if (lua_istable(L, -1)) {
-    lua_rawgeti(L, -1, 1);
-    if (const TypeInfo* iface = HostTypeOf(L, -1)) {
-      if (const InheritanceAdapter* a = domain.FindAdapter(*iface)) found = a;
+  // A host interface, when the class or a script base declares one, takes the place of the
+  // base's adapter (a class derived from a comparer class is a comparer too).
+  lua_pushvalue(L, cls);
+  while (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "__interfaces");
+    bool declared = false;
+    if (lua_istable(L, -1)) {
+      lua_rawgeti(L, -1, 1);
+      if (const TypeInfo* iface = HostTypeOf(L, -1)) {
+        declared = true;
+        if (const InheritanceAdapter* a = domain.FindAdapter(*iface)) found = a;
+      }
+      lua_pop(L, 1);
     }
     lua_pop(L, 1);
+    if (declared) break;
+    lua_pushliteral(L, "__base");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
   }
   lua_pop(L, 1);
   return found;
+}
+
+std::shared_ptr<IAdapterObject> SharedCompanionOf(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TTABLE) return nullptr;
+  lua_pushliteral(L, "__companion");
+  lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+  std::shared_ptr<IAdapterObject> object;
+  if (lua_type(L, -1) == LUA_TUSERDATA && lua_rawlen(L, -1) == sizeof(CompanionBox) &&
+      static_cast<CompanionBox*>(lua_touserdata(L, -1))->tag == &CompanionBox::kTag) {
+    object = static_cast<CompanionBox*>(lua_touserdata(L, -1))->object;
+  }
+  lua_pop(L, 1);
+  return object;
 }
 
 void CreateCompanion(lua_State* L, int instance, int cls) {
@@ -73,7 +92,7 @@ void CreateCompanion(lua_State* L, int instance, int cls) {
   std::shared_ptr<IAdapterObject> object = adapter->CreateAdapterObject(ScriptDomain::From(L));
   if (!object) return;  // component adapters are made when the component is added
   void* memory = lua_newuserdatauv(L, sizeof(CompanionBox), 0);
-  new (memory) CompanionBox{std::move(object)};
+  new (memory) CompanionBox{&CompanionBox::kTag, std::move(object)};
   lua_createtable(L, 0, 1);
   lua_pushcfunction(L, CollectCompanion);
   lua_setfield(L, -2, "__gc");

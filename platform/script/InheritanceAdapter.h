@@ -47,4 +47,6 @@ void CreateCompanion(lua_State* L, int instance, int cls);
 IAdapterObject* CompanionOf(lua_State* L, int index);
 // The adapter for the script class at `cls` (its host base first, then its first interface), or nullptr.
 const InheritanceAdapter* AdapterForClass(lua_State* L, int cls);
+// The same, shared: for host code that keeps the adapter object beyond the call.
+std::shared_ptr<IAdapterObject> SharedCompanionOf(lua_State* L, int index);
 }  // namespace script_host

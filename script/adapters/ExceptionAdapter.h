@@ -1,24 +1,38 @@
 #pragma once
-#include "platform/core/HostException.h"
-#include "platform/script/InheritanceAdapter.h"
-#include "platform/script/LuaArg.h"
+// Script exception classes: a script class derived from Exception (or IOException) gets a real
+// host exception whose members run the script overrides (Message, Data, GetBaseException,
+// StackTrace, HelpLink/SetHelpLink, Source/SetSource, ToString) or the host behaviour.
+#include "platform/script/OverrideRecord.h"
+#include "script/adapters/AdaptedTypes.h"
 
-// Script exception classes (`class("Game.LoginFailed", Exception)`). The adapter object is a real
-// HostException whose members, in slot order (Message, Data, GetBaseException, StackTrace,
-// HelpLink, SetHelpLink, Source, SetSource), run the script class's override of the same name or
-// the base behaviour. Its ToString gives the class's full name unless the class overrides ToString.
-class ExceptionAdapter final : public InheritanceAdapter {
+// One adapter object class per host exception class E; the records are per instantiation.
+template <class E>
+class ExceptionAdapterObject final : public E, public InstanceLink {
  public:
-  static const TypeInfo& HostType();
-  const char* Name() const override { return "ExceptionAdapter"; }
-  const TypeInfo& AdaptedType() const override { return HostType(); }
-  std::string AdaptorTypeName() const override { return "ExceptionAdapter.Adapter"; }
-  std::shared_ptr<IAdapterObject> CreateAdapterObject(ScriptDomain& domain) const override;
+  ExceptionAdapterObject() = default;
+  explicit ExceptionAdapterObject(ScriptDomain& domain) : InstanceLink(domain) {}
+
+  std::string Message() const override;
+  std::map<std::string, std::string> Data() const override;
+  std::shared_ptr<Exception> GetBaseException() override;
+  std::string StackTrace() const override;
+  std::string HelpLink() const override;
+  void SetHelpLink(std::string value) override;
+  std::string Source() const override;
+  void SetSource(std::string value) override;
+  std::string ToString() const override;
 };
 
-template <>
-struct LuaArg<HostException*> {
-  static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE; }
-  static HostException* Get(lua_State* L, int i);
-  static std::string Name() { return "Exception"; }
+class ExceptionAdapter final : public ObjectAdapterOf<ExceptionAdapterObject<Exception>> {
+ public:
+  const char* Name() const override { return "ExceptionAdapter"; }
+  const TypeInfo& AdaptedType() const override { return AdaptedTypeInfo<Exception>(); }
+  std::string AdaptorTypeName() const override { return "ExceptionAdapter.Adapter"; }
+};
+
+class IOExceptionAdapter final : public ObjectAdapterOf<ExceptionAdapterObject<IOException>> {
+ public:
+  const char* Name() const override { return "IOExceptionAdapter"; }
+  const TypeInfo& AdaptedType() const override { return AdaptedTypeInfo<IOException>(); }
+  std::string AdaptorTypeName() const override { return "IOExceptionAdapter.Adapter"; }
 };

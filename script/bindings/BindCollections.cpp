@@ -1,6 +1,5 @@
 #include "platform/core/Comparer.h"
 #include "platform/script/Bind.h"
-#include "script/adapters/ExceptionAdapter.h"
 #include "script/adapters/IComparerAdapter.h"
 #include "script/bindings/Bindings.h"
 
@@ -13,7 +12,6 @@ std::vector<Value> Sort(std::vector<Value> values, IComparer* comparer) {
 
 void BindCollections() {
   (void)IComparerAdapter::InterfaceType();
-  (void)ExceptionAdapter::HostType();
   ScriptBinding<IComparer>("Collections")
       .Summary("host collection helpers")
       .Static<&Sort>("Sort");

@@ -22,6 +22,7 @@ void RegisterBindingTable() {
     BindUi();
     BindFlow();
     BindJsonMapper();
+    BindAdapted();
     BindCollections();
   });
 }

@@ -12,4 +12,5 @@ void BindUiValueTypes();
 void BindUi();
 void BindFlow();
 void BindJsonMapper();
+void BindAdapted();
 void BindCollections();

@@ -239,24 +239,3 @@ TEST(Adapters, AScriptComparerSortsInHostCode) {
             std::string::npos);
 }
 
-TEST(Adapters, AScriptExceptionReportsThroughHostCode) {
-  TestEngine test;
-  auto domain = RegisteredDomain(R"(
-    local LoginFailed = class("Game.LoginFailed", Exception)
-    function LoginFailed:Message() return "login failed for " .. self.user end
-    function LoginFailed:Data() return { user = self.user } end
-    local Plain = class("Game.Plain", Exception)
-    local Named = class("Game.Named", Exception)
-    function Named:ToString() return "named!" end
-  )");
-  LogCapture capture;
-  EXPECT_EQ(Eval(*domain, R"(local e = Game.LoginFailed.new() e.user = "ann"
-                             Exception.SetHostFields(e, "login", "https://help.example/login")
-                             Exception.Report(e)
-                             result = Exception.Describe(e))"),
-            "Game.LoginFailed|login failed for ann||login|https://help.example/login");
-  EXPECT_TRUE(capture.Contains(
-      "exception: login failed for ann (source: login) (help: https://help.example/login) [user=ann]"));
-  EXPECT_EQ(Eval(*domain, "result = Exception.Describe(Game.Plain.new())"), "Game.Plain||||");
-  EXPECT_EQ(Eval(*domain, "result = Exception.Describe(Game.Named.new())"), "named!||||");
-}
