@@ -4,6 +4,7 @@
 #include <lua.h>
 
 #include "platform/core/SceneObject.h"
+#include "platform/script/AdapterLink.h"
 #include "platform/script/Guarded.h"
 #include "platform/script/HostObjects.h"
 #include "platform/script/ScriptComponent.h"
@@ -49,8 +50,10 @@ bool IncludeInactive(lua_State* L) {
 }
 
 // Pushes the instance of the adapter when its class is exactly the class at slot 2.
-bool PushIfExactly(lua_State* L, const ScriptComponent& adapter) {
-  if (!adapter.HasInstance() || adapter.Domain().get() != &ScriptDomain::From(L)) return false;
+bool PushIfExactly(lua_State* L, const IAdapterObject& adapter) {
+  if (auto* sc = dynamic_cast<const ScriptComponent*>(&adapter); sc && !sc->HasInstance()) return false;
+  if (auto* link = dynamic_cast<const AdapterLink*>(&adapter); link && !link->Linked()) return false;
+  if (&adapter.Domain() != &ScriptDomain::From(L)) return false;
   adapter.PushInstance(L);
   bool match = false;
   if (lua_getmetatable(L, -1)) {
@@ -61,8 +64,9 @@ bool PushIfExactly(lua_State* L, const ScriptComponent& adapter) {
   return match;
 }
 
-std::vector<ScriptComponent*> AdaptersInTree(const SceneObject& object, bool includeInactive) {
-  return object.GetComponentsInTree<ScriptComponent>(includeInactive);
+// Script component adapters and component adapter objects, in the engine's order.
+std::vector<IAdapterObject*> AdaptersInTree(const SceneObject& object, bool includeInactive) {
+  return object.GetComponentsInTree<IAdapterObject>(includeInactive);
 }
 }  // namespace
 
@@ -77,11 +81,23 @@ int AddComponent(lua_State* L) {
     }
     // A fresh instance with default fields: no constructor and no host companion.
     ScriptDomain& domain = ScriptDomain::From(L);
-    auto* adapter = object.AddComponent<ScriptComponent>();
     lua_newtable(L);
+    const int instance = lua_gettop(L);
     lua_pushvalue(L, 2);
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
+    lua_setmetatable(L, instance);
+    // A class derived from a host component lives in that component's adapter object.
+    if (const InheritanceAdapter* inherit = script_host::AdapterForClass(L, 2)) {
+      lua_pushvalue(L, instance);
+      script_host::PushObject(L, &object);
+      lua_setfield(L, instance, "sceneObject");
+      Component* host = inherit->AddAdapterComponent(object, domain);
+      if (host == nullptr) return luaL_error(L, "%s does not make components", inherit->Name());
+      script_host::PushObject(L, host);
+      lua_setfield(L, instance, "__host");
+      return 1;
+    }
+    auto* adapter = object.AddComponent<ScriptComponent>();
+    lua_pushvalue(L, instance);
     adapter->SetInstance(domain.shared_from_this());
     if (object.ActiveInHierarchy()) adapter->RunCreated();
     return 1;
@@ -103,7 +119,7 @@ int GetComponent(lua_State* L) {
       lua_pushnil(L);
       return 1;
     }
-    for (ScriptComponent* adapter : object.GetComponents<ScriptComponent>()) {
+    for (IAdapterObject* adapter : object.GetComponents<IAdapterObject>()) {
       if (PushIfExactly(L, *adapter)) return 1;
     }
     lua_pushnil(L);
@@ -127,7 +143,7 @@ int GetComponentInTree(lua_State* L) {
       lua_pushnil(L);
       return 1;
     }
-    for (ScriptComponent* adapter : AdaptersInTree(object, includeInactive)) {
+    for (IAdapterObject* adapter : AdaptersInTree(object, includeInactive)) {
       if (PushIfExactly(L, *adapter)) return 1;
     }
     lua_pushnil(L);
@@ -153,7 +169,7 @@ int GetComponentsInTree(lua_State* L) {
       }
       return 1;
     }
-    for (ScriptComponent* adapter : AdaptersInTree(object, includeInactive)) {
+    for (IAdapterObject* adapter : AdaptersInTree(object, includeInactive)) {
       luaL_checkstack(L, 3, "component list");
       if (PushIfExactly(L, *adapter)) lua_seti(L, list, ++n);
     }

@@ -1,9 +1,12 @@
 // The registration the entrance runs against a freshly loaded domain, before the binding table.
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/script/JsonMapper.h"
 #include "platform/script/ScriptDomain.h"
 #include "platform/script/VmBindings.h"
 #include "script/ComponentRedirections.h"
+#include "script/DelegateRegistrations.h"
+#include "script/adapters/InheritanceAdapters.h"
 #include "script/ILEntrance.h"
 #include "script/bindings/BindingTable.h"
 
@@ -20,6 +23,8 @@ void ILEntrance::SetupRedirections(ScriptDomain& domain) {
       {"GetComponentInTree", &component_redirections::GetComponentInTree},
       {"GetComponentsInTree", &component_redirections::GetComponentsInTree},
   };
+  // The JSON mapper's own redirection first: script classes as mapping targets.
+  (void)domain.RegisterRedirection("JsonMapper.ToObject", &json_mapper::ToObject);
   RegisterBindingTable();  // the rules read the scene object's declared members
   const TypeInfo& type = SceneObject::StaticType();
   for (const ScriptMember& member : type.Script().members) {
@@ -33,4 +38,9 @@ void ILEntrance::SetupRedirections(ScriptDomain& domain) {
   }
 }
 
-void ILEntrance::RegisterScriptBindings(ScriptDomain&) { RegisterVmBindings(); }
+void ILEntrance::RegisterScriptBindings(ScriptDomain& domain) {
+  RegisterInheritanceAdapters(domain);
+  // The value-type binders: rotation quaternion, two- and three-component vectors (and colours).
+  RegisterVmBindings();
+  RegisterDelegates(domain);
+}

@@ -53,6 +53,7 @@ struct ScriptFacet {
   // Set for value types and records: pushes a copy of the boxed record.
   void (*pushRecord)(lua_State*, const BoxedRecord&) = nullptr;
   int (*collect)(lua_State*) = nullptr;  // __gc of a value type that owns memory
+  void (*pushDefault)(lua_State*) = nullptr;  // a default-constructed value (JSON mapping targets)
   std::string summary;  // one line for the editor annotations
 };
 

@@ -167,6 +167,9 @@ void InstallRecordPusher(ScriptFacet& facet) {
     PushValue(L, ScriptValueType<T>::Type(), static_cast<const Boxed<T>&>(record).value);
   };
   if constexpr (!std::is_trivially_destructible_v<T>) facet.collect = &DestroyValueBox<T>;
+  if constexpr (std::is_default_constructible_v<T>) {
+    facet.pushDefault = [](lua_State* L) { PushValue(L, ScriptValueType<T>::Type(), T{}); };
+  }
   TypeRegistry::Instance().BindRecordType(typeid(T), ScriptValueType<T>::Type());
 }
 

@@ -9,10 +9,18 @@
 #include "platform/script/ScriptDomain.h"
 
 namespace {
+// Static getters, then the instance methods (`EventTrigger.HandlePointerClick(self, e)` calls the
+// host member on a script instance's companion: how an override reaches its base implementation).
 int IndexStatic(lua_State* L) {
   lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) return 0;
-  lua_call(L, 0, 1);
+  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
+    lua_call(L, 0, 1);
+    return 1;
+  }
+  lua_pushliteral(L, "__methods");
+  if (lua_rawget(L, 1) != LUA_TTABLE) return 0;
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
   return 1;
 }
 
@@ -79,8 +87,15 @@ void ScriptDomain::InstallBindings() {
     lua_setglobal(L_, type->Name().c_str());
     lua_settop(L_, statics - 1);
     if (facet.shape == ScriptFacet::Shape::ObjectClass || facet.shape == ScriptFacet::Shape::ValueType) {
+      // The class table also carries the instance methods (for script classes deriving from it).
+      lua_getglobal(L_, type->Name().c_str());
       script_host::PushMetatable(L_, *type);
-      lua_pop(L_, 1);
+      lua_getfield(L_, -1, "__index");
+      lua_getupvalue(L_, -1, 1);
+      lua_pushliteral(L_, "__methods");
+      lua_insert(L_, -2);
+      lua_rawset(L_, -5);  // raw: the class table refuses unknown static members
+      lua_pop(L_, 3);
     }
   }
 }

@@ -47,6 +47,9 @@ function class(fullName, base, ...)
     if type(base) ~= "table" then error("class: the base of '" .. fullName .. "' is not a class", 2) end
     if rawget(base, "__hostType") ~= nil then
       cls.__hostBase = base
+      -- Host members reached on a script instance act on its host companion.
+      local methods = rawget(base, "__methods")
+      if methods ~= nil then setmetatable(cls, { __index = methods }) end
     elseif rawget(base, "__name") ~= nil and types[rawget(base, "__name")] == base then
       cls.__base = base
       cls.__hostBase = rawget(base, "__hostBase")

@@ -94,6 +94,17 @@ bool IsHostRef(lua_State* L, int index) {
 }
 
 Object* ToObject(lua_State* L, int index, bool* destroyed) {
+  if (lua_type(L, index) == LUA_TTABLE) {
+    // A script instance stands for its host companion (the adapter object), if it has one.
+    if (lua_getfield(L, index, "__host") != LUA_TUSERDATA || !IsHostRef(L, -1)) {
+      lua_pop(L, 1);
+      return nullptr;
+    }
+    Object* object = static_cast<const HostRef*>(lua_touserdata(L, -1))->handle.get();
+    lua_pop(L, 1);
+    if (destroyed) *destroyed = object == nullptr;
+    return object;
+  }
   if (!IsHostRef(L, index)) return nullptr;
   Object* object = static_cast<const HostRef*>(lua_touserdata(L, index))->handle.get();
   if (destroyed) *destroyed = object == nullptr;

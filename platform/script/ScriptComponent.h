@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/script/InheritanceAdapter.h"
 
 struct lua_State;
 class ScriptDomain;
@@ -12,7 +13,7 @@ class ScriptDomain;
 // and forwards Created, Started, Tick, FixedTick and Destroying to the instance's like-named
 // parameterless methods, each looked up once when the instance is set. Messages by name go to the
 // instance's method of that name. The instance reaches its object as `self.sceneObject`.
-class ScriptComponent : public Component {
+class ScriptComponent : public Component, public IAdapterObject {
   SHELL_OBJECT_TYPE(ScriptComponent)
 
  public:
@@ -23,8 +24,9 @@ class ScriptComponent : public Component {
   void SetInstance(std::shared_ptr<ScriptDomain> domain);
   bool HasInstance() const { return instanceRef_ >= 0; }
   // Pushes the instance (nil when none); the caller's state must be the domain's.
-  void PushInstance(lua_State* L) const;
-  const std::shared_ptr<ScriptDomain>& Domain() const { return domain_; }
+  void PushInstance(lua_State* L) const override;
+  ScriptDomain& Domain() const override { return *domain_; }
+  const std::shared_ptr<ScriptDomain>& SharedDomain() const { return domain_; }
   // The creation step, run by the component-addition redirection when the object is active.
   void RunCreated() { Created(); }
 

@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/script/ClassPrelude.h"
+#include "platform/script/Delegates.h"
 #include "platform/script/Guarded.h"
 #include "platform/script/HostObjects.h"
 #include "platform/script/InheritanceAdapter.h"
@@ -89,7 +90,7 @@ ScriptMethod::~ScriptMethod() {
 
 std::shared_ptr<ScriptDomain> ScriptDomain::Create() { return std::shared_ptr<ScriptDomain>(new ScriptDomain()); }
 
-ScriptDomain::ScriptDomain() {
+ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) {
   L_ = luaL_newstate();
   if (L_ == nullptr) throw std::bad_alloc();
   *static_cast<ScriptDomain**>(lua_getextraspace(L_)) = this;
@@ -162,6 +163,31 @@ void ScriptDomain::InstallClassFunction() {
   lua_insert(L_, -2);
   lua_pushcfunction(L_, CreateHostCompanion);
   ProtectedCall(2, 0);
+}
+
+ScriptMethod ScriptDomain::CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
+  LuaStackCheck check(L_);
+  const std::string name = "=" + chunkName;
+  const int status = luaL_loadbufferx(L_, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
+  if (status != LUA_OK) {
+    std::string error = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "module does not compile";
+    lua_pop(L_, 1);
+    throw ScriptError(error, {});
+  }
+  return ScriptMethod(L_, luaL_ref(L_, LUA_REGISTRYINDEX), 0);
+}
+
+bool ScriptDomain::RegisterAdapter(std::shared_ptr<InheritanceAdapter> adapter) {
+  if (FindAdapter(adapter->AdaptedType()) != nullptr) return false;
+  adapters_.push_back(std::move(adapter));
+  return true;
+}
+
+const InheritanceAdapter* ScriptDomain::FindAdapter(const TypeInfo& adapted) const {
+  for (const auto& a : adapters_) {
+    if (&a->AdaptedType() == &adapted) return a.get();
+  }
+  return nullptr;
 }
 
 void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
@@ -363,3 +389,5 @@ bool LuaScriptValue::Push(lua_State* L) const {
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   return true;
 }
+
+DelegateRegistry& script_host::DelegatesOf(lua_State* L) { return ScriptDomain::From(L).Delegates(); }

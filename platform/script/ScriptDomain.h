@@ -7,12 +7,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Value.h"
 #include "platform/script/ScriptError.h"
 
 struct lua_State;
 class TypeInfo;
+class DelegateRegistry;
+class InheritanceAdapter;
 namespace script_host {
 struct OverloadSet;
 }
@@ -63,6 +66,9 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
 
   // Compiles and runs one chunk. Lua text only unless allowBinary (a verified module).
   void LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary = false);
+  // Compiles one chunk without running it (Lua text only unless allowBinary); a ScriptError when it
+  // does not compile. Invoke the result to run it.
+  ScriptMethod CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary = false);
   // Installs every host type of the type registry that has a script facet (the binding table).
   // Redirections registered before keep their place: a bound member with a redirection calls it.
   void InstallBindings();
@@ -90,6 +96,14 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   void Push(const Value& value);
   Value ToValue(int index);
 
+  // Inheritance adapters by adapted host type; the first registration for a type wins.
+  bool RegisterAdapter(std::shared_ptr<InheritanceAdapter> adapter);
+  const InheritanceAdapter* FindAdapter(const TypeInfo& adapted) const;
+  const std::vector<std::shared_ptr<InheritanceAdapter>>& Adapters() const { return adapters_; }
+
+  // The delegate adapters and converters registered in this domain.
+  DelegateRegistry& Delegates() { return *delegates_; }
+
   // Storage for overload dispatch data that lives as long as the state.
   script_host::OverloadSet& AddOverloadSet();
 
@@ -108,6 +122,8 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   std::map<std::string, std::unique_ptr<ScriptType>> typeCache_;
   std::map<std::string, Redirection> redirections_;
   std::deque<script_host::OverloadSet> overloads_;
+  std::unique_ptr<DelegateRegistry> delegates_;
+  std::vector<std::shared_ptr<InheritanceAdapter>> adapters_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   double deadlineSeconds_ = 0;
 };

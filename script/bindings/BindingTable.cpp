@@ -17,6 +17,11 @@ void RegisterBindingTable() {
     BindTime();
     BindLog();
     BindApp();
+    BindEventData();
+    BindUiValueTypes();
+    BindUi();
+    BindFlow();
+    BindJsonMapper();
   });
 }
 

@@ -7,3 +7,8 @@ void BindTransform();
 void BindTime();
 void BindLog();
 void BindApp();
+void BindEventData();
+void BindUiValueTypes();
+void BindUi();
+void BindFlow();
+void BindJsonMapper();
