@@ -109,6 +109,12 @@ void TextInput(EventSystem& e, const std::string& utf8) { e.Text(utf8); }
 SceneObject* Selected(const EventSystem& e) { return e.currentSelectedObject(); }
 void SetSelected(EventSystem& e, SceneObject* o) { e.SetSelectedObject(o); }
 bool OverObject(const EventSystem& e) { return e.IsPointerOverObject(); }
+
+// A UI object: a scene object whose transform is a rect transform.
+SceneObject* NewUi(const std::string& name) { return SceneObject::CreateWith<RectTransform>(name); }
+SceneObject* NewUiUnder(const std::string& name, Transform* parent) {
+  return SceneObject::CreateWith<RectTransform>(name, parent);
+}
 }  // namespace
 
 void BindUiControls() {
@@ -136,6 +142,7 @@ void BindUiControls() {
       .Value("Right", PointerButton::Right)
       .Value("Middle", PointerButton::Middle);
 
+  ScriptBinding<SceneObject>().Static<&NewUi>("NewUI").Static<&NewUiUnder>("NewUI");
   ScriptBinding<Canvas>().Summary("the root of a UI tree: its children are drawn and hit by the pointer");
   ScriptBinding<Toggle>()
       .Summary("an on/off control")
