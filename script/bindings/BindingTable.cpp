@@ -22,6 +22,12 @@ void RegisterBindingTable() {
     BindUi();
     BindFlow();
     BindJsonMapper();
+    BindProtoStreams();
+    BindUserheartV2();
+    BindCNetwork();
+    BindCSDKCallBack();
+    BindDevice();
+    BindUiControls();
   });
 }
 
