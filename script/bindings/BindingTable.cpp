@@ -28,6 +28,22 @@ void RegisterBindingTable() {
     BindCSDKCallBack();
     BindDevice();
     BindUiControls();
+    BindUGUITools();
+    BindUIGridContainer();
+    BindUIImage();
+    BindSprite();
+    BindSpriteAtlas();
+    BindSceneTemplate();
+    BindAnimator();
+    BindCAnimationCallback();
+    BindCAnimator();
+    BindCTextJumpCallback();
+    BindTweener();
+    BindTweenPosition();
+    BindTweenRotation();
+    BindTweenScale();
+    BindFPS();
+    BindUIOpenExplain();
   });
 }
 
