@@ -61,7 +61,12 @@ void SetClassGlobal(lua_State* L, const std::string& name) {
     start = next + 1;
   }
   lua_insert(L, -2);
-  lua_setfield(L, -2, name.substr(dot + 1).c_str());
+  // Raw: the outer table may be a bound class, whose table refuses unknown static members
+  // (its nested enumerations, "Tweener.Method", come after it in name order).
+  const std::string last = name.substr(dot + 1);
+  lua_pushlstring(L, last.data(), last.size());
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
   lua_pop(L, 1);
 }
 
