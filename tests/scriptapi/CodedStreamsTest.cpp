@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <unistd.h>
 #include <string>
 
 #include "net/NetMessage.h"
@@ -243,4 +248,26 @@ TEST_F(CodedStreams, NetMessagesReachScriptsWithTheirBodies) {
   EXPECT_EQ(Eval(*domain, "result = data.messageID .. ' ' .. #data.messageBody .. ' ' .. tostring(data.messageBody == 'a\\0b')"),
             "4001 3 true");
   EXPECT_EQ(Eval(*domain, "result = '[' .. empty.messageBody .. ']'"), "[]");
+}
+
+TEST(ScriptApiAnnotations, ListTheBoundClassesAsLoadableLua) {
+  const std::string out = (std::filesystem::temp_directory_path() / ("api-" + std::to_string(::getpid()) + ".lua")).string();
+  const std::string command = std::string(SHELL_TOOL_PATH) + " lua-api '" + out + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(out);
+  const std::string api((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(out);
+  for (const char* expected :
+       {"---@class CNetwork : Component", "function CNetwork:Connect(p1, p2) end", "---@class NetMessage",
+        "---@field messageBody string?", "---@class UserheartV2.ResHeart", "---@field NowTime integer",
+        "---@class ProtoOutputStream", "function ProtoInputStream:SkipLastField() end", "---@class AndroidFunc",
+        "---@class CSDKCallBack : Component", "---@field SDKLoginCallback fun(text: string)?",
+        "---@field UserName string (static)", "---@class SDKLoginMessage", "function UtilityEncrypt.GeneraKey(p1) end",
+        "---@class HttpRequestLocalMgr", "function COutLogManager:RegLogEvent() end", "---@class ButtonWithParams",
+        "---@class ScrollRect : Component", "function EventSystem:Click(p1, p2) end", "---@class UGUIEventListener"}) {
+    EXPECT_NE(api.find(expected), std::string::npos) << expected;
+  }
+  // The file is Lua an editor (and Lua itself) can load, dotted names included.
+  auto bare = ScriptDomain::Create();
+  EXPECT_NO_THROW(bare->LoadModule(api, "api"));
 }
