@@ -26,8 +26,20 @@ void RegisterBindingTable() {
     BindUserheartV2();
     BindCNetwork();
     BindCSDKCallBack();
-    BindDevice();
-    BindUiControls();
+    BindAndroidFunc();
+    BindUtilityEncrypt();
+    BindHttpRequestLocalMgr();
+    BindCOutLogManager();
+    BindToggle();
+    BindScrollbar();
+    BindScrollRect();
+    BindInputField();
+    BindButtonWithParams();
+    BindUGUIEventListener();
+    BindEventSystem();
+    BindLoopScrollView();
+    BindUILoopScrollView();
+    BindDropdown();
   });
 }
 
