@@ -51,18 +51,18 @@ void SetClassGlobal(lua_State* L, const std::string& name) {
   while (start < dot) {
     const std::size_t next = name.find('.', start);
     const std::string part = name.substr(start, next - start);
-    if (lua_getfield(L, -1, part.c_str()) != LUA_TTABLE) {
+    lua_pushlstring(L, part.data(), part.size());
+    if (lua_rawget(L, -2) != LUA_TTABLE) {
       lua_pop(L, 1);
       lua_newtable(L);
-      lua_pushvalue(L, -1);
-      lua_setfield(L, -3, part.c_str());
+      lua_pushlstring(L, part.data(), part.size());
+      lua_pushvalue(L, -2);
+      lua_rawset(L, -4);
     }
     lua_remove(L, -2);
     start = next + 1;
   }
-  lua_insert(L, -2);
-  // Raw: the outer table may be a bound class, whose table refuses unknown static members
-  // (its nested enumerations, "Tweener.Method", come after it in name order).
+  lua_insert(L, -2);  // namespace, value
   const std::string last = name.substr(dot + 1);
   lua_pushlstring(L, last.data(), last.size());
   lua_insert(L, -2);

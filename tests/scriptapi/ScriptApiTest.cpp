@@ -252,3 +252,15 @@ TEST(ScriptApi, ScrollListOfButtonsDrivenBySyntheticInput) {
   EXPECT_NE(out.find("scroll list checks passed"), std::string::npos) << out;
   EXPECT_NE(out.find("attempt to read member 'param' of a destroyed ButtonWithParams"), std::string::npos) << out;
 }
+
+TEST(ScriptApi, RecyclingListOfButtonsWithParams) {
+  ModuleRun shell("loop", {kModules + "loop_list.lua", "--frames", "200"});
+  EXPECT_EQ(shell.Wait(), 0) << shell.Log();
+  EXPECT_NE(shell.Log().find("loop list checks passed"), std::string::npos) << shell.Log();
+}
+
+TEST(ScriptApi, TogglesListenersAndDropdownFromScript) {
+  ModuleRun shell("controls", {kModules + "controls.lua", "--frames", "200"});
+  EXPECT_EQ(shell.Wait(), 0) << shell.Log();
+  EXPECT_NE(shell.Log().find("controls checks passed"), std::string::npos) << shell.Log();
+}
