@@ -67,6 +67,11 @@ function GameEntrance.Initialize()
     check(pos.onFinished == 1, "RemoveOnFinished took the function out")
     pos.onFinished = nil
     check(pos.onFinished == 0, "nil clears the callbacks")
+    UGUITools.DestroyImmediate(target)
+    local ok, err = pcall(function() return pos.duration end)
+    check(not ok and tostring(err):find("destroyed"), "a destroyed tween refuses its fields: " .. tostring(err))
+    ok, err = pcall(function() pos:PlayForward() end)
+    check(not ok, "a destroyed tween refuses its methods")
     print("tween checks passed")
     App.Quit(0)
   end
