@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,17 @@ using test_support::ShellProcess;
 namespace {
 const std::string kModules = std::string(SHELL_SOURCE_DIR) + "/tests/scriptui/modules/";
 
-struct Run {
+struct ModuleResult {
   int exitCode = -1;
   std::string log;  // stderr: print and Log lines
 };
 
-Run RunModule(const std::string& name, const std::string& file, const std::string& frames) {
+ModuleResult RunModule(const std::string& name, const std::string& file, const std::string& frames) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scriptui-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string logPath = (dir / (name + ".log")).string();
   std::filesystem::remove(logPath);
-  Run run;
+  ModuleResult run;
   {
     ShellProcess shell({"run-module", file, "--frames", frames}, logPath);
     run.exitCode = shell.Wait();
@@ -45,11 +46,13 @@ struct ModuleCase {
   const char* passed;  // the module's own last line
 };
 
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.file; }
+
 class ScriptUiModule : public ::testing::TestWithParam<ModuleCase> {};
 
 TEST_P(ScriptUiModule, ChecksPassWithoutScriptErrors) {
   const ModuleCase& c = GetParam();
-  const Run run = RunModule(c.name, kModules + c.file, "900");
+  const ModuleResult run = RunModule(c.name, kModules + c.file, "900");
   EXPECT_EQ(run.exitCode, 0) << run.log;
   EXPECT_NE(run.log.find(c.passed), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("[exception]"), std::string::npos) << run.log;
@@ -58,14 +61,15 @@ TEST_P(ScriptUiModule, ChecksPassWithoutScriptErrors) {
 INSTANTIATE_TEST_SUITE_P(Modules, ScriptUiModule,
                          ::testing::Values(ModuleCase{"tweens", "tweens.lua", "tween checks passed"},
                                            ModuleCase{"grid", "grid.lua", "grid checks passed"},
-                                           ModuleCase{"ugui_tools", "ugui_tools.lua", "UGUITools checks passed"}),
+                                           ModuleCase{"ugui_tools", "ugui_tools.lua", "UGUITools checks passed"},
+                                           ModuleCase{"atlas_image", "atlas_image.lua", "atlas image checks passed"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The demo module's sample screen, run directly: the list shows 100 rewards with a few cells, a
 // click on reward 2 reaches its parameterised button and starts the pulse, the wheel scrolls the
 // list, and the second click reaches the reward then shown at that place.
 TEST(SampleScreen, ClickScrollAndClickAgainThroughSyntheticInput) {
-  const Run run = RunModule("sample", std::string(SHELL_SOURCE_DIR) + "/content/script/GameEntrance.lua", "240");
+  const ModuleResult run = RunModule("sample", std::string(SHELL_SOURCE_DIR) + "/content/script/GameEntrance.lua", "240");
   EXPECT_EQ(run.exitCode, 0) << run.log;
   EXPECT_EQ(run.log.find("[exception]"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("[error]"), std::string::npos) << run.log;
