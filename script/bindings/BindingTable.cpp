@@ -56,6 +56,7 @@ void RegisterBindingTable() {
     BindTweenScale();
     BindFPS();
     BindUIOpenExplain();
+    BindCollections();
   });
 }
 

@@ -46,3 +46,4 @@ void BindTweenRotation();
 void BindTweenScale();
 void BindFPS();
 void BindUIOpenExplain();
+void BindCollections();

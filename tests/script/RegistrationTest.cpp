@@ -217,3 +217,24 @@ TEST(Adapters, AScriptImageOverridesMembersHostCodeCalls) {
   Eval(*domain, "bar:SetNativeSize() holder:GetComponent(Image).raycastTarget = false");
   EXPECT_FALSE(graphic.raycastTarget());
 }
+
+TEST(Adapters, AScriptComparerSortsInHostCode) {
+  TestEngine test;
+  auto domain = RegisteredDomain(R"(
+    calls = 0
+    local ByLength = class("Game.ByLength", nil, IComparer)
+    function ByLength:Compare(x, y) calls = calls + 1 return #x - #y end
+    class("Game.NoCompare", nil, IComparer)
+  )");
+  EXPECT_EQ(Eval(*domain, R"(local sorted = Collections.Sort({"ccc", "a", "bb", "dd"}, Game.ByLength.new())
+                             result = table.concat(sorted, " ") .. " " .. tostring(calls > 0))"),
+            "a bb dd ccc true");
+  // Without Compare every pair compares equal: the order stays.
+  EXPECT_EQ(Eval(*domain, "result = table.concat(Collections.Sort({'b', 'a'}, Game.NoCompare.new()), ' ')"), "b a");
+  EXPECT_NE(ErrorOf(*domain, "Collections.Sort({1}, {})").find("implementing IComparer expected"), std::string::npos);
+  // An error in the script method reaches the host caller and then the script.
+  EXPECT_NE(ErrorOf(*domain, "function Game.ByLength:Compare() error('no order') end "
+                             "Collections.Sort({'x', 'y'}, Game.ByLength.new())")
+                .find("no order"),
+            std::string::npos);
+}
