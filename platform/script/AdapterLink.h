@@ -18,7 +18,12 @@ class AdapterLink : public IAdapterObject {
   AdapterLink() {
     if (pending_ != nullptr) {
       domain_ = pending_->shared_from_this();
-      ref_ = luaL_ref(domain_->State(), LUA_REGISTRYINDEX);  // pops the instance
+      lua_State* L = domain_->State();
+      if (lua_getmetatable(L, -1)) {
+        class_ = lua_topointer(L, -1);
+        lua_pop(L, 1);
+      }
+      ref_ = luaL_ref(L, LUA_REGISTRYINDEX);  // pops the instance
       pending_ = nullptr;
     }
   }
@@ -30,6 +35,7 @@ class AdapterLink : public IAdapterObject {
 
   bool Linked() const { return ref_ >= 0; }
   ScriptDomain& Domain() const override { return *domain_; }
+  const void* ScriptClass() const override { return class_; }
   void PushInstance(lua_State* L) const override {
     if (ref_ < 0) lua_pushnil(L);
     else lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
@@ -41,6 +47,7 @@ class AdapterLink : public IAdapterObject {
  private:
   std::shared_ptr<ScriptDomain> domain_;
   int ref_ = -1;
+  const void* class_ = nullptr;  // the instance's class table, fixed at link time
   static inline thread_local ScriptDomain* pending_ = nullptr;
 };
 

@@ -23,16 +23,19 @@ struct Borrowed {
 // One script call that lends values; every value lent inside it expires when it ends.
 class BorrowScope {
  public:
-  BorrowScope() : alive_(std::make_shared<bool>(true)), previous_(current_) { current_ = this; }
+  BorrowScope() : previous_(current_) { current_ = this; }
   ~BorrowScope() {
-    *alive_ = false;
+    if (alive_) *alive_ = false;
     current_ = previous_;
   }
   BorrowScope(const BorrowScope&) = delete;
   BorrowScope& operator=(const BorrowScope&) = delete;
   // The innermost scope's token; outside any scope a value expires at once.
   static std::shared_ptr<const bool> Token() {
-    return current_ ? std::shared_ptr<const bool>(current_->alive_) : std::make_shared<const bool>(false);
+    if (current_ == nullptr) return std::make_shared<const bool>(false);
+    // Made on the first lend only, so calls that lend nothing allocate nothing.
+    if (!current_->alive_) current_->alive_ = std::make_shared<bool>(true);
+    return current_->alive_;
   }
 
  private:

@@ -2,8 +2,9 @@
 // The Lua side of `class(fullName [, base [, interface...]])`. Run once per domain with the
 // domain's private type table as its argument; script code never sees that table.
 inline constexpr const char* kClassPrelude = R"lua(
-local types, createHostCompanion = ...
-local rawget, rawset, setmetatable, type, error, select = rawget, rawset, setmetatable, type, error, select
+local types, createHostCompanion, classChanged = ...
+local rawget, rawset, setmetatable, getmetatable, type, error, select =
+  rawget, rawset, setmetatable, getmetatable, type, error, select
 
 local function setDotted(fullName, value)
   local scope = _G
@@ -70,6 +71,14 @@ function class(fullName, base, ...)
     if ctor ~= nil then ctor(obj, ...) end
     return obj
   end
+  -- Members added later (function Cls:m() end) bump the domain's class version, so adapters that
+  -- cache override lookups see them.
+  local meta = getmetatable(cls) or {}
+  meta.__newindex = function(t, k, v)
+    classChanged()
+    rawset(t, k, v)
+  end
+  setmetatable(cls, meta)
   types[fullName] = cls
   setDotted(fullName, cls)
   return cls

@@ -35,6 +35,16 @@ const TypeInfo* HostTypeOf(lua_State* L, int table) {
 }
 }  // namespace
 
+IAdapterObject* CompanionOf(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TTABLE) return nullptr;
+  IAdapterObject* found = nullptr;
+  if (lua_getfield(L, index, "__companion") == LUA_TUSERDATA && lua_rawlen(L, -1) == sizeof(CompanionBox)) {
+    found = static_cast<CompanionBox*>(lua_touserdata(L, -1))->object.get();
+  }
+  lua_pop(L, 1);
+  return found;
+}
+
 const InheritanceAdapter* AdapterForClass(lua_State* L, int cls) {
   cls = lua_absindex(L, cls);
   ScriptDomain& domain = ScriptDomain::From(L);

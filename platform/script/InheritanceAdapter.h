@@ -21,6 +21,8 @@ class IAdapterObject {
   virtual ScriptDomain& Domain() const = 0;
   // Pushes the script instance (a script error when it no longer exists).
   virtual void PushInstance(lua_State* L) const = 0;
+  // The instance's class (identity only), for caching override lookups; nullptr: do not cache.
+  virtual const void* ScriptClass() const { return nullptr; }
 };
 
 class InheritanceAdapter {
@@ -41,6 +43,8 @@ namespace script_host {
 // Gives a new script instance (slot `instance`) of class `cls` its host companion: the adapter
 // object made by the inheritance adapter registered for the class's host base or interface.
 void CreateCompanion(lua_State* L, int instance, int cls);
+// The adapter object owned by the script instance at `index` (made by CreateAdapterObject), or nullptr.
+IAdapterObject* CompanionOf(lua_State* L, int index);
 // The adapter for the script class at `cls` (its host base first, then its first interface), or nullptr.
 const InheritanceAdapter* AdapterForClass(lua_State* L, int cls);
 }  // namespace script_host

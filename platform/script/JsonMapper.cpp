@@ -60,6 +60,7 @@ void AssignMembers(lua_State* L, int target, const JsonValue& doc) {
 
 nlohmann::json ToNlohmann(lua_State* L, int index, int depth) {
   if (depth > kMaxDepth) luaL_error(L, "JsonMapper.ToJson: nested deeper than %d (a cycle?)", kMaxDepth);
+  luaL_checkstack(L, 8, "JsonMapper.ToJson");
   index = lua_absindex(L, index);
   switch (lua_type(L, index)) {
     case LUA_TNIL: return nullptr;

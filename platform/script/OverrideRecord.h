@@ -24,8 +24,8 @@ class OverrideRecord {
   bool ShouldRunBase(ScriptDomain& domain, const IAdapterObject& self) {
     if (inProgress_) return true;
     lua_State* L = domain.State();
-    const bool found = PushOverride(L, self);
-    lua_pop(L, found ? 2 : 1);
+    const bool found = PushCurrentOverride(domain, self);
+    if (found) lua_pop(L, 1);
     return !found;
   }
 
@@ -34,12 +34,11 @@ class OverrideRecord {
     lua_State* L = domain.State();
     LuaStackCheck check(L);
     luaL_checkstack(L, static_cast<int>(sizeof...(A)) + 4, "override call");
-    if (!PushOverride(L, self)) {
-      lua_pop(L, 1);
+    if (!PushCurrentOverride(domain, self)) {
       if constexpr (std::is_void_v<R>) return;
       else return R{};
     }
-    lua_insert(L, -2);  // function, instance
+    self.PushInstance(L);
     BorrowScope lent;
     (LuaArgOf<A>::Push(L, args), ...);
     struct Flag {
@@ -68,6 +67,33 @@ class OverrideRecord {
   bool InProgress() const { return inProgress_; }
 
  private:
+  // Pushes the current override (nothing when there is none). The answer for a class is kept
+  // until a script class gains a member (the domain's class version), so repeated checks and
+  // calls do not walk the class chain again.
+  bool PushCurrentOverride(ScriptDomain& domain, const IAdapterObject& self) {
+    lua_State* L = domain.State();
+    const void* cls = self.ScriptClass();
+    if (cls != nullptr && cls == cachedClass_ && &domain == cachedDomain_ && domain.ClassVersion() == cachedVersion_) {
+      if (!cachedFound_) return false;
+      lua_rawgeti(L, LUA_REGISTRYINDEX, cachedFunction_);
+      return true;
+    }
+    const bool found = PushOverride(L, self);
+    if (found) lua_remove(L, -2);  // the instance
+    else lua_pop(L, 1);
+    if (cachedDomain_ == &domain && cachedFunction_ >= 0) luaL_unref(L, LUA_REGISTRYINDEX, cachedFunction_);
+    cachedFunction_ = -1;
+    if (found && cls != nullptr) {
+      lua_pushvalue(L, -1);
+      cachedFunction_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    cachedClass_ = cls;
+    cachedDomain_ = &domain;
+    cachedVersion_ = domain.ClassVersion();
+    cachedFound_ = found;
+    return found;
+  }
+
   // Pushes the instance, and the override above it when the script class or a script base
   // defines one (virtual resolution that never ends at a host method).
   bool PushOverride(lua_State* L, const IAdapterObject& self) {
@@ -90,4 +116,9 @@ class OverrideRecord {
 
   std::string name_;
   bool inProgress_ = false;
+  const void* cachedClass_ = nullptr;
+  const ScriptDomain* cachedDomain_ = nullptr;
+  std::uint64_t cachedVersion_ = 0;
+  bool cachedFound_ = false;
+  int cachedFunction_ = -1;  // registry reference in cachedDomain_
 };

@@ -4,6 +4,7 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/core/Log.h"
@@ -63,6 +64,11 @@ int PrintToLog(lua_State* L) {
   return 0;
 }
 
+int NoteClassChanged(lua_State* L) {
+  ScriptDomain::From(L).ClassChanged();
+  return 0;
+}
+
 int CreateHostCompanion(lua_State* L) {
   return script_host::Guarded(L, [](lua_State* L) {
     script_host::CreateCompanion(L, 1, 2);
@@ -91,6 +97,10 @@ ScriptMethod::~ScriptMethod() {
 std::shared_ptr<ScriptDomain> ScriptDomain::Create() { return std::shared_ptr<ScriptDomain>(new ScriptDomain()); }
 
 ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) {
+  // Each domain's class versions start in a range of their own, so a cache keyed by a domain that
+  // has gone cannot match a new one at the same address.
+  static std::atomic<std::uint64_t> domains{0};
+  classVersion_ = (domains.fetch_add(1) + 1) << 32;
   L_ = luaL_newstate();
   if (L_ == nullptr) throw std::bad_alloc();
   *static_cast<ScriptDomain**>(lua_getextraspace(L_)) = this;
@@ -162,7 +172,8 @@ void ScriptDomain::InstallClassFunction() {
   }
   lua_insert(L_, -2);
   lua_pushcfunction(L_, CreateHostCompanion);
-  ProtectedCall(2, 0);
+  lua_pushcfunction(L_, NoteClassChanged);
+  ProtectedCall(3, 0);
 }
 
 ScriptMethod ScriptDomain::CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
@@ -345,7 +356,13 @@ void ScriptDomain::Push(const Value& value) {
     }
     case Value::Kind::Record: {
       const BoxedRecord& record = *value.AsRecord();
-      const TypeInfo* type = TypeRegistry::Instance().FindRecord(record.RecordType());
+      // One-entry cache: hooks pass the same record type message after message.
+      const std::type_index recordType = record.RecordType();
+      if (!lastRecordInfo_ || lastRecordType_ != recordType) {
+        lastRecordType_ = recordType;
+        lastRecordInfo_ = TypeRegistry::Instance().FindRecord(recordType);
+      }
+      const TypeInfo* type = lastRecordInfo_;
       if (type == nullptr || type->Script().pushRecord == nullptr) {
         throw ScriptError(std::string("no script binding for the host record type ") + record.RecordType().name(), {});
       }

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/Value.h"
@@ -104,6 +106,10 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   // The delegate adapters and converters registered in this domain.
   DelegateRegistry& Delegates() { return *delegates_; }
 
+  // Changes whenever a member is added to a script class after its creation.
+  std::uint64_t ClassVersion() const { return classVersion_; }
+  void ClassChanged() { ++classVersion_; }
+
   // Storage for overload dispatch data that lives as long as the state.
   script_host::OverloadSet& AddOverloadSet();
 
@@ -124,6 +130,9 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   std::deque<script_host::OverloadSet> overloads_;
   std::unique_ptr<DelegateRegistry> delegates_;
   std::vector<std::shared_ptr<InheritanceAdapter>> adapters_;
+  std::uint64_t classVersion_ = 0;
+  std::type_index lastRecordType_ = typeid(void);
+  const TypeInfo* lastRecordInfo_ = nullptr;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   double deadlineSeconds_ = 0;
 };

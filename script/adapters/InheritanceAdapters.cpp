@@ -2,6 +2,7 @@
 
 #include "platform/script/ScriptDomain.h"
 #include "script/adapters/EventTriggerAdapter.h"
+#include "script/adapters/IComparerAdapter.h"
 #include "script/adapters/ImageAdapter.h"
 
 void RegisterInheritanceAdapters(ScriptDomain& domain) {
@@ -9,4 +10,5 @@ void RegisterInheritanceAdapters(ScriptDomain& domain) {
   // ScriptRoutine); the others are registered here in order.
   (void)domain.RegisterAdapter(std::make_shared<ImageAdapter>());
   (void)domain.RegisterAdapter(std::make_shared<EventTriggerAdapter>());
+  (void)domain.RegisterAdapter(std::make_shared<IComparerAdapter>());
 }

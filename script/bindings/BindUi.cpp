@@ -37,6 +37,28 @@ bool RaycastTargetOf(const Graphic& g) { return g.raycastTarget(); }
 void SetRaycastTargetOf(Graphic& g, bool v) { g.SetRaycastTarget(v); }
 void SetNativeSizeOf(Graphic& g) { g.SetNativeSize(); }
 Rect RectOf(const RectTransform& t) { return t.rect(); }
+// The event trigger's own behaviour, called non-virtually: this is what a script override reaches
+// when it calls its base implementation.
+#define SHELL_TRIGGER_BASE(Name, Data) \
+  void Base##Name(EventTrigger& t, Data& e) { t.EventTrigger::Name(e); }
+SHELL_TRIGGER_BASE(HandlePointerEnter, PointerEventData)
+SHELL_TRIGGER_BASE(HandlePointerExit, PointerEventData)
+SHELL_TRIGGER_BASE(HandleDrag, PointerEventData)
+SHELL_TRIGGER_BASE(HandleDrop, PointerEventData)
+SHELL_TRIGGER_BASE(HandlePointerDown, PointerEventData)
+SHELL_TRIGGER_BASE(HandlePointerUp, PointerEventData)
+SHELL_TRIGGER_BASE(HandlePointerClick, PointerEventData)
+SHELL_TRIGGER_BASE(HandleSelect, BaseEventData)
+SHELL_TRIGGER_BASE(HandleDeselect, BaseEventData)
+SHELL_TRIGGER_BASE(HandleScroll, PointerEventData)
+SHELL_TRIGGER_BASE(HandleMove, AxisEventData)
+SHELL_TRIGGER_BASE(HandleUpdateSelected, BaseEventData)
+SHELL_TRIGGER_BASE(HandleInitializePotentialDrag, PointerEventData)
+SHELL_TRIGGER_BASE(HandleBeginDrag, PointerEventData)
+SHELL_TRIGGER_BASE(HandleEndDrag, PointerEventData)
+SHELL_TRIGGER_BASE(HandleSubmit, BaseEventData)
+SHELL_TRIGGER_BASE(HandleCancel, BaseEventData)
+#undef SHELL_TRIGGER_BASE
 void SetSizeWithCurrentAnchors(RectTransform& t, int axis, float size) {
   t.SetSizeWithCurrentAnchors(static_cast<RectAxis>(axis), size);
 }
@@ -110,11 +132,21 @@ void BindUi() {
       .Property<&OnValueChanged>("onValueChanged");
   ScriptBinding<EventTrigger>()
       .Summary("runs configured entries for every UI event; script subclasses override the handlers")
-      .Method<&EventTrigger::HandlePointerEnter>("HandlePointerEnter")
-      .Method<&EventTrigger::HandlePointerExit>("HandlePointerExit")
-      .Method<&EventTrigger::HandlePointerDown>("HandlePointerDown")
-      .Method<&EventTrigger::HandlePointerUp>("HandlePointerUp")
-      .Method<&EventTrigger::HandlePointerClick>("HandlePointerClick")
-      .Method<&EventTrigger::HandleSelect>("HandleSelect")
-      .Method<&EventTrigger::HandleSubmit>("HandleSubmit");
+      .Method<&BaseHandlePointerEnter>("HandlePointerEnter")
+      .Method<&BaseHandlePointerExit>("HandlePointerExit")
+      .Method<&BaseHandleDrag>("HandleDrag")
+      .Method<&BaseHandleDrop>("HandleDrop")
+      .Method<&BaseHandlePointerDown>("HandlePointerDown")
+      .Method<&BaseHandlePointerUp>("HandlePointerUp")
+      .Method<&BaseHandlePointerClick>("HandlePointerClick")
+      .Method<&BaseHandleSelect>("HandleSelect")
+      .Method<&BaseHandleDeselect>("HandleDeselect")
+      .Method<&BaseHandleScroll>("HandleScroll")
+      .Method<&BaseHandleMove>("HandleMove")
+      .Method<&BaseHandleUpdateSelected>("HandleUpdateSelected")
+      .Method<&BaseHandleInitializePotentialDrag>("HandleInitializePotentialDrag")
+      .Method<&BaseHandleBeginDrag>("HandleBeginDrag")
+      .Method<&BaseHandleEndDrag>("HandleEndDrag")
+      .Method<&BaseHandleSubmit>("HandleSubmit")
+      .Method<&BaseHandleCancel>("HandleCancel");
 }

@@ -22,6 +22,7 @@ void RegisterBindingTable() {
     BindUi();
     BindFlow();
     BindJsonMapper();
+    BindCollections();
     BindProtoStreams();
     BindUserheartV2();
     BindCNetwork();

@@ -12,6 +12,7 @@ void BindUiValueTypes();
 void BindUi();
 void BindFlow();
 void BindJsonMapper();
+void BindCollections();
 void BindProtoStreams();
 void BindUserheartV2();
 void BindCNetwork();

@@ -1,0 +1,235 @@
+// The script host's call paths, each against a baseline measured in the same run:
+//
+//   BM_HookRun / BM_HookRawLua        ProcessNetMessage->Run(msg) with a 64-byte message record,
+//                                     against the same call through a registry reference and
+//                                     lua_pcall (same record pushed, same script function)
+//   BM_BoundMethod / BM_RawCFunction  a bound host method called from Lua (obj:Add(1) in a Lua
+//                                     loop), against a raw lua_CFunction doing the same work
+//   BM_ImageOverride / BM_RawOverride a script override of one of the image's members called by
+//                                     C++ through the adapter, against a direct raw Lua call
+//   BM_ImageNoOverride / BM_Virtual   the adapter when the member is not overridden, against a
+//                                     plain C++ virtual call of the same member
+//
+// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5 and 3).
+#include <benchmark/benchmark.h>
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <cstdio>
+
+#include "bench/RatioReporter.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/script/Bind.h"
+#include "platform/script/HostObjects.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "script/DelegateRegistrations.h"
+#include "script/ILEntrance.h"
+#include "script/ILStaticMethod.h"
+#include "script/adapters/ImageAdapter.h"
+#include "script/adapters/InheritanceAdapters.h"
+#include "script/bindings/BindingTable.h"
+
+namespace {
+// Shaped like the connection's message: an id and a body.
+struct BenchMessage {
+  int messageID = 0;
+  Bytes messageBody;
+};
+
+class Counter : public Component {
+  SHELL_OBJECT_TYPE(Counter)
+
+ public:
+  long long total = 0;
+  long long Add(int v) { return total += v; }
+};
+}  // namespace
+
+SHELL_SCRIPT_VALUE_TYPE(BenchMessage, "BenchMessage");
+
+const TypeInfo& Counter::StaticType() {
+  static const TypeInfo& type = TypeRegistry::Instance().Define<Counter, Component>("Counter").Done();
+  return type;
+}
+
+namespace {
+struct World {
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>(std::make_unique<ManualClock>());
+  std::shared_ptr<ScriptDomain> domain;
+  Counter* counter = nullptr;
+  ImageAdapterObject* image = nullptr;
+  Image* plainImage = nullptr;
+  int rawFunctionRef = -1, rawInstanceRef = -1, rawOverrideRef = -1;
+  Value message = Value::Box(BenchMessage{7, Bytes{std::vector<std::uint8_t>(64, 0x2a)}});
+
+  World() {
+    ScriptBinding<BenchMessage>()
+        .Field<&BenchMessage::messageID>("messageID")
+        .Field<&BenchMessage::messageBody>("messageBody");
+    ScriptBinding<Counter>().Method<&Counter::Add>("Add");
+    domain = ScriptDomain::Create();
+    ScriptMethod chunk = domain->CompileModule(R"(
+      local G = class("GameEntrance")
+      function G.ProcessNetwork(msg) local id = msg.messageID end
+      function CallBound(obj, n) for i = 1, n do obj:Add(1) end end
+      function CallRaw(obj, n) for i = 1, n do obj:Add(1) end end
+      Bar = class("Bench.Bar", Image)
+      function Bar:preferredWidth() return 42.5 end
+    )", "bench");
+    ILEntrance::SetupRedirections(*domain);
+    RegisterInheritanceAdapters(*domain);
+    RegisterDelegates(*domain);
+    InstallBindingTable(*domain);
+    domain->Invoke(chunk, {});
+    SceneObject* canvas = SceneObject::CreateWith<RectTransform>("canvas");
+    canvas->AddComponent<Canvas>();
+    counter = canvas->AddComponent<Counter>();
+    SceneObject* holder = SceneObject::CreateWith<RectTransform>("bar", &canvas->transform());
+    lua_State* L = domain->State();
+    script_host::PushObject(L, holder);
+    lua_setglobal(L, "holder");
+    domain->LoadModule("bar = holder:AddComponent(Bench.Bar)", "bench-add");
+    image = holder->GetComponent<ImageAdapterObject>();
+    plainImage = SceneObject::CreateWith<RectTransform>("plain", &canvas->transform())->AddComponent<Image>();
+    lua_getglobal(L, "GameEntrance");
+    lua_getfield(L, -1, "ProcessNetwork");
+    rawFunctionRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+    lua_getglobal(L, "bar");
+    lua_pushvalue(L, -1);
+    rawInstanceRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getfield(L, -1, "preferredWidth");
+    rawOverrideRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+void BM_HookRun(benchmark::State& state) {
+  World& w = TheWorld();
+  ILStaticMethod hook(w.domain, "GameEntrance", "ProcessNetwork", 1);
+  for (auto _ : state) hook.Run(w.message);
+}
+BENCHMARK(BM_HookRun);
+
+void BM_HookRawLua(benchmark::State& state) {
+  World& w = TheWorld();
+  lua_State* L = w.domain->State();
+  const BenchMessage& record = *w.message.RecordAs<BenchMessage>();
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, w.rawFunctionRef);
+    script_host::PushValue(L, ScriptValueType<BenchMessage>::Type(), record);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+  }
+}
+BENCHMARK(BM_HookRawLua);
+
+constexpr int kCalls = 1000;
+
+void BM_BoundMethod(benchmark::State& state) {
+  World& w = TheWorld();
+  lua_State* L = w.domain->State();
+  for (auto _ : state) {
+    lua_getglobal(L, "CallBound");
+    script_host::PushObject(L, w.counter);
+    lua_pushinteger(L, kCalls);
+    w.domain->ProtectedCall(2, 0);
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_BoundMethod);
+
+// The baseline: a userdata holding a plain pointer, a metatable whose __index is a table of raw
+// C functions, and a C function that checks its receiver and does the same addition.
+int RawAdd(lua_State* L) {
+  auto* counter = *static_cast<Counter**>(luaL_checkudata(L, 1, "RawCounter"));
+  lua_pushinteger(L, counter->Add(static_cast<int>(luaL_checkinteger(L, 2))));
+  return 1;
+}
+
+void BM_RawCFunction(benchmark::State& state) {
+  World& w = TheWorld();
+  lua_State* L = w.domain->State();
+  *static_cast<Counter**>(lua_newuserdatauv(L, sizeof(Counter*), 0)) = w.counter;
+  if (luaL_newmetatable(L, "RawCounter")) {
+    lua_newtable(L);
+    lua_pushcfunction(L, RawAdd);
+    lua_setfield(L, -2, "Add");
+    lua_setfield(L, -2, "__index");
+  }
+  lua_setmetatable(L, -2);
+  const int raw = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : state) {
+    lua_getglobal(L, "CallRaw");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, raw);
+    lua_pushinteger(L, kCalls);
+    if (lua_pcall(L, 2, 0, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+  }
+  luaL_unref(L, LUA_REGISTRYINDEX, raw);
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_RawCFunction);
+
+void BM_ImageOverride(benchmark::State& state) {
+  ILayoutElement& element = *TheWorld().image;
+  for (auto _ : state) benchmark::DoNotOptimize(element.preferredWidth());
+}
+BENCHMARK(BM_ImageOverride);
+
+void BM_RawOverride(benchmark::State& state) {
+  World& w = TheWorld();
+  lua_State* L = w.domain->State();
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, w.rawOverrideRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, w.rawInstanceRef);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+    benchmark::DoNotOptimize(static_cast<float>(lua_tonumber(L, -1)));
+    lua_pop(L, 1);
+  }
+}
+BENCHMARK(BM_RawOverride);
+
+void BM_ImageNoOverride(benchmark::State& state) {
+  ILayoutElement& element = *TheWorld().image;
+  for (auto _ : state) benchmark::DoNotOptimize(element.flexibleWidth());
+}
+BENCHMARK(BM_ImageNoOverride);
+
+void BM_Virtual(benchmark::State& state) {
+  ILayoutElement* element = TheWorld().plainImage;
+  benchmark::DoNotOptimize(element);
+  for (auto _ : state) benchmark::DoNotOptimize(element->flexibleWidth());
+}
+BENCHMARK(BM_Virtual);
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(benchmark::ConsoleReporter::OO_Defaults);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const struct {
+    const char* subject;
+    const char* baseline;
+    double aim;
+  } ratios[] = {{"BM_HookRun", "BM_HookRawLua", 1.3},
+                {"BM_BoundMethod", "BM_RawCFunction", 1.5},
+                {"BM_ImageOverride", "BM_RawOverride", 1.5},
+                {"BM_ImageNoOverride", "BM_Virtual", 3.0}};
+  for (const auto& r : ratios) {
+    const double subject = reporter.Mean(r.subject), base = reporter.Mean(r.baseline);
+    if (subject > 0 && base > 0) {
+      std::printf("ratio %s / %s: %.2f (aim <= %.1f)\n", r.subject, r.baseline, subject / base, r.aim);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
