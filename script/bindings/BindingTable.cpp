@@ -22,6 +22,7 @@ void RegisterBindingTable() {
     BindUi();
     BindFlow();
     BindJsonMapper();
+    BindCollections();
     BindProtoStreams();
     BindUserheartV2();
     BindCNetwork();
@@ -56,7 +57,6 @@ void RegisterBindingTable() {
     BindTweenScale();
     BindFPS();
     BindUIOpenExplain();
-    BindCollections();
   });
 }
 
