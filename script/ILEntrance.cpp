@@ -32,6 +32,8 @@ void ILEntrance::SetScriptDeadline(std::optional<std::chrono::steady_clock::time
 
 void ILEntrance::Started() {
   sceneObject().MarkSurviveSceneChange();
+  // An entrance that was given its hooks already (a test double of another subsystem) loads no module.
+  if (processNetMessage_ || processAudioSource_ || processServerTime_ || processOpenExplainPanel_) return;
   if (!moduleFile_.empty()) {
     LoadFromFile(moduleFile_);
     return;

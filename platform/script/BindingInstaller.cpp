@@ -136,7 +136,9 @@ void ScriptDomain::InstallBindings() {
       GetClassGlobal(L_, type->Name());
       script_host::PushMetatable(L_, *type);
       lua_getfield(L_, -1, "__index");
-      lua_getupvalue(L_, -1, 1);
+      // __index is the methods table itself, or a closure whose first upvalue it is.
+      if (lua_istable(L_, -1)) lua_pushvalue(L_, -1);
+      else lua_getupvalue(L_, -1, 1);
       lua_pushliteral(L_, "__methods");
       lua_insert(L_, -2);
       lua_rawset(L_, -5);  // raw: the class table refuses unknown static members

@@ -122,7 +122,7 @@ std::function<R(A...)> MakeLanguageDelegate(lua_State* L, int index) {
   return [fn](A... args) -> R {
     ScriptDomain& domain = fn->Push();
     lua_State* S = domain.State();
-    LuaStackCheck check(S);
+    LuaStackCheck check(S, -1);  // the function just pushed is consumed by the call
     luaL_checkstack(S, static_cast<int>(sizeof...(A)) + 4, "callback arguments");
     BorrowScope lent;
     (LuaArgOf<A>::Push(S, args), ...);

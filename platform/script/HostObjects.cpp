@@ -30,9 +30,8 @@ int HostRefToString(lua_State* L) {
 // __index of host objects and values: methods first (upvalue 1), then property getters
 // (upvalue 2). Members of a destroyed object are a script error.
 int IndexMember(lua_State* L) {
-  if (IsHostRef(L, 1)) {
-    bool destroyed = false;
-    if (ToObject(L, 1, &destroyed) == nullptr) {
+  if (const HostRef* ref = AsHostRef(L, 1)) {
+    if (ref->handle.get() == nullptr) {
       lua_getmetatable(L, 1);
       lua_getfield(L, -1, "__name");
       const char* type = lua_tostring(L, -1);
@@ -88,13 +87,19 @@ void InitObjectCache(lua_State* L) {
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kCacheKey);
 }
 
-bool IsHostRef(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(HostRef)) return false;
-  return static_cast<const HostRef*>(lua_touserdata(L, index))->tag == &HostRef::kTag;
-}
+bool IsHostRef(lua_State* L, int index) { return AsHostRef(L, index) != nullptr; }
 
 Object* ToObject(lua_State* L, int index, bool* destroyed) {
-  if (lua_type(L, index) == LUA_TTABLE) {
+  const int type = lua_type(L, index);
+  if (type == LUA_TUSERDATA) {
+    if (lua_rawlen(L, index) != sizeof(HostRef)) return nullptr;
+    const auto* ref = static_cast<const HostRef*>(lua_touserdata(L, index));
+    if (ref->tag != &HostRef::kTag) return nullptr;
+    Object* object = ref->handle.get();
+    if (destroyed) *destroyed = object == nullptr;
+    return object;
+  }
+  if (type == LUA_TTABLE) {
     // A script instance stands for its host companion (the adapter object), if it has one.
     if (lua_getfield(L, index, "__host") != LUA_TUSERDATA || !IsHostRef(L, -1)) {
       lua_pop(L, 1);
@@ -105,10 +110,7 @@ Object* ToObject(lua_State* L, int index, bool* destroyed) {
     if (destroyed) *destroyed = object == nullptr;
     return object;
   }
-  if (!IsHostRef(L, index)) return nullptr;
-  Object* object = static_cast<const HostRef*>(lua_touserdata(L, index))->handle.get();
-  if (destroyed) *destroyed = object == nullptr;
-  return object;
+  return nullptr;
 }
 
 void RaiseBadObject(lua_State* L, int index, const char* expected, bool destroyed) {
@@ -216,7 +218,16 @@ void PushMetatable(lua_State* L, const TypeInfo& type) {
   PushMembers(L, type, false, type.Name());  // methods, getters, setters
   lua_pushcclosure(L, NewIndexMember, 1);    // setters
   lua_setfield(L, mt, "__newindex");
-  lua_pushcclosure(L, IndexMember, 2);  // methods, getters
+  // Without properties the methods table itself is __index, the VM's fastest lookup; calls on a
+  // destroyed object still fail in the member's own receiver check.
+  lua_pushnil(L);
+  const bool hasGetters = lua_next(L, -2) != 0;
+  if (hasGetters) lua_pop(L, 2);
+  if (hasGetters) {
+    lua_pushcclosure(L, IndexMember, 2);  // methods, getters
+  } else {
+    lua_pop(L, 1);
+  }
   lua_setfield(L, mt, "__index");
   const ScriptFacet& facet = type.Script();
   if (facet.shape == ScriptFacet::Shape::ValueType) {

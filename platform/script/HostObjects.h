@@ -50,6 +50,11 @@ void PushObject(lua_State* L, Object* object);
 // when it holds one whose object is gone.
 Object* ToObject(lua_State* L, int index, bool* destroyed = nullptr);
 bool IsHostRef(lua_State* L, int index);
+inline const HostRef* AsHostRef(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(HostRef)) return nullptr;
+  const auto* ref = static_cast<const HostRef*>(lua_touserdata(L, index));
+  return ref->tag == &HostRef::kTag ? ref : nullptr;
+}
 
 // Raises a script error naming the expected type unless the slot holds a live T.
 [[noreturn]] void RaiseBadObject(lua_State* L, int index, const char* expected, bool destroyed);
@@ -58,7 +63,12 @@ template <class T>
 T* CheckObject(lua_State* L, int index) {
   bool destroyed = false;
   Object* object = ToObject(L, index, &destroyed);
-  T* typed = object ? dynamic_cast<T*>(object) : nullptr;
+  T* typed = nullptr;
+  if (object != nullptr) {
+    // The exact type needs no search of the class hierarchy.
+    if constexpr (std::is_final_v<T> || !std::is_polymorphic_v<T>) typed = dynamic_cast<T*>(object);
+    else typed = &object->Type() == &T::StaticType() ? static_cast<T*>(object) : dynamic_cast<T*>(object);
+  }
   if (typed == nullptr) RaiseBadObject(L, index, T::StaticType().Name().c_str(), destroyed);
   return typed;
 }

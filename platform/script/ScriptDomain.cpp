@@ -51,6 +51,7 @@ int SafeLoad(lua_State* L) {
 }
 
 int PrintToLog(lua_State* L) {
+  return script_host::Guarded(L, [](lua_State* L) {
   const int n = lua_gettop(L);
   luaL_Buffer b;
   luaL_buffinit(L, &b);
@@ -62,6 +63,7 @@ int PrintToLog(lua_State* L) {
   luaL_pushresult(&b);
   Log::Info(lua_tostring(L, -1));
   return 0;
+  });
 }
 
 int NoteClassChanged(lua_State* L) {

@@ -62,10 +62,10 @@ struct ImageSlots {
   OverrideRecord m54{"layoutPriority"};
   OverrideRecord m55{"IsRaycastLocationValid"};
 };
-ImageSlots& Slots() {
-  static ImageSlots slots;
-  return slots;
-}
+// Namespace scope rather than a function-local static: the forwarders run on every draw and
+// layout pass, and need no initialisation guard.
+ImageSlots gSlots;
+ImageSlots& Slots() { return gSlots; }
 }  // namespace
 
 const TypeInfo& ImageAdapterObject::StaticType() {

@@ -222,3 +222,35 @@ TEST(StaticMethod, ReusesItsArgumentArray) {
   missing.Run(Value(1));
   EXPECT_THROW(ILStaticMethod(domain, "NoSuchType", "One", 1), NullReferenceError);
 }
+
+namespace {
+// How other subsystems' tests stand in for the module: an entrance with its own hooks.
+class CountingHook : public IStaticMethod {
+ public:
+  int runs = 0;
+  void Run() override { ++runs; }
+  void Run(const Value&) override { ++runs; }
+  void Run(const Value&, const Value&) override { ++runs; }
+};
+class EntranceWithHooks : public ILEntrance {
+ public:
+  CountingHook* Install() {
+    auto hook = std::make_unique<CountingHook>();
+    CountingHook* raw = hook.get();
+    SetProcessNetMessage(std::move(hook));
+    return raw;
+  }
+};
+}  // namespace
+
+TEST_F(Entrance, AnEntranceGivenItsHooksLoadsNoModule) {
+  ShipModule(std::nullopt);
+  auto* entrance = SceneObject::Create("GameEntrance")->AddComponent<EntranceWithHooks>();
+  CountingHook* hook = entrance->Install();
+  for (int i = 0; i < 10; ++i) Frames().Step();
+  EXPECT_EQ(ILEntrance::Instance(), entrance);
+  EXPECT_EQ(entrance->Domain(), nullptr);
+  EXPECT_FALSE(capture_.Contains("AAAA")) << "no load was attempted";
+  ILEntrance::Instance()->ProcessNetMessage()->Run(Value(1));
+  EXPECT_EQ(hook->runs, 1);
+}
