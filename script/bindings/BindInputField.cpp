@@ -2,6 +2,7 @@
 #include "platform/script/Bind.h"
 #include "platform/script/ScriptEvents.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
 #include "script/bindings/Bindings.h"
 
 using InputChange = ScriptEventRef<InputField, &InputField::onValueChanged>;
@@ -16,6 +17,9 @@ template <class E, class O>
 E EventOf(O& owner) {
   return E{Handle<O>(&owner)};
 }
+std::string TextOf(const InputField& f) { return f.text(); }
+void SetTextComponent(InputField& f, Text* t) { f.SetTextComponent(t); }
+void SetPlaceholder(InputField& f, Graphic* g) { f.SetPlaceholder(g); }
 }  // namespace
 
 void BindInputField() {
@@ -24,6 +28,17 @@ void BindInputField() {
   BindScriptEvent<InputSubmit>();
   ScriptBinding<InputField>()
       .Summary("a one-line text entry")
+      .Property<&TextOf, &InputField::SetText>("text")
+      .Method<&InputField::SetTextWithoutNotify>("SetTextWithoutNotify")
+      .Property<&InputField::characterLimit, &InputField::SetCharacterLimit>("characterLimit")
+      .Property<&InputField::readOnly, &InputField::SetReadOnly>("readOnly")
+      .Property<&InputField::textComponent>("textComponent")
+      .Method<&SetTextComponent>("SetTextComponent")
+      .Method<&SetPlaceholder>("SetPlaceholder")
+      .Property<&InputField::isFocused>("isFocused")
+      .Method<&InputField::ActivateInputField>("ActivateInputField")
+      .Method<&InputField::DeactivateInputField>("DeactivateInputField")
+      .Property<&InputField::caretPosition, &InputField::SetCaretPosition>("caretPosition")
       .Property<&EventOf<InputChange, InputField>>("onValueChanged")
       .Property<&EventOf<InputEndEdit, InputField>>("onEndEdit")
       .Property<&EventOf<InputSubmit, InputField>>("onSubmit");

@@ -264,3 +264,21 @@ TEST(ScriptApi, TogglesListenersAndDropdownFromScript) {
   EXPECT_EQ(shell.Wait(), 0) << shell.Log();
   EXPECT_NE(shell.Log().find("controls checks passed"), std::string::npos) << shell.Log();
 }
+
+TEST(ScriptApi, DeviceQueriesAndHostCalls) {
+  const std::string host = TempFile("device-host.json", R"({"getDeviceId": "dev-42", "isSimpDeviceLanguage": "0",
+      "getDeviceBrand": "Bench", "pick": {"byFirstArgument": {"a": "first", "b": "second"}},
+      "vibrate": "", "broken": {"error": "the host says no"}})");
+  ModuleRun shell("device", {kModules + "device.lua", "--host", host, "--log-collector", "http://127.0.0.1:9/log",
+                             "--frames", "20"});
+  EXPECT_EQ(shell.Wait(), 0) << shell.Log();
+  const std::string out = shell.Log();
+  for (const char* expected :
+       {"activity true", "brand Bench", "device dev-42", "simplified false", "pick second",
+        "[error] the host says no", "failing call raises true: the host says no", "collector http://127.0.0.1:9/log",
+        "reporter true HttpRequestLocalMgr", "login u77 12 []"}) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  }
+  // A host call with arguments that the host answers is no failure.
+  EXPECT_EQ(out.find("vibrate"), std::string::npos) << out;
+}

@@ -13,7 +13,7 @@ local function check(cond, what)
   if not cond then error("check failed: " .. what, 2) end
 end
 
-local events, a, b, group, listened, journal = nil, nil, nil, nil, nil, {}
+local events, a, b, group, listened, field, journal = nil, nil, nil, nil, nil, nil, {}
 local function note(s) journal[#journal + 1] = s end
 local counted = function(v) note("counted " .. tostring(v)) end
 
@@ -42,11 +42,26 @@ function GameEntrance.Initialize()
   listened.onClick = function(obj) note("listener click " .. obj.name) end
   check(listened.onClick == true and listened.onHover == false, "callback fields read as installed or not")
   check(listened.parameter == "plain-param", "the listener keeps its parameter")
+  local fo = box("Field", canvas.transform, 0, 300, 200, 40)
+  fo:AddComponent(Image)
+  field = fo:AddComponent(InputField)
+  field.characterLimit = 5
+  field.onValueChanged:AddListener(function(text) note("typed " .. text) end)
   SceneObject.new("Driver"):AddComponent(ControlsDriver)
 end
 
 local steps = {
-  function() events:Click(50, 50) end,
+  function() events:Click(100, 320) end,
+  function()
+    check(field.isFocused, "a click focuses the input field")
+    events:Text("héllo world")
+  end,
+  function()
+    check(field.text == "héllo", "typed text, cut at the limit: " .. field.text)
+    check(journal[#journal] == "typed héllo", "the field's event got the text: " .. tostring(journal[#journal]))
+    journal = {}
+    events:Click(50, 50)
+  end,
   function() events:Click(250, 50) end,
   function() events:Click(450, 50) end,
   function()
