@@ -3,22 +3,33 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <thread>
 
+#include <unistd.h>
+
+#include "app/LineReader.h"
+#include "app/SdkEventSender.h"
+#include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
+#include "platform/host/DesktopHost.h"
 #include "script/GameScene.h"
 #include "script/ILEntrance.h"
+#include "ui/UIWidgetTypes.h"
 
 namespace {
 constexpr const char* kUsage =
     "usage: shell run-module FILE [--frames N] [--seconds S] [options]\n"
     "Loads the script module FILE (Lua text, or a packed module checked with --module-key), registers\n"
     "the host API, calls GameEntrance.Initialize and runs frames headless until N frames, S seconds\n"
-    "or App.Quit(code). Exits with App.Quit's code, 1 after any script error, 2 on a usage error.";
+    "or App.Quit(code). Reads the shell's line commands from stdin (`help` lists them, `sdk ENTRY TEXT`\n"
+    "sends an SDK event) and sends the --host file's timed events. Exits with App.Quit's code, 1 after\n"
+    "any script error, 2 on a usage error.";
 }  // namespace
 
 int RunModuleCommand::Run(int argc, const char* const* argv) {
@@ -47,12 +58,18 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
   double seconds = 0;
   long frames = 0;
   double frameRate = 0;
+  std::vector<HostEvent> hostEvents;
   try {
     Log::SetJsonOutput(settings.GetFlag("json-log"));
     Time::SetMaxFrameTime(static_cast<float>(settings.GetSeconds("max-frame-time")));
     seconds = settings.GetSeconds("seconds");
     frames = std::stol(settings.Get("frames"));
     frameRate = settings.GetSeconds("frame-rate");
+    // The same desktop host as the shell's, so device calls and SDK events behave alike.
+    auto host = std::make_unique<DesktopHost>(settings.Get("host"));
+    SdkEventSender::CheckEvents(host->Events());
+    hostEvents = host->Events();
+    HostBridge::Install(std::move(host));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "shell run-module: %s\n", e.what());
     return 2;
@@ -70,14 +87,25 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
                                               std::chrono::duration<double>(seconds)),
                                   seconds);
   }
+  UIWidgetTypes::RegisterAll();  // templates find component types by name
   GameScene::Register();
   engine.LoadSceneNow(CHotFixMgr::GAME_SCENE);
+  // The shell's line commands and SDK events; lines are read on the reader's thread and executed
+  // here, before the frame that follows them.
+  TerminalFrontEnd frontEnd(stdout, false);
+  LineReader input(STDIN_FILENO);
+  SdkEventSender sdkEvents([&frontEnd](const std::string& line) { frontEnd.Print(line); });
+  sdkEvents.AddTo(frontEnd);
+  sdkEvents.SetSchedule(std::move(hostEvents));
+  const double clockStart = engine.clock().Now();
   const auto frameLength = std::chrono::duration<double>(frameRate > 0 ? 1.0 / frameRate : 0);
   bool warned = false;
   for (long frame = 0; !engine.QuitRequested(); ++frame) {
     if (frames > 0 && frame >= frames) break;
     if (seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds)) break;
     const auto frameStart = std::chrono::steady_clock::now();
+    while (std::optional<std::string> line = input.Next()) frontEnd.Execute(*line);
+    sdkEvents.Poll(engine.clock().Now() - clockStart);
     engine.RunFrame();
     if (!warned) {
       if (ILEntrance* entrance = ILEntrance::Instance(); entrance && entrance->Domain()) {

@@ -2,6 +2,8 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <string>
+
 #include "platform/core/TypeRegistry.h"
 #include "platform/script/HostObjects.h"
 #include "platform/script/LuaArg.h"
@@ -36,6 +38,49 @@ int NewIndexStatic(lua_State* L) {
   lua_call(L, 1, 0);
   return 0;
 }
+// Sets (or, with nothing to set, pushes) the global of a class name; a dotted name
+// ("UserheartV2.ReqHeart") lives in namespace tables, as `class` makes them.
+void SetClassGlobal(lua_State* L, const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    lua_setglobal(L, name.c_str());
+    return;
+  }
+  lua_pushglobaltable(L);
+  std::size_t start = 0;
+  while (start < dot) {
+    const std::size_t next = name.find('.', start);
+    const std::string part = name.substr(start, next - start);
+    lua_pushlstring(L, part.data(), part.size());
+    if (lua_rawget(L, -2) != LUA_TTABLE) {
+      lua_pop(L, 1);
+      lua_newtable(L);
+      lua_pushlstring(L, part.data(), part.size());
+      lua_pushvalue(L, -2);
+      lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    start = next + 1;
+  }
+  lua_insert(L, -2);  // namespace, value
+  const std::string last = name.substr(dot + 1);
+  lua_pushlstring(L, last.data(), last.size());
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void GetClassGlobal(lua_State* L, const std::string& name) {
+  lua_pushglobaltable(L);
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t next = name.find('.', start);
+    lua_getfield(L, -1, name.substr(start, next == std::string::npos ? std::string::npos : next - start).c_str());
+    lua_remove(L, -2);
+    if (next == std::string::npos) return;
+    start = next + 1;
+  }
+}
 }  // namespace
 
 script_host::OverloadSet& ScriptDomain::AddOverloadSet() { return overloads_.emplace_back(); }
@@ -66,7 +111,7 @@ void ScriptDomain::InstallBindings() {
         lua_pushinteger(L_, static_cast<lua_Integer>(value));
         lua_setfield(L_, -2, name.c_str());
       }
-      lua_setglobal(L_, type->Name().c_str());
+      SetClassGlobal(L_, type->Name());
       continue;
     }
     script_host::PushMembers(L_, *type, true, type->Name());  // statics, static getters, static setters
@@ -84,11 +129,11 @@ void ScriptDomain::InstallBindings() {
     lua_setfield(L_, -2, "__newindex");
     lua_setmetatable(L_, statics);
     lua_pushvalue(L_, statics);
-    lua_setglobal(L_, type->Name().c_str());
+    SetClassGlobal(L_, type->Name());
     lua_settop(L_, statics - 1);
     if (facet.shape == ScriptFacet::Shape::ObjectClass || facet.shape == ScriptFacet::Shape::ValueType) {
       // The class table also carries the instance methods (for script classes deriving from it).
-      lua_getglobal(L_, type->Name().c_str());
+      GetClassGlobal(L_, type->Name());
       script_host::PushMetatable(L_, *type);
       lua_getfield(L_, -1, "__index");
       // __index is the methods table itself, or a closure whose first upvalue it is.

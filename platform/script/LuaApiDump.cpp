@@ -70,6 +70,11 @@ std::string GenerateLuaApi() {
         out << "\n";
       }
     }
+    // A dotted class name lives in namespace tables.
+    for (std::size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1)) {
+      const std::string scope = name.substr(0, dot);
+      out << scope << " = " << scope << " or {}\n";
+    }
     out << name << " = {}\n";
     // Callables grouped by name: the first form as the function, the others as overloads.
     std::map<std::string, std::vector<const ScriptMember*>> byName;

@@ -1,0 +1,54 @@
+// SceneTemplate: a designer-made subtree, its copies, and its load operation; the asset loads of
+// templates and atlases.
+#include "platform/assets/Assets.h"
+#include "platform/core/Transform.h"
+#include "platform/script/Bind.h"
+#include "script/bindings/AssetLoads.h"
+#include "script/bindings/Bindings.h"
+
+namespace {
+std::string NameOf(const SceneTemplate& t) { return t.name(); }
+SceneObject* InstantiateRoot(const SceneTemplate& t) { return t.Instantiate(nullptr); }
+SceneObject* InstantiateUnder(const SceneTemplate& t, Transform* parent) { return t.Instantiate(parent); }
+
+bool IsDone(const TemplateLoad& op) { return op.IsDone(); }
+bool IsValid(const TemplateLoad& op) { return op.IsValid(); }
+AsyncOperationStatus Status(const TemplateLoad& op) { return op.Status(); }
+std::string Failure(const TemplateLoad& op) { return op.OperationException(); }
+SceneTemplate* Result(const TemplateLoad& op) { return op.Result().get(); }
+void Release(TemplateLoad& op) { op.Release(); }
+// The copy straight from the operation, which keeps the template (and its atlases) alive.
+SceneObject* OpInstantiate(const TemplateLoad& op, Transform* parent) {
+  const std::shared_ptr<SceneTemplate>& t = op.Result();
+  if (!t) throw NullReferenceError("TemplateLoad:Instantiate: the template is not loaded (" + Failure(op) + ")");
+  return t->Instantiate(parent);
+}
+
+SpriteAtlasLoad LoadAtlas(const std::string& key) { return Assets::LoadSpriteAtlasAsync(key); }
+TemplateLoad LoadTemplate(const std::string& key) { return Assets::LoadTemplateAsync(key); }
+}  // namespace
+
+void BindSceneTemplate() {
+  ScriptEnum<AsyncOperationStatus>("AsyncOperationStatus")
+      .Value("None", AsyncOperationStatus::None)
+      .Value("Succeeded", AsyncOperationStatus::Succeeded)
+      .Value("Failed", AsyncOperationStatus::Failed);
+  ScriptBinding<SceneTemplate>()
+      .Summary("a designer-made subtree; Instantiate builds a copy (load one with Assets.LoadTemplateAsync)")
+      .Property<&NameOf>("name")
+      .Method<&InstantiateRoot>("Instantiate")
+      .Method<&InstantiateUnder>("Instantiate");
+  ScriptBinding<TemplateLoad>()
+      .Summary("a template load; yield it from a routine to wait; the template lives while the operation does")
+      .Method<&IsDone>("IsDone")
+      .Property<&IsValid>("IsValid")
+      .Property<&Status>("Status")
+      .Property<&Failure>("OperationException")
+      .Property<&Result>("Result")
+      .Method<&OpInstantiate>("Instantiate")
+      .Method<&Release>("Release");
+  ScriptBinding<Assets>("Assets")
+      .Summary("loads of designer content by key")
+      .Static<&LoadAtlas>("LoadSpriteAtlasAsync")
+      .Static<&LoadTemplate>("LoadTemplateAsync");
+}

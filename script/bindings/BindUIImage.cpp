@@ -1,0 +1,19 @@
+// UIImage: an image that takes its sprite by name from a sprite atlas.
+#include "platform/script/Bind.h"
+#include "script/bindings/Bindings.h"
+#include "ui/UIImage.h"
+
+namespace {
+SpriteAtlas* AtlasOf(const UIImage& image) { return image.mSpriteAtlas().get(); }
+void SetAtlasOf(UIImage& image, SpriteAtlas* atlas) { image.SetmSpriteAtlas(Handle<SpriteAtlas>(atlas)); }
+std::string SpriteNameOf(const UIImage& image) { return image.SpriteName(); }
+void SetSpriteNameOf(UIImage& image, const std::string& name) { image.SetSpriteName(name); }
+}  // namespace
+
+void BindUIImage() {
+  ScriptBinding<UIImage>()
+      .Summary("an image whose sprite is found by name in its atlas; transparent while none is found")
+      .Property<&AtlasOf, &SetAtlasOf>("mSpriteAtlas")
+      .Property<&SpriteNameOf, &SetSpriteNameOf>("SpriteName")
+      .Method<&UIImage::RefreshAtlasInfo>("RefreshAtlasInfo");
+}
