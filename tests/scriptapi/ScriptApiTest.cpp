@@ -27,8 +27,21 @@ namespace {
 const std::string kModules = std::string(SHELL_SOURCE_DIR) + "/tests/scriptapi/modules/";
 const std::string kIv = "000102030405060708090a0b0c0d0e0f";
 
+// This run's scratch folder, removed when the suite ends.
+const std::filesystem::path& ScratchDir() {
+  struct Dir {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("scriptapi-" + std::to_string(::getpid()));
+    ~Dir() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Dir dir;
+  return dir.path;
+}
+
 std::string TempFile(const std::string& name, const std::string& text) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scriptapi-" + std::to_string(::getpid()));
+  const std::filesystem::path& dir = ScratchDir();
   std::filesystem::create_directories(dir);
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
