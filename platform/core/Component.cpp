@@ -10,7 +10,10 @@ const TypeInfo& Component::StaticType() {
   return type;
 }
 
-Component::~Component() { Engine::NoteComponentFreed(this); }
+Component::~Component() {
+  if (countedInSteps_) Engine::NoteStepUsers(steps_, -1);
+  Engine::NoteComponentFreed(this);
+}
 
 Transform& Component::transform() const { return owner_->transform(); }
 

@@ -71,6 +71,7 @@ class Component : public Object {
 
   SceneObject* owner_ = nullptr;
   std::uint8_t steps_ = kAllSteps;  // components made outside SceneObject are run for every step
+  bool countedInSteps_ = false;     // counted in the engine's per-step user counts (see SceneObject::MakeComponent)
   bool enabled_ = true;
   bool created_ = false;       // Created has run
   bool inEnabledState_ = false;  // Enabled has run and Disabled has not since

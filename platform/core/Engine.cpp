@@ -490,7 +490,10 @@ void Engine::NoteComponentFreed(const Component* component) {
 // Components of live objects active in the hierarchy, alive, enabled, past their first steps and
 // of a class that overrides the step, in tree order.
 void Engine::CollectStep(std::uint8_t stepBit, std::vector<Component*>& out) {
-  std::vector<SceneObject*> stack;
+  std::vector<SceneObject*> nestedStack;
+  // A nested frame (inside a phase) walks with its own stack.
+  std::vector<SceneObject*>& stack = phasesRunning_ > 0 ? nestedStack : walkStack_;
+  stack.clear();
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
     SceneObject* o = stack.back();
@@ -510,8 +513,10 @@ void Engine::CollectStep(std::uint8_t stepBit, std::vector<Component*>& out) {
 // passed by, and the others are checked again as their turn comes.
 void Engine::RunStep(int index, const char* name) {
   static constexpr std::uint8_t kBits[3] = {Component::kFixedTickStep, Component::kTickStep, Component::kGuiPassStep};
+  static_assert(kBits[0] == kStepBitOf[0] && kBits[1] == kStepBitOf[1] && kBits[2] == kStepBitOf[2]);
   static constexpr void (Component::*kCalls[3])() = {&Component::FixedTick, &Component::Tick, &Component::GuiPass};
   StepList& list = stepLists_[index];
+  if (stepUsers_[index] == 0) return;  // no live component of a class that overrides the step
   std::vector<Component*> nested;
   std::vector<Component*>* items = &nested;
   if (list.inUse) {
@@ -543,7 +548,10 @@ void Engine::RunStep(int index, const char* name) {
       const auto freed = freedInPhase_.find(c);
       if (freed != freedInPhase_.end() && freed->second > startSequence) continue;
     }
-    if (c->IsActiveAndEnabled()) Guarded(name, *c, [&] { (c->*call)(); });
+    // Component::IsActiveAndEnabled, with the component's own fields read first.
+    if (c->enabled_ && c->owner_ != nullptr && c->owner_->ActiveInHierarchy() && c->IsAlive()) {
+      Guarded(name, *c, [&] { (c->*call)(); });
+    }
   }
 }
 

@@ -116,6 +116,14 @@ class Engine {
   static void NoteTreeChange() { ++treeVersion_; }
   // Called as a component is freed: a phase under way then passes its snapshot entry by.
   static void NoteComponentFreed(const Component* component);
+  // Counts the live components of classes overriding each frame step, so that a phase nobody
+  // overrides skips its walk of the tree.
+  static void NoteStepUsers(std::uint8_t steps, int change) {
+    for (int i = 0; i < 3; ++i) {
+      if ((steps & kStepBitOf[i]) != 0) stepUsers_[i] += change;
+    }
+  }
+  static constexpr std::uint8_t kStepBitOf[3] = {2, 1, 4};  // FixedTick, Tick, GuiPass (Component::StepBits)
   struct RoutineRecord;
   struct HostMessage {
     std::string object, method, argument;
@@ -176,6 +184,8 @@ class Engine {
   std::optional<int> quitCode_;
   std::vector<std::unique_ptr<EngineService>> services_;
   static inline std::uint64_t treeVersion_ = 0;  // frame thread
+  static inline long stepUsers_[3] = {0, 0, 0};   // frame thread; indexed like stepLists_
+  std::vector<SceneObject*> walkStack_;           // CollectStep's, kept to spare the allocation
   StepList stepLists_[3];                        // FixedTick, Tick, GuiPass
   int phasesRunning_ = 0;
   std::uint64_t freeSequence_ = 0;

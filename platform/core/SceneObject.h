@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -119,7 +120,10 @@ class SceneObject : public Object {
   template <class T>
   static std::unique_ptr<T> MakeComponent() {
     auto made = std::make_unique<T>();
-    static_cast<Component&>(*made).steps_ = Component::StepsOf<T>();
+    Component& component = *made;
+    component.steps_ = Component::StepsOf<T>();
+    component.countedInSteps_ = true;
+    Engine::NoteStepUsers(component.steps_, +1);
     return made;
   }
   // Recomputes the cached active-in-hierarchy of this object and its subtree from the parent's.
