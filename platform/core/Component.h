@@ -71,6 +71,9 @@ class Component : public Object {
 
   SceneObject* owner_ = nullptr;
   std::uint8_t steps_ = kAllSteps;  // components made outside SceneObject are run for every step
+  // A copy of owner_->ActiveInHierarchy(), kept by SceneObject, so that the frame phases check a
+  // component without touching its object.
+  bool ownerActive_ = false;
   bool countedInSteps_ = false;     // counted in the engine's per-step user counts (see SceneObject::MakeComponent)
   bool enabled_ = true;
   bool created_ = false;       // Created has run

@@ -548,8 +548,9 @@ void Engine::RunStep(int index, const char* name) {
       const auto freed = freedInPhase_.find(c);
       if (freed != freedInPhase_.end() && freed->second > startSequence) continue;
     }
-    // Component::IsActiveAndEnabled, with the component's own fields read first.
-    if (c->enabled_ && c->owner_ != nullptr && c->owner_->ActiveInHierarchy() && c->IsAlive()) {
+    // Component::IsActiveAndEnabled from the component's own fields (the snapshot holds only
+    // components that have an owner).
+    if (c->enabled_ && c->ownerActive_ && c->IsAlive()) {
       Guarded(name, *c, [&] { (c->*call)(); });
     }
   }

@@ -47,6 +47,7 @@ SceneObject* SceneObject::Find(const std::string& name) { return Engine::Current
 void SceneObject::RefreshActiveInTree() {
   const bool parentActive = parent_ != nullptr ? parent_->activeInHierarchy_ : inScene_;
   activeInHierarchy_ = activeSelf_ && parentActive;
+  for (const auto& c : components_) c->ownerActive_ = activeInHierarchy_;
   for (const auto& child : children_) child->RefreshActiveInTree();
   Engine::NoteTreeChange();
 }
@@ -75,6 +76,7 @@ Component* SceneObject::AddComponentObject(std::unique_ptr<Component> component)
   if (!IsAlive()) throw NullReferenceError("cannot add a component to a destroyed scene object");
   Component* raw = component.get();
   raw->owner_ = this;
+  raw->ownerActive_ = activeInHierarchy_;
   components_.push_back(std::move(component));
   Engine::NoteTreeChange();
   if (ActiveInHierarchy()) Engine::Current().RunCreated(*raw);

@@ -2,6 +2,7 @@
 // between frames and during a phase must show exactly as a fresh walk of the tree would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -183,9 +184,29 @@ TEST(ActiveInHierarchy, CachedFlagMatchesTheAncestorsAfterRandomEdits) {
       case 6:
         if (objects.size() > 20) t.engine->DestroyImmediate(o);
         break;
-      case 7: objects.emplace_back(SceneObject::Create("n", &o->transform())); break;
+      case 7: {
+        SceneObject* made = SceneObject::Create("n", &o->transform());
+        AddRecorder(made, "r" + std::to_string(step));
+        objects.emplace_back(made);
+        break;
+      }
     }
-    if (step % 50 == 0) t.Step();
+    if (step % 50 == 0) {
+      // Exactly the recorders on objects active by the definition tick.
+      std::vector<std::string> expected;
+      for (const auto& root : t.engine->Roots()) {
+        if (!root->IsAlive()) continue;
+        for (Recorder* r : root->GetComponentsInTree<Recorder>(true)) {
+          if (r->sceneObject().IsAlive() && ExpectedActive(r->sceneObject())) expected.push_back(r->label + ":Tick");
+        }
+      }
+      t.TakeJournal();
+      t.Step();
+      std::vector<std::string> ticked = Ticks(t.TakeJournal());
+      std::sort(expected.begin(), expected.end());
+      std::sort(ticked.begin(), ticked.end());
+      ASSERT_EQ(ticked, expected) << "step " << step;
+    }
     for (const auto& h : objects) {
       if (SceneObject* live = h.get()) {
         ASSERT_EQ(live->ActiveInHierarchy(), ExpectedActive(*live)) << "step " << step << " object " << live->name();
