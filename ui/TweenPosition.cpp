@@ -30,9 +30,17 @@ void TweenPosition::SetValue(Vector3 v) {
   }
 }
 
+void TweenPosition::Apply(float factor) {
+  SetValue(from * (1 - factor) + to * factor);
+}
+
 void TweenPosition::OnUpdate(float factor, bool isFinished) {
   (void)isFinished;
-  SetValue(from * (1 - factor) + to * factor);
+  Apply(factor);
+}
+
+void TweenPosition::Tick() {
+  StepRun([this](float factor, bool) { Apply(factor); });
 }
 
 TweenPosition* TweenPosition::Begin(SceneObject* go, float duration, Vector3 pos) {

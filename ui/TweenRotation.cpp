@@ -51,6 +51,14 @@ Quaternion TweenRotation::Slerp(Quaternion a, Quaternion b, float t) {
 
 void TweenRotation::OnUpdate(float factor, bool isFinished) {
   (void)isFinished;
+  Apply(factor);
+}
+
+void TweenRotation::Tick() {
+  StepRun([this](float factor, bool) { Apply(factor); });
+}
+
+void TweenRotation::Apply(float factor) {
   if (quaternionLerp) {
     SetValue(Slerp(Quaternion::Euler(from.x, from.y, from.z), Quaternion::Euler(to.x, to.y, to.z), factor));
     return;

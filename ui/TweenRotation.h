@@ -29,9 +29,11 @@ class TweenRotation : public Tweener {
   void SetCurrentValueToEnd() { SetValue(Quaternion::Euler(to.x, to.y, to.z)); }
 
  protected:
+  void Tick() override;
   void OnUpdate(float factor, bool isFinished) override;
 
  private:
+  void Apply(float factor);
   // The object's own transform, which lives exactly as long as this component does.
   Transform* mTrans = nullptr;
 };

@@ -23,9 +23,17 @@ Vector3 TweenScale::value() { return cachedTransform().LocalScale(); }
 
 void TweenScale::SetValue(Vector3 v) { cachedTransform().SetLocalScale(v); }
 
+void TweenScale::Apply(float factor) {
+  SetValue(from * (1 - factor) + to * factor);
+}
+
 void TweenScale::OnUpdate(float factor, bool isFinished) {
   (void)isFinished;
-  SetValue(from * (1 - factor) + to * factor);
+  Apply(factor);
+}
+
+void TweenScale::Tick() {
+  StepRun([this](float factor, bool) { Apply(factor); });
 }
 
 TweenScale* TweenScale::Begin(SceneObject* go, float duration, Vector3 scale) {

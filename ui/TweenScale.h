@@ -25,9 +25,11 @@ class TweenScale : public Tweener {
   void SetCurrentValueToEnd() { SetValue(to); }
 
  protected:
+  void Tick() override;
   void OnUpdate(float factor, bool isFinished) override;
 
  private:
+  void Apply(float factor);
   // The object's own transform, which lives exactly as long as this component does.
   Transform* mTrans = nullptr;
 };

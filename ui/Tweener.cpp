@@ -35,49 +35,11 @@ const TypeInfo& Tweener::StaticType() {
   return type;
 }
 
-float Tweener::amountPerDelta() {
-  if (mDuration != duration) {
-    mDuration = duration;
-    const float magnitude = duration > 0 ? 1.0f / duration : 1000.0f;
-    mAmountPerDelta = mAmountPerDelta < 0 ? -magnitude : magnitude;
-  }
-  return mAmountPerDelta;
-}
-
 void Tweener::SettweenFactor(float value) { mFactor = std::clamp(value, 0.0f, 1.0f); }
 
-void Tweener::UpdateTween() {
-  const float delta = ignoreTimeScale ? Time::UnscaledDelta() : Time::Delta();
-  const float now = static_cast<float>(ignoreTimeScale ? Time::UnscaledTime() : Time::GameTime());
-  if (!mStarted) {
-    mStarted = true;
-    mStartTime = now + delay;
-  }
-  if (now < mStartTime) return;
-  mFactor += amountPerDelta() * delta;
-  if (style == Style::Loop) {
-    if (mFactor > 1) mFactor -= std::floor(mFactor);
-  } else if (style == Style::PingPong) {
-    if (mFactor > 1) {
-      mFactor = 1 - (mFactor - std::floor(mFactor));
-      mAmountPerDelta = -mAmountPerDelta;
-    } else if (mFactor < 0) {
-      mFactor = -mFactor;
-      mFactor -= std::floor(mFactor);
-      mAmountPerDelta = -mAmountPerDelta;
-    }
-  }
-  if (style == Style::Once && (duration == 0 || mFactor > 1 || mFactor < 0)) {
-    // A run of no length ends at its far end, even in a frame too short (or paused) to get there
-    // through the factor's step.
-    if (duration == 0) mFactor = mAmountPerDelta < 0 ? 0.0f : 1.0f;
-    mFactor = std::clamp(mFactor, 0.0f, 1.0f);
-    Sample(mFactor, true);
-    SetEnabled(false);
-    Finish();
-    return;
-  }
-  Sample(mFactor, false);
+void Tweener::EndRun() {
+  SetEnabled(false);
+  Finish();
 }
 
 void Tweener::Finish() {
@@ -140,12 +102,6 @@ float Tweener::Ease(Method method, bool steeper, float factor) {
     case Method::BounceOut: v = 1 - Bounce(1 - v); break;
   }
   return v;
-}
-
-void Tweener::Sample(float factor, bool isFinished) {
-  float v = Ease(method, steeperCurves, factor);
-  if (animationCurve) v = animationCurve->Evaluate(v);
-  OnUpdate(v, isFinished);
 }
 
 void Tweener::Play(bool forward) {

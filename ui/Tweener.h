@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
 
 // Base of the tweens: moves a factor from 0 to 1 over `duration` after `delay`, eases it and
 // hands it to OnUpdate. Once runs stop at the end, disable the component and send the finish
@@ -27,21 +30,39 @@ class Tweener : public Component {
   // The tween whose finish is being reported, while the report runs.
   static inline Tweener* current = nullptr;
 
+  // The fields the frame update reads come first, next to the run's state, so that one tween's
+  // update touches as few cache lines as possible.
   Method method = Method::Linear;
   Style style = Style::Once;
-  std::optional<AnimationCurve> animationCurve = AnimationCurve::Identity();
   bool ignoreTimeScale = true;
-  CoordinateType AnimCoordType = CoordinateType::Local;  // for script code; the tweens do not read it
+  bool steeperCurves = false;
   float duration = 1.0f;
   float delay = 0;
-  bool steeperCurves = false;
+
+ private:
+  bool mStarted = false;
+  float mStartTime = 0;
+  float mDuration = 0;
+  float mAmountPerDelta = 1000;
+  float mFactor = 0;
+
+ public:
+  std::optional<AnimationCurve> animationCurve = AnimationCurve::Identity();
+  CoordinateType AnimCoordType = CoordinateType::Local;  // for script code; the tweens do not read it
   int tweenGroup = 0;
   bool AutoPlay = true;  // for script code; the tweens do not read it
   DelegateList<void(Tweener*)> onFinished;
   Handle<SceneObject> eventReceiver;
   std::string callWhenFinished;
 
-  float amountPerDelta();
+  float amountPerDelta() {
+    if (mDuration != duration) {
+      mDuration = duration;
+      const float magnitude = duration > 0 ? 1.0f / duration : 1000.0f;
+      mAmountPerDelta = mAmountPerDelta < 0 ? -magnitude : magnitude;
+    }
+    return mAmountPerDelta;
+  }
   float tweenFactor() const { return mFactor; }
   void SettweenFactor(float value);
   Direction direction() { return amountPerDelta() < 0 ? Direction::Reverse : Direction::Forward; }
@@ -53,7 +74,7 @@ class Tweener : public Component {
   void Toggle();
   void ResetToBeginning();
   void PlayTween();
-  void Sample(float factor, bool isFinished);
+  void Sample(float factor, bool isFinished) { OnUpdate(EasedFactor(factor), isFinished); }
   void SetOnFinished(VoidDelegate del);
   void AddOnFinished(VoidDelegate del);
   void RemoveOnFinished(const VoidDelegate& del);
@@ -92,22 +113,69 @@ class Tweener : public Component {
   }
 
   // The frame update (public for benchmarks and drivers that step tweens themselves).
-  void UpdateTween();
+  void UpdateTween() {
+    StepRun([this](float value, bool isFinished) { OnUpdate(value, isFinished); });
+  }
 
  protected:
+  // One frame of the run: advances the factor and hands the eased value to `apply` (the concrete
+  // tweens' frame ticks pass their own update, so the hot path makes no virtual call), then ends
+  // a finished Once run: disabled, finish message, onFinished.
+  template <class Apply>
+  void StepRun(Apply&& apply) {
+    const Advance advance = AdvanceFactor();
+    if (advance == Advance::Wait) return;
+    apply(EasedFactor(mFactor), advance == Advance::Finish);
+    if (advance == Advance::Finish) EndRun();
+  }
+  // The eased value of a factor, through the curve; what OnUpdate receives.
+  float EasedFactor(float factor) const {
+    float v = method == Method::Linear ? std::clamp(factor, 0.0f, 1.0f) : Ease(method, steeperCurves, factor);
+    if (animationCurve) v = animationCurve->Evaluate(v);
+    return v;
+  }
+
   void Started() override { UpdateTween(); }
   void Tick() override { UpdateTween(); }
   void Disabled() override { mStarted = false; }
   virtual void OnUpdate(float factor, bool isFinished) = 0;
 
  private:
+  enum class Advance { Wait, Sample, Finish };
+  // Moves the factor by this frame's time; Finish when a Once run has reached its end.
+  Advance AdvanceFactor() {
+    const float delta = ignoreTimeScale ? Time::UnscaledDelta() : Time::Delta();
+    const float now = static_cast<float>(ignoreTimeScale ? Time::UnscaledTime() : Time::GameTime());
+    if (!mStarted) {
+      mStarted = true;
+      mStartTime = now + delay;
+    }
+    if (now < mStartTime) return Advance::Wait;
+    mFactor += amountPerDelta() * delta;
+    if (style == Style::Loop) {
+      if (mFactor > 1) mFactor -= std::floor(mFactor);
+    } else if (style == Style::PingPong) {
+      if (mFactor > 1) {
+        mFactor = 1 - (mFactor - std::floor(mFactor));
+        mAmountPerDelta = -mAmountPerDelta;
+      } else if (mFactor < 0) {
+        mFactor = -mFactor;
+        mFactor -= std::floor(mFactor);
+        mAmountPerDelta = -mAmountPerDelta;
+      }
+    }
+    if (style == Style::Once && (duration == 0 || mFactor > 1 || mFactor < 0)) {
+      // A run of no length ends at its far end, even in a frame too short (or paused) to get there
+      // through the factor's step.
+      if (duration == 0) mFactor = mAmountPerDelta < 0 ? 0.0f : 1.0f;
+      mFactor = std::clamp(mFactor, 0.0f, 1.0f);
+      return Advance::Finish;
+    }
+    return Advance::Sample;
+  }
+  void EndRun();
   void PrepareBegin(float newDuration);
   void Finish();
 
-  bool mStarted = false;
-  float mStartTime = 0;
-  float mDuration = 0;
-  float mAmountPerDelta = 1000;
-  float mFactor = 0;
   DelegateList<void(Tweener*)> mTemp;
 };

@@ -10,7 +10,10 @@ const TypeInfo& Component::StaticType() {
   return type;
 }
 
-Component::~Component() = default;
+Component::~Component() {
+  if (countedInSteps_) Engine::NoteStepUsers(steps_, -1);
+  Engine::NoteComponentFreed(this);
+}
 
 Transform& Component::transform() const { return owner_->transform(); }
 
@@ -21,6 +24,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  Engine::NoteTreeChange();
   if (!IsAlive() || owner_ == nullptr || !owner_->ActiveInHierarchy() || !created_) return;
   Engine& engine = Engine::Current();
   if (enabled) {

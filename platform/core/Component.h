@@ -1,4 +1,6 @@
 #pragma once
+#include <concepts>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -38,6 +40,21 @@ class Component : public Object {
   // answer through their script instance.
   virtual bool InvokeByName(const std::string& method, std::span<const Value> args);
 
+  // The per-frame steps (Tick, FixedTick, GuiPass) a class overrides, as a set of bits. A step a
+  // class leaves at the empty default does nothing, so the frame phases pass its components by.
+  enum StepBits : std::uint8_t { kTickStep = 1, kFixedTickStep = 2, kGuiPassStep = 4, kAllSteps = 7 };
+  // Known only where the concrete type is (SceneObject makes every component through this).
+  // A step counts as overridden unless T's member is provably Component's own; an override that
+  // T declares private or protected is not accessible here, which also counts as overridden.
+  template <class T>
+  static constexpr std::uint8_t StepsOf() {
+    std::uint8_t steps = 0;
+    if constexpr (!requires { { &T::Tick } -> std::same_as<void (Component::*)()>; }) steps |= kTickStep;
+    if constexpr (!requires { { &T::FixedTick } -> std::same_as<void (Component::*)()>; }) steps |= kFixedTickStep;
+    if constexpr (!requires { { &T::GuiPass } -> std::same_as<void (Component::*)()>; }) steps |= kGuiPassStep;
+    return steps;
+  }
+
  protected:
   virtual void Created() {}
   virtual void Enabled() {}
@@ -51,7 +68,13 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Engine;
+
   SceneObject* owner_ = nullptr;
+  std::uint8_t steps_ = kAllSteps;  // components made outside SceneObject are run for every step
+  // A copy of owner_->ActiveInHierarchy(), kept by SceneObject, so that the frame phases check a
+  // component without touching its object.
+  bool ownerActive_ = false;
+  bool countedInSteps_ = false;     // counted in the engine's per-step user counts (see SceneObject::MakeComponent)
   bool enabled_ = true;
   bool created_ = false;       // Created has run
   bool inEnabledState_ = false;  // Enabled has run and Disabled has not since

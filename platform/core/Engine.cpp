@@ -84,6 +84,7 @@ void Engine::Guarded(const char* step, const Component& c, F&& call) {
 void Engine::RunCreated(Component& c) {
   if (c.created_) return;
   c.created_ = true;
+  NoteTreeChange();
   Guarded("Created", c, [&] { c.Created(); });
   if (c.IsAlive() && c.enabled_ && c.owner_->ActiveInHierarchy()) RunEnable(c);
 }
@@ -249,6 +250,7 @@ void Engine::SweepRoutines() {
 // ---- destruction
 
 void Engine::MarkTreeDestroyed(SceneObject& object) {
+  NoteTreeChange();
   object.MarkDestroyed();
   for (auto& c : object.components_) static_cast<Object&>(*c).MarkDestroyed();
   for (auto& child : object.children_) MarkTreeDestroyed(*child);
@@ -294,6 +296,7 @@ void Engine::Destroy(Object* object) {
       throw InvalidCastError("a transform cannot be destroyed on its own; destroy its scene object");
     }
     StopRoutines(*component);
+    NoteTreeChange();
     object->MarkDestroyed();
   } else {
     object->MarkDestroyed();
@@ -490,22 +493,79 @@ SceneObject* Engine::FindActiveObject(const std::string& name) const {
 
 // ---- the frame
 
-void Engine::ForEachLiveComponent(const std::function<void(Component&)>& step, bool startedOnly) {
-  std::vector<Handle<Component>> snapshot;
-  std::vector<SceneObject*> stack;
+void Engine::NoteComponentFreed(const Component* component) {
+  ++treeVersion_;
+  if (gCurrent != nullptr && gCurrent->phasesRunning_ > 0) {
+    gCurrent->freedInPhase_[component] = ++gCurrent->freeSequence_;
+  }
+}
+
+// Components of live objects active in the hierarchy, alive, enabled, past their first steps and
+// of a class that overrides the step, in tree order.
+void Engine::CollectStep(std::uint8_t stepBit, std::vector<Component*>& out) {
+  std::vector<SceneObject*> nestedStack;
+  // A nested frame (inside a phase) walks with its own stack.
+  std::vector<SceneObject*>& stack = phasesRunning_ > 0 ? nestedStack : walkStack_;
+  stack.clear();
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
     if (!o->IsAlive() || !o->activeSelf() || (o->parent_ == nullptr && !o->inScene_)) continue;
     for (auto& c : o->components_) {
-      if (c->IsAlive() && c->enabled_ && c->created_ && (!startedOnly || c->started_)) snapshot.emplace_back(c.get());
+      if ((c->steps_ & stepBit) != 0 && c->IsAlive() && c->enabled_ && c->created_ && c->started_) {
+        out.push_back(c.get());
+      }
     }
     for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
   }
-  for (const Handle<Component>& h : snapshot) {
-    Component* c = h.get();
-    if (c != nullptr && c->IsActiveAndEnabled()) step(*c);
+}
+
+// Runs one frame step over a snapshot of the tree taken as the phase begins. The snapshot is kept
+// for the next frame while nothing in the tree changes; entries freed while the phase runs are
+// passed by, and the others are checked again as their turn comes.
+void Engine::RunStep(int index, const char* name) {
+  static constexpr std::uint8_t kBits[3] = {Component::kFixedTickStep, Component::kTickStep, Component::kGuiPassStep};
+  static_assert(kBits[0] == kStepBitOf[0] && kBits[1] == kStepBitOf[1] && kBits[2] == kStepBitOf[2]);
+  static constexpr void (Component::*kCalls[3])() = {&Component::FixedTick, &Component::Tick, &Component::GuiPass};
+  StepList& list = stepLists_[index];
+  if (stepUsers_[index] == 0) return;  // no live component of a class that overrides the step
+  std::vector<Component*> nested;
+  std::vector<Component*>* items = &nested;
+  if (list.inUse) {
+    CollectStep(kBits[index], nested);
+  } else {
+    if (list.version != treeVersion_) {
+      list.items.clear();
+      CollectStep(kBits[index], list.items);
+      list.version = treeVersion_;
+    }
+    items = &list.items;
+  }
+  struct Running {
+    Engine& engine;
+    bool* inUse;
+    Running(Engine& e, bool* use) : engine(e), inUse(use) {
+      ++engine.phasesRunning_;
+      if (inUse != nullptr) *inUse = true;
+    }
+    ~Running() {
+      if (inUse != nullptr) *inUse = false;
+      if (--engine.phasesRunning_ == 0) engine.freedInPhase_.clear();
+    }
+  } running(*this, items == &list.items ? &list.inUse : nullptr);
+  const std::uint64_t startSequence = freeSequence_;
+  const auto call = kCalls[index];
+  for (Component* c : *items) {
+    if (freeSequence_ != startSequence) {
+      const auto freed = freedInPhase_.find(c);
+      if (freed != freedInPhase_.end() && freed->second > startSequence) continue;
+    }
+    // Component::IsActiveAndEnabled from the component's own fields (the snapshot holds only
+    // components that have an owner).
+    if (c->enabled_ && c->ownerActive_ && c->IsAlive()) {
+      Guarded(name, *c, [&] { (c->*call)(); });
+    }
   }
 }
 
@@ -516,6 +576,7 @@ void Engine::RunStarts() {
     Component* c = h.get();
     if (c == nullptr || c->started_ || !c->IsActiveAndEnabled()) continue;
     c->started_ = true;
+    NoteTreeChange();
     Guarded("Started", *c, [&] { c->Started(); });
   }
 }
@@ -532,15 +593,15 @@ void Engine::RunFrame() {
   const double step = Time::FixedStep();
   while (fixedTime_ + step <= Time::GameTime() + 1e-9) {
     fixedTime_ += step;
-    ForEachLiveComponent([this](Component& c) { Guarded("FixedTick", c, [&] { c.FixedTick(); }); }, true);
+    RunStep(0, "FixedTick");
   }
 
   RunStarts();
-  ForEachLiveComponent([this](Component& c) { Guarded("Tick", c, [&] { c.Tick(); }); }, true);
+  RunStep(1, "Tick");
   ResumeDue(false);
   SweepRoutines();
   RunHooks(FramePhase::Completions);
-  ForEachLiveComponent([this](Component& c) { Guarded("GuiPass", c, [&] { c.GuiPass(); }); }, true);
+  RunStep(2, "GuiPass");
   ResumeDue(true);
   SweepRoutines();
   ProcessDestroyQueue();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -108,6 +109,26 @@ class Engine {
   friend class SceneObject;
   friend class Component;
   friend class PhaseHook;
+  // The components a frame step runs over, in tree order, kept between frames while the tree is
+  // unchanged. `inUse` while a phase iterates it, so a nested frame collects its own.
+  struct StepList {
+    std::vector<Component*> items;
+    std::uint64_t version = ~std::uint64_t{0};
+    bool inUse = false;
+  };
+  // Any change that can add a component to a frame step, free one or reorder them: membership,
+  // order, active flags, parents, enabled flags, the first steps having run, freeing.
+  static void NoteTreeChange() { ++treeVersion_; }
+  // Called as a component is freed: a phase under way then passes its snapshot entry by.
+  static void NoteComponentFreed(const Component* component);
+  // Counts the live components of classes overriding each frame step, so that a phase nobody
+  // overrides skips its walk of the tree.
+  static void NoteStepUsers(std::uint8_t steps, int change) {
+    for (int i = 0; i < 3; ++i) {
+      if ((steps & kStepBitOf[i]) != 0) stepUsers_[i] += change;
+    }
+  }
+  static constexpr std::uint8_t kStepBitOf[3] = {2, 1, 4};  // FixedTick, Tick, GuiPass (Component::StepBits)
   struct RoutineRecord;
   struct HostMessage {
     std::string object, method, argument;
@@ -144,7 +165,8 @@ class Engine {
   void ProcessDestroyQueue();
   void DeliverHostMessages();
   void RunHooks(FramePhase phase);
-  void ForEachLiveComponent(const std::function<void(Component&)>& step, bool startedOnly);
+  void CollectStep(std::uint8_t stepBit, std::vector<Component*>& out);
+  void RunStep(int index, const char* name);
   void RunStarts();
   void RemoveHook(std::uint64_t id);
   void SwitchScene(const std::string& name);
@@ -166,6 +188,14 @@ class Engine {
   std::string activeScene_;
   std::optional<int> quitCode_;
   std::vector<std::unique_ptr<EngineService>> services_;
+  static inline std::uint64_t treeVersion_ = 0;  // frame thread
+  static inline long stepUsers_[3] = {0, 0, 0};   // frame thread; indexed like stepLists_
+  std::vector<SceneObject*> walkStack_;           // CollectStep's, kept to spare the allocation
+  StepList stepLists_[3];                        // FixedTick, Tick, GuiPass
+  int phasesRunning_ = 0;
+  std::uint64_t freeSequence_ = 0;
+  // Components freed while a phase runs, with the free's sequence number (cleared between phases).
+  std::unordered_map<const Component*, std::uint64_t> freedInPhase_;
 };
 
 // Keeps a phase hook registered; unregisters on destruction. Must not outlive the engine.

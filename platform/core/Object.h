@@ -18,16 +18,22 @@ class Object {
   virtual const TypeInfo& Type() const;
 
   // False once destruction has been requested, even before the object is freed.
-  bool IsAlive() const { return !life_->destroyed; }
+  // Read from the object itself (the life record is a separate allocation: a cache miss per
+  // component per frame phase); MarkDestroyed keeps both in step.
+  bool IsAlive() const { return !destroyed_; }
   const std::shared_ptr<ObjectLife>& Life() const { return life_; }
 
  protected:
-  void MarkDestroyed() { life_->destroyed = true; }
+  void MarkDestroyed() {
+    destroyed_ = true;
+    life_->destroyed = true;
+  }
 
  private:
   friend class Engine;
 
   std::shared_ptr<ObjectLife> life_;
+  bool destroyed_ = false;  // the same as life_->destroyed
 };
 
 // Declares the type-registry hooks of a registered class; the .cpp defines StaticType().

@@ -37,24 +37,26 @@ SceneObject* SceneObject::Attach(std::unique_ptr<SceneObject> object, Transform*
     raw->inScene_ = true;
     engine.roots_.push_back(std::move(object));
   }
+  raw->RefreshActiveInTree();
   if (raw->ActiveInHierarchy()) engine.OnBecameActive(*raw);
   return raw;
 }
 
 SceneObject* SceneObject::Find(const std::string& name) { return Engine::Current().FindActiveObject(name); }
 
-bool SceneObject::ActiveInHierarchy() const {
-  const SceneObject* o = this;
-  for (; o->parent_ != nullptr; o = o->parent_) {
-    if (!o->activeSelf_) return false;
-  }
-  return o->activeSelf_ && o->inScene_;
+void SceneObject::RefreshActiveInTree() {
+  const bool parentActive = parent_ != nullptr ? parent_->activeInHierarchy_ : inScene_;
+  activeInHierarchy_ = activeSelf_ && parentActive;
+  for (const auto& c : components_) c->ownerActive_ = activeInHierarchy_;
+  for (const auto& child : children_) child->RefreshActiveInTree();
+  Engine::NoteTreeChange();
 }
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   const bool was = ActiveInHierarchy();
   activeSelf_ = active;
+  RefreshActiveInTree();
   const bool now = ActiveInHierarchy();
   if (was == now || !IsAlive()) return;
   if (now) {
@@ -74,7 +76,9 @@ Component* SceneObject::AddComponentObject(std::unique_ptr<Component> component)
   if (!IsAlive()) throw NullReferenceError("cannot add a component to a destroyed scene object");
   Component* raw = component.get();
   raw->owner_ = this;
+  raw->ownerActive_ = activeInHierarchy_;
   components_.push_back(std::move(component));
+  Engine::NoteTreeChange();
   if (ActiveInHierarchy()) Engine::Current().RunCreated(*raw);
   return raw;
 }
@@ -124,6 +128,7 @@ void SceneObject::SetSiblingIndex(int index) {
   } else {
     list.insert(list.begin() + index, std::move(self));
   }
+  Engine::NoteTreeChange();  // the frame phases run the tree in sibling order
 }
 
 std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
@@ -132,6 +137,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
   if (it == list.end()) throw std::logic_error("scene object '" + name_ + "' is not in its owner's list");
   std::unique_ptr<SceneObject> self = std::move(*it);
   list.erase(it);
+  Engine::NoteTreeChange();
   return self;
 }
 
@@ -154,6 +160,7 @@ void SceneObject::Reparent(SceneObject* newParent) {
     inScene_ = true;
     Engine::Current().roots_.push_back(std::move(self));
   }
+  RefreshActiveInTree();
   const bool now = ActiveInHierarchy();
   if (was != now && IsAlive()) {
     if (now) {
@@ -177,7 +184,7 @@ bool SceneObject::SendMessage(const std::string& method, std::span<const Value> 
 std::unique_ptr<SceneObject> SceneObject::CloneDetached(CloneMap& map) const {
   // The transform is rebuilt through the registry so that derived transforms clone as themselves.
   const TypeInfo& transformType = transform_->Type();
-  auto copy = std::unique_ptr<SceneObject>(new SceneObject(name_, std::make_unique<Transform>()));
+  auto copy = std::unique_ptr<SceneObject>(new SceneObject(name_, MakeComponent<Transform>()));
   if (&transformType != &Transform::StaticType()) {
     if (!transformType.addComponent) {
       throw std::logic_error("transform type '" + transformType.Name() + "' cannot be cloned");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -25,7 +26,7 @@ class SceneObject : public Object {
   // Same, with a derived transform type (the UI's rect transform).
   template <class TTransform>
   static SceneObject* CreateWith(const std::string& name, Transform* parent = nullptr) {
-    return Attach(std::unique_ptr<SceneObject>(new SceneObject(name, std::make_unique<TTransform>())), parent);
+    return Attach(std::unique_ptr<SceneObject>(new SceneObject(name, MakeComponent<TTransform>())), parent);
   }
   // The first object named so that is active in the hierarchy, or nullptr.
   static SceneObject* Find(const std::string& name);
@@ -36,7 +37,8 @@ class SceneObject : public Object {
   void SetName(std::string name) { name_ = std::move(name); }
   bool activeSelf() const { return activeSelf_; }
   // Own flag and every ancestor's; false for objects outside the scene (a clone being built).
-  bool ActiveInHierarchy() const;
+  // Kept up to date by every change of an active flag or a parent, so reading it costs nothing.
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
@@ -50,7 +52,7 @@ class SceneObject : public Object {
   template <class T>
   T* AddComponent() {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(AddComponentObject(std::make_unique<T>()));
+    return static_cast<T*>(AddComponentObject(MakeComponent<T>()));
   }
   // Adds a component of a registered type; InvalidCastError when the type is not a component type.
   Component* AddComponent(const TypeInfo& type);
@@ -114,6 +116,18 @@ class SceneObject : public Object {
   friend class Engine;
   friend class Transform;
   SceneObject(std::string name, std::unique_ptr<Transform> transform);
+  // Every component is made here, so its class's overridden frame steps are known.
+  template <class T>
+  static std::unique_ptr<T> MakeComponent() {
+    auto made = std::make_unique<T>();
+    Component& component = *made;
+    component.steps_ = Component::StepsOf<T>();
+    component.countedInSteps_ = true;
+    Engine::NoteStepUsers(component.steps_, +1);
+    return made;
+  }
+  // Recomputes the cached active-in-hierarchy of this object and its subtree from the parent's.
+  void RefreshActiveInTree();
   static SceneObject* Attach(std::unique_ptr<SceneObject> object, Transform* parent);
   Component* AddComponentObject(std::unique_ptr<Component> component);
   void Reparent(SceneObject* newParent);
@@ -140,6 +154,7 @@ class SceneObject : public Object {
   std::string name_;
   bool activeSelf_ = true;
   bool inScene_ = false;  // set on roots owned by the engine
+  bool activeInHierarchy_ = false;  // activeSelf_ and the parent's (the root's: inScene_); see RefreshActiveInTree
   bool survives_ = false;
   int layer_ = 0;
   SceneObject* parent_ = nullptr;

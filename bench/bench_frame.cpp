@@ -1,0 +1,91 @@
+// What an engine frame costs for components that have nothing to do each frame.
+//
+//   BM_EmptyFrame       one frame on the manual clock with no scene objects (baseline)
+//   BM_IdleFrame10k     one frame over 10,000 scene objects, each with its transform and one
+//                       component overriding no frame step (the tree unchanged between frames)
+//   BM_ChangedFrame10k  the same, with one object toggled active each frame, so the phases
+//                       gather their snapshots afresh
+//
+// At the end the ratios to the empty frame are printed (lower is better).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "bench/RatioReporter.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+
+namespace {
+
+constexpr int OBJECTS = 10000;
+
+// Holds data only, as most components of a screen do.
+class Idle : public Component {
+ public:
+  int value = 0;
+};
+
+struct World {
+  ManualClock* clock = nullptr;
+  std::unique_ptr<Engine> engine;
+  SceneObject* toggled = nullptr;
+
+  explicit World(int objects) {
+    auto owned = std::make_unique<ManualClock>();
+    clock = owned.get();
+    engine = std::make_unique<Engine>(std::move(owned));
+    for (int i = 0; i < objects; ++i) {
+      SceneObject* object = SceneObject::Create("Idle");
+      object->AddComponent<Idle>()->value = i;
+      toggled = object;
+    }
+    Step();  // first-frame steps out of the way
+  }
+  void Step() {
+    clock->Advance(0.016);
+    engine->RunFrame();
+  }
+};
+
+void BM_EmptyFrame(benchmark::State& state) {
+  World world(0);
+  for (auto _ : state) world.Step();
+}
+BENCHMARK(BM_EmptyFrame);
+
+void BM_IdleFrame10k(benchmark::State& state) {
+  World world(OBJECTS);
+  for (auto _ : state) world.Step();
+  state.SetItemsProcessed(state.iterations() * OBJECTS);
+}
+BENCHMARK(BM_IdleFrame10k);
+
+void BM_ChangedFrame10k(benchmark::State& state) {
+  World world(OBJECTS);
+  for (auto _ : state) {
+    world.toggled->SetActive(!world.toggled->activeSelf());
+    world.Step();
+  }
+  state.SetItemsProcessed(state.iterations() * OBJECTS);
+}
+BENCHMARK(BM_ChangedFrame10k);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const double base = reporter.Mean("BM_EmptyFrame");
+  for (const char* subject : {"BM_IdleFrame10k", "BM_ChangedFrame10k"}) {
+    const double time = reporter.Mean(subject);
+    if (time > 0 && base > 0) std::printf("ratio %s / BM_EmptyFrame: %.2f\n", subject, time / base);
+  }
+  return 0;
+}
