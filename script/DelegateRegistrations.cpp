@@ -9,6 +9,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/script/Delegates.h"
 #include "platform/ui/EventData.h"
+#include "ui/DropdownWithParams.h"
 
 namespace {
 // Script instances and objects travel as boxed values.
@@ -39,6 +40,9 @@ struct Converters {
   DelegateConverter uiActionOfFloat = MakeConverter<UIAction_<float>, Action<float>>();
   DelegateConverter uiActionOfBoolBool = MakeConverter<UIAction_<bool, bool>, Action<bool, bool>>();
   DelegateConverter predicateOfObject = MakeConverter<Predicate<SceneObject*>, Func<bool, SceneObject*>>();
+  DelegateConverter uiActionOfInt = MakeConverter<UIAction_<std::int32_t>, Action<std::int32_t>>();
+  DelegateConverter uiActionOfDropdownChange = MakeConverter<UIAction_<std::int32_t, DropdownWithParams*, Object_>,
+                                                             Action<std::int32_t, DropdownWithParams*, Object_>>();
 };
 
 const Converters& SharedConverters() {
@@ -103,10 +107,13 @@ void RegisterDelegates(ScriptDomain& domain) {
   d.AddConverter("UI action(string)", Type<UIAction_<std::string>>(), &c.uiActionOfString);
   d.AddAdapter("action(float)", Type<Action<float>>());
   d.AddConverter("UI action(float)", Type<UIAction_<float>>(), &c.uiActionOfFloat);
-  d.AddAdapter("action(int, DropdownWithParams, object)", notHere);
-  d.AddConverter("UI action(int, DropdownWithParams, object)", notHere, nullptr);
+  d.AddAdapter("action(int, DropdownWithParams, object)", Type<Action<std::int32_t, DropdownWithParams*, Object_>>());
+  d.AddConverter("UI action(int, DropdownWithParams, object)", Type<UIAction_<std::int32_t, DropdownWithParams*, Object_>>(),
+                 &c.uiActionOfDropdownChange);
   d.AddAdapter("action(bool, bool)", Type<Action<bool, bool>>());
   d.AddConverter("UI action(bool, bool)", Type<UIAction_<bool, bool>>(), &c.uiActionOfBoolBool);
   d.AddAdapter("function(scene object -> bool)", Type<Func<bool, SceneObject*>>());
   d.AddConverter("predicate(scene object)", Type<Predicate<SceneObject*>>(), &c.predicateOfObject);
+  d.AddAdapter("action(int)", Type<Action<std::int32_t>>());
+  d.AddConverter("UI action(int)", Type<UIAction_<std::int32_t>>(), &c.uiActionOfInt);
 }

@@ -15,8 +15,8 @@ const char* kLoginClass = R"(
   end
   function Login:CalculateSize()
     local size = 0
-    if self.id ~= 0 then size = size + IMessage.TagSize(1) + IMessage.Int32Size(self.id) end
-    if self.name ~= "" then size = size + IMessage.TagSize(2) + IMessage.StringSize(self.name) end
+    if self.id ~= 0 then size = size + ProtoSize.Tag(1) + ProtoSize.Int32(self.id) end
+    if self.name ~= "" then size = size + ProtoSize.Tag(2) + ProtoSize.String(self.name) end
     return size
   end
   function Login:MergeFrom(input)
