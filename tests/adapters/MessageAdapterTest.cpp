@@ -103,6 +103,7 @@ TEST(MessageAdapter, CalculateSizeMustAnswerAThirtyTwoBitInteger) {
       {"'12'", "not a 32-bit integer"},
       {"1.5", "not a 32-bit integer"},
       {"2^40 // 1", "not a 32-bit integer"},
+      {"-1", "a negative size"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(ErrorOf(*domain, std::string("answer = ") + c.answer + "; IMessage.CalculateSize(sized)").find(c.error),
