@@ -9,11 +9,17 @@
 #include "platform/core/SceneObject.h"
 #include "platform/script/Delegates.h"
 #include "platform/ui/EventData.h"
+#include "platform/ui/SceneTemplate.h"
+#include "platform/ui/SpriteAtlas.h"
+#include "script/adapters/AdaptedTypes.h"
+#include "ui/DropdownWithParams.h"
 
 namespace {
 // Script instances and objects travel as boxed values.
 using ScriptInstance = Value;
 using Object_ = Value;
+// A message adapter object: the adaptor of a script class implementing IMessage.
+using Message = std::shared_ptr<IMessage>;
 
 template <class... A>
 using Action = std::function<void(A...)>;
@@ -39,6 +45,11 @@ struct Converters {
   DelegateConverter uiActionOfFloat = MakeConverter<UIAction_<float>, Action<float>>();
   DelegateConverter uiActionOfBoolBool = MakeConverter<UIAction_<bool, bool>, Action<bool, bool>>();
   DelegateConverter predicateOfObject = MakeConverter<Predicate<SceneObject*>, Func<bool, SceneObject*>>();
+  DelegateConverter predicateOfMessage = MakeConverter<Predicate<Message>, Func<bool, Message>>();
+  DelegateConverter comparisonOfMessage = MakeConverter<Comparison<Message>, Func<int, Message, Message>>();
+  DelegateConverter uiActionOfInt = MakeConverter<UIAction_<std::int32_t>, Action<std::int32_t>>();
+  DelegateConverter uiActionOfDropdownChange = MakeConverter<UIAction_<std::int32_t, DropdownWithParams*, Object_>,
+                                                             Action<std::int32_t, DropdownWithParams*, Object_>>();
 };
 
 const Converters& SharedConverters() {
@@ -67,7 +78,8 @@ void RegisterDelegates(ScriptDomain& domain) {
   d.AddConverter("UI action(UI event data)", Type<UIAction_<BaseEventData&>>(), &c.uiActionOfEventData);
   // Registered under the parameterless action: it makes a parameterless action.
   d.AddConverter("action()", Type<Action<>>(), &c.parameterlessAction);
-  d.AddAdapter("action(operation handle of a scene object asset)", notHere);
+  d.AddAdapter("action(operation handle of a scene object asset)",
+               Type<Action<AsyncOperationHandle<std::shared_ptr<SceneTemplate>>>>());
   d.AddAdapter("function(resource location -> string)", Type<Func<std::string, const ResourceLocation&>>());
   d.AddAdapter("action(int, object array)", Type<Action<int, std::vector<Object_>>>());
   d.AddAdapter("action(scene object)", Type<Action<SceneObject*>>());
@@ -77,7 +89,7 @@ void RegisterDelegates(ScriptDomain& domain) {
   d.AddAdapter("action(scene object, string)", Type<Action<SceneObject*, std::string>>());
   d.AddAdapter("action(scene object, object)", Type<Action<SceneObject*, Object_>>());
   d.AddAdapter("action(operation handle of a raw data asset)", Type<Action<AsyncOperationHandle<Bytes>>>());
-  d.AddAdapter("function(-> message adapter object)", notHere);
+  d.AddAdapter("function(-> message adapter object)", Type<Func<Message>>());
   d.AddConverter("UI action(scene object, object)", Type<UIAction_<SceneObject*, Object_>>(),
                  &c.uiActionOfObjectAndValue);
   d.AddAdapter("action(operation handle of an engine object asset)", notHere);
@@ -86,15 +98,16 @@ void RegisterDelegates(ScriptDomain& domain) {
   d.AddAdapter("action(bool, scene object, object)", Type<Action<bool, SceneObject*, Object_>>());
   d.AddConverter("UI action(bool, scene object, object)", Type<UIAction_<bool, SceneObject*, Object_>>(),
                  &c.uiActionOfBoolObjectValue);
-  d.AddAdapter("function(message adapter object -> bool)", notHere);
-  d.AddConverter("predicate(message adapter object)", notHere, nullptr);
-  d.AddAdapter("function(message adapter object, message adapter object -> int)", notHere);
-  d.AddConverter("comparison(message adapter object)", notHere, nullptr);
+  d.AddAdapter("function(message adapter object -> bool)", Type<Func<bool, Message>>());
+  d.AddConverter("predicate(message adapter object)", Type<Predicate<Message>>(), &c.predicateOfMessage);
+  d.AddAdapter("function(message adapter object, message adapter object -> int)", Type<Func<int, Message, Message>>());
+  d.AddConverter("comparison(message adapter object)", Type<Comparison<Message>>(), &c.comparisonOfMessage);
   d.AddAdapter("action(bool)", Type<Action<bool>>());
   d.AddConverter("UI action(bool)", Type<UIAction_<bool>>(), &c.uiActionOfBool);
   d.AddAdapter("action(two-component vector)", Type<Action<Vector2>>());
   d.AddConverter("UI action(two-component vector)", Type<UIAction_<Vector2>>(), &c.uiActionOfVector2);
-  d.AddAdapter("action(operation handle of a sprite atlas)", notHere);
+  d.AddAdapter("action(operation handle of a sprite atlas)",
+               Type<Action<AsyncOperationHandle<std::shared_ptr<SpriteAtlas>>>>());
   d.AddAdapter("action(scene object, int, object array)", Type<Action<SceneObject*, int, std::vector<Object_>>>());
   d.AddAdapter("function(int -> bool)", Type<Func<bool, int>>());
   d.AddConverter("predicate(int)", Type<Predicate<int>>(), &c.predicateOfInt);
@@ -103,10 +116,13 @@ void RegisterDelegates(ScriptDomain& domain) {
   d.AddConverter("UI action(string)", Type<UIAction_<std::string>>(), &c.uiActionOfString);
   d.AddAdapter("action(float)", Type<Action<float>>());
   d.AddConverter("UI action(float)", Type<UIAction_<float>>(), &c.uiActionOfFloat);
-  d.AddAdapter("action(int, DropdownWithParams, object)", notHere);
-  d.AddConverter("UI action(int, DropdownWithParams, object)", notHere, nullptr);
+  d.AddAdapter("action(int, DropdownWithParams, object)", Type<Action<std::int32_t, DropdownWithParams*, Object_>>());
+  d.AddConverter("UI action(int, DropdownWithParams, object)", Type<UIAction_<std::int32_t, DropdownWithParams*, Object_>>(),
+                 &c.uiActionOfDropdownChange);
   d.AddAdapter("action(bool, bool)", Type<Action<bool, bool>>());
   d.AddConverter("UI action(bool, bool)", Type<UIAction_<bool, bool>>(), &c.uiActionOfBoolBool);
   d.AddAdapter("function(scene object -> bool)", Type<Func<bool, SceneObject*>>());
   d.AddConverter("predicate(scene object)", Type<Predicate<SceneObject*>>(), &c.predicateOfObject);
+  d.AddAdapter("action(int)", Type<Action<std::int32_t>>());
+  d.AddConverter("UI action(int)", Type<UIAction_<std::int32_t>>(), &c.uiActionOfInt);
 }

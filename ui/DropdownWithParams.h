@@ -17,6 +17,8 @@ class DropdownWithParams : public Dropdown {
 
   Value param;
   DropdownEventWithParams onValueChangedWithParams;
+  // The event by accessor, as script event bindings take it.
+  DropdownEventWithParams& OnValueChangedWithParams() { return onValueChangedWithParams; }
 
   void Listener(std::int32_t index);
 };

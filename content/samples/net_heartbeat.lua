@@ -10,8 +10,8 @@
 
 class("GameEntrance")
 
--- A script message: a text (field 1) and a signed number (field 2).
-class("Sample.Greeting")
+-- A script message (a class implementing IMessage): a text (field 1) and a signed number (field 2).
+class("Sample.Greeting", nil, IMessage)
 function Sample.Greeting:ctor(text, number)
   self.text = text or ""
   self.number = number or 0

@@ -193,3 +193,12 @@ struct LuaArg<Predicate<T>> {
   static Predicate<T> Get(lua_State* L, int i) { return ConvertedDelegate<Predicate<T>, bool, T>(L, i, "a predicate"); }
   static std::string Name() { return "fun(v): boolean"; }
 };
+
+template <class T>
+struct LuaArg<Comparison<T>> {
+  static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TFUNCTION; }
+  static Comparison<T> Get(lua_State* L, int i) {
+    return ConvertedDelegate<Comparison<T>, int, T, T>(L, i, "a comparison");
+  }
+  static std::string Name() { return "fun(a, b): integer"; }
+};

@@ -46,5 +46,7 @@ int Adapt_IMessageAdaptor::CalculateSize() const {
       size.AsInteger() > std::numeric_limits<std::int32_t>::max()) {
     throw InvalidCastError("CalculateSize returned a value that is not a 32-bit integer");
   }
+  // A negative size would be written as a length prefix that no reader can follow.
+  if (size.AsInteger() < 0) throw ArgumentOutOfRangeError("CalculateSize returned a negative size");
   return static_cast<int>(size.AsInteger());
 }

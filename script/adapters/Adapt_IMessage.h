@@ -30,7 +30,7 @@ class Adapt_IMessageAdaptor final : public MyAdaptor, public IMessage {
   void MergeFrom(ProtoInputStream& input) override;
   void WriteTo(ProtoOutputStream& output) const override;
   // A NullReferenceError when the script method returns nil, an InvalidCastError when it returns
-  // anything but an integer that fits 32 bits.
+  // anything but an integer that fits 32 bits, an ArgumentOutOfRangeError for a negative one.
   int CalculateSize() const override;
 
  protected:

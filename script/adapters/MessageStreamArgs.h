@@ -7,11 +7,9 @@
 #include "platform/proto/ProtoOutputStream.h"
 #include "platform/script/Borrowed.h"
 
-SHELL_SCRIPT_BORROWED_TYPE(ProtoOutputStream, "ProtoOutputStream");
-SHELL_SCRIPT_BORROWED_TYPE(ProtoInputStream, "ProtoInputStream");
-
 namespace message_streams {
-// Push the lent stream; call inside a BorrowScope that spans the script call.
+// Push the lent stream as the script's ProtoOutputStream / ProtoInputStream; call inside a
+// BorrowScope that spans the script call.
 void Lend(lua_State* L, ProtoOutputStream& output);
 void Lend(lua_State* L, ProtoInputStream& input);
 }  // namespace message_streams

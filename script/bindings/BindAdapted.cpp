@@ -13,7 +13,6 @@
 #include "platform/script/Bind.h"
 #include "script/adapters/AdaptedTypes.h"
 #include "script/adapters/CollectionAdapters.h"
-#include "script/adapters/MessageStreamArgs.h"
 #include "script/bindings/Bindings.h"
 
 std::map<std::string, std::string> LuaArg<std::map<std::string, std::string>>::Get(lua_State* L, int i) {
@@ -107,30 +106,6 @@ Bytes ToByteArray(const std::shared_ptr<IMessage>& m) { return Bytes{Need(m, "th
 void MergeFromBytes(const std::shared_ptr<IMessage>& m, const Bytes& bytes) { Need(m, "the message").MergeFrom(bytes.data); }
 int CalculateSize(const std::shared_ptr<IMessage>& m) { return Need(m, "the message").CalculateSize(); }
 
-// The lent coded streams.
-void WriteTag(Borrowed<ProtoOutputStream>& s, int field, int wireType) {
-  s.Get().WriteTag(field, static_cast<WireType>(wireType));
-}
-void WriteInt32(Borrowed<ProtoOutputStream>& s, std::int32_t v) { s.Get().WriteInt32(v); }
-void WriteInt64(Borrowed<ProtoOutputStream>& s, std::int64_t v) { s.Get().WriteInt64(v); }
-void WriteBool(Borrowed<ProtoOutputStream>& s, bool v) { s.Get().WriteBool(v); }
-void WriteString(Borrowed<ProtoOutputStream>& s, const std::string& v) { s.Get().WriteString(v); }
-void WriteMessage(Borrowed<ProtoOutputStream>& s, const std::shared_ptr<IMessage>& m) {
-  s.Get().WriteMessage(Need(m, "the message"));
-}
-std::int64_t ReadTag(Borrowed<ProtoInputStream>& s) { return s.Get().ReadTag(); }
-std::int32_t ReadInt32(Borrowed<ProtoInputStream>& s) { return s.Get().ReadInt32(); }
-std::int64_t ReadInt64(Borrowed<ProtoInputStream>& s) { return s.Get().ReadInt64(); }
-bool ReadBool(Borrowed<ProtoInputStream>& s) { return s.Get().ReadBool(); }
-std::string ReadString(Borrowed<ProtoInputStream>& s) { return s.Get().ReadString(); }
-void ReadMessage(Borrowed<ProtoInputStream>& s, const std::shared_ptr<IMessage>& m) {
-  s.Get().ReadMessage(Need(m, "the message"));
-}
-void SkipLastField(Borrowed<ProtoInputStream>& s) { s.Get().SkipLastField(); }
-int StringSize(const std::string& v) { return ProtoSize::String(v); }
-int Int32Size(std::int32_t v) { return ProtoSize::Int32(v); }
-int TagSize(int field) { return ProtoSize::Tag(field); }
-
 // The runner.
 void Run(StateMachineRunner& r, const std::shared_ptr<IAsyncStateMachine>& machine) { r.Run(machine); }
 }  // namespace
@@ -195,25 +170,5 @@ void BindAdapted() {
       .Summary("a message: MergeFrom(input), WriteTo(output), CalculateSize() -> integer")
       .Static<&ToByteArray>("ToByteArray")
       .Static<&MergeFromBytes>("MergeFrom")
-      .Static<&CalculateSize>("CalculateSize")
-      .Static<&StringSize>("StringSize")
-      .Static<&Int32Size>("Int32Size")
-      .Static<&TagSize>("TagSize");
-  ScriptBinding<Borrowed<ProtoOutputStream>>()
-      .Summary("the output stream lent to WriteTo")
-      .Method<&WriteTag>("WriteTag")
-      .Method<&WriteInt32>("WriteInt32")
-      .Method<&WriteInt64>("WriteInt64")
-      .Method<&WriteBool>("WriteBool")
-      .Method<&WriteString>("WriteString")
-      .Method<&WriteMessage>("WriteMessage");
-  ScriptBinding<Borrowed<ProtoInputStream>>()
-      .Summary("the input stream lent to MergeFrom")
-      .Method<&ReadTag>("ReadTag")
-      .Method<&ReadInt32>("ReadInt32")
-      .Method<&ReadInt64>("ReadInt64")
-      .Method<&ReadBool>("ReadBool")
-      .Method<&ReadString>("ReadString")
-      .Method<&ReadMessage>("ReadMessage")
-      .Method<&SkipLastField>("SkipLastField");
+      .Static<&CalculateSize>("CalculateSize");
 }

@@ -1,6 +1,5 @@
-// The option list control and its parameterised form, for script code. Listeners of an
-// integer-valued UI event have no registered delegate signature: script code takes a dropdown's
-// changes through UGUIEventListener.onDrapDownChanged or reads `value`.
+// The option list control and its parameterised form, for script code: onValueChanged passes the
+// option index, onValueChangedWithParams the index, the dropdown and its param.
 #include <string>
 #include <vector>
 
@@ -12,6 +11,8 @@
 
 using DropdownChange = ScriptEventRef<Dropdown, &Dropdown::onValueChanged>;
 SHELL_SCRIPT_VALUE_TYPE(DropdownChange, "DropdownEvent");
+using DropdownChangeWithParams = ScriptEventRef<DropdownWithParams, &DropdownWithParams::OnValueChangedWithParams>;
+SHELL_SCRIPT_VALUE_TYPE(DropdownChangeWithParams, "DropdownWithParamsEvent");
 
 namespace {
 std::vector<std::string> OptionTexts(const Dropdown& d) {
@@ -24,12 +25,16 @@ void SetTemplate(Dropdown& d, RectTransform* t) { d.SetTemplate(t); }
 void SetCaptionText(Dropdown& d, Text* t) { d.SetCaptionText(t); }
 void SetItemText(Dropdown& d, Text* t) { d.SetItemText(t); }
 DropdownChange OnValueChanged(Dropdown& d) { return DropdownChange{Handle<Dropdown>(&d)}; }
+DropdownChangeWithParams OnValueChangedWithParams(DropdownWithParams& d) {
+  return DropdownChangeWithParams{Handle<DropdownWithParams>(&d)};
+}
 Value Param(const DropdownWithParams& d) { return d.param; }
 void SetParam(DropdownWithParams& d, const Value& v) { d.param = v; }
 }  // namespace
 
 void BindDropdown() {
   BindScriptEvent<DropdownChange>();
+  BindScriptEvent<DropdownChangeWithParams>();
   ScriptBinding<Dropdown>()
       .Summary("a control that shows one of its options and opens a list to choose another")
       .Property<&Dropdown::value, &Dropdown::SetValue>("value")
@@ -47,5 +52,6 @@ void BindDropdown() {
       .Property<&OnValueChanged>("onValueChanged");
   ScriptBinding<DropdownWithParams>()
       .Summary("a dropdown that passes its index, itself and param on every change")
-      .Property<&Param, &SetParam>("param");
+      .Property<&Param, &SetParam>("param")
+      .Property<&OnValueChangedWithParams>("onValueChangedWithParams");
 }

@@ -7,7 +7,7 @@
 
 #include "platform/proto/ProtoError.h"
 #include "platform/script/Bind.h"
-#include "script/adapters/ScriptMessage.h"
+#include "script/adapters/ScriptMessageArg.h"
 #include "script/bindings/Bindings.h"
 
 namespace {

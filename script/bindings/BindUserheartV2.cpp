@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/script/Bind.h"
-#include "script/adapters/ScriptMessage.h"
+#include "script/adapters/ScriptMessageArg.h"
 #include "script/bindings/Bindings.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // Script message classes written, sized and merged by host code through the message adaptor.
 #include "platform/proto/ProtoOutputStream.h"
+#include "platform/script/Delegates.h"
+#include "script/adapters/AdaptedTypes.h"
 #include "script/adapters/Adapt_IMessage.h"
 #include "tests/adapters/AdapterTestSupport.h"
 
@@ -15,8 +17,8 @@ const char* kLoginClass = R"(
   end
   function Login:CalculateSize()
     local size = 0
-    if self.id ~= 0 then size = size + IMessage.TagSize(1) + IMessage.Int32Size(self.id) end
-    if self.name ~= "" then size = size + IMessage.TagSize(2) + IMessage.StringSize(self.name) end
+    if self.id ~= 0 then size = size + ProtoSize.Tag(1) + ProtoSize.Int32(self.id) end
+    if self.name ~= "" then size = size + ProtoSize.Tag(2) + ProtoSize.String(self.name) end
     return size
   end
   function Login:MergeFrom(input)
@@ -101,6 +103,7 @@ TEST(MessageAdapter, CalculateSizeMustAnswerAThirtyTwoBitInteger) {
       {"'12'", "not a 32-bit integer"},
       {"1.5", "not a 32-bit integer"},
       {"2^40 // 1", "not a 32-bit integer"},
+      {"-1", "a negative size"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(ErrorOf(*domain, std::string("answer = ") + c.answer + "; IMessage.CalculateSize(sized)").find(c.error),
@@ -108,6 +111,35 @@ TEST(MessageAdapter, CalculateSizeMustAnswerAThirtyTwoBitInteger) {
         << c.answer;
   }
   EXPECT_EQ(Eval(*domain, "answer = 12; result = IMessage.CalculateSize(sized)"), "12");
+}
+
+// Script functions over script messages become host callbacks of the registered message signatures.
+TEST(MessageAdapter, ScriptFunctionsOverMessagesBecomeHostCallbacks) {
+  auto domain = RegisteredDomain(std::string(kLoginClass) + R"(
+    first, second = Game.Proto.Login.new(1, "a"), Game.Proto.Login.new(2, "b")
+    isB = function(m) return m.name == "b" end
+    byId = function(x, y) return x.id - y.id end
+    make = function() return Game.Proto.Login.new(3, "c") end
+  )");
+  lua_State* L = domain->State();
+  auto global = [&]<class T>(const char* name, T*) {
+    lua_getglobal(L, name);
+    T value = LuaArg<T>::Get(L, -1);
+    lua_pop(L, 1);
+    return value;
+  };
+  const auto first = global("first", static_cast<std::shared_ptr<IMessage>*>(nullptr));
+  const auto second = global("second", static_cast<std::shared_ptr<IMessage>*>(nullptr));
+  const auto isB = global("isB", static_cast<Predicate<std::shared_ptr<IMessage>>*>(nullptr));
+  EXPECT_FALSE(isB(first));
+  EXPECT_TRUE(isB(second));
+  const auto byId = global("byId", static_cast<Comparison<std::shared_ptr<IMessage>>*>(nullptr));
+  EXPECT_LT(byId(first, second), 0);
+  EXPECT_GT(byId(second, first), 0);
+  const auto make = global("make", static_cast<std::function<std::shared_ptr<IMessage>()>*>(nullptr));
+  const std::shared_ptr<IMessage> made = make();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->ToByteArray(), (std::vector<std::uint8_t>{0x08, 0x03, 0x12, 0x01, 'c'}));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST_F(ScriptMessages, AScriptMessageTravelsBothWaysThroughTheConnection) {
     local Chat = class("Game.Proto.Chat", nil, IMessage)
     function Chat:ctor(text) self.text = text or "" end
     function Chat:WriteTo(out) if self.text ~= "" then out:WriteTag(1, 2); out:WriteString(self.text) end end
-    function Chat:CalculateSize() return self.text == "" and 0 or IMessage.TagSize(1) + IMessage.StringSize(self.text) end
+    function Chat:CalculateSize() return self.text == "" and 0 or ProtoSize.Tag(1) + ProtoSize.String(self.text) end
     function Chat:MergeFrom(input)
       while true do
         local tag = input:ReadTag()

@@ -44,13 +44,19 @@ T FromLua(ScriptDomain& domain, const std::string& global) {
 TEST(Delegates, RowsAreRegisteredInOrder) {
   auto domain = RegisteredDomain("");
   const auto& rows = domain->Delegates().Rows();
-  ASSERT_EQ(rows.size(), 49u);  // 48 rows and the parameterless-action converter after row 8
+  ASSERT_EQ(rows.size(), 51u);  // 50 rows and the parameterless-action converter after row 8
   EXPECT_EQ(rows[0].signature, "action(operation handle of a resource locator)");
   EXPECT_EQ(rows[7].signature, "UI action(UI event data)");
   EXPECT_EQ(rows[8].signature, "action()");
   EXPECT_EQ(rows[8].kind, DelegateRegistry::Row::Kind::Converter);
   EXPECT_EQ(rows[14].signature, "action(scene object, float)");
   EXPECT_EQ(rows[48].signature, "predicate(scene object)");
+  EXPECT_EQ(rows[50].signature, "UI action(int)");
+  for (const auto& row : rows) {
+    if (row.signature.find("DropdownWithParams") != std::string::npos) {
+      EXPECT_TRUE(row.type) << row.signature;
+    }
+  }
   // The converter functions are made once and shared by every domain.
   auto second = RegisteredDomain("");
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].converter, second->Delegates().Rows()[i].converter);

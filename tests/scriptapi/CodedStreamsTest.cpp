@@ -20,6 +20,7 @@
 #include "net/UserheartV2.h"
 #include "platform/script/ScriptDomain.h"
 #include "script/ILEntrance.h"
+#include "script/adapters/InheritanceAdapters.h"
 #include "script/bindings/BindingTable.h"
 #include "tests/script/ScriptTestSupport.h"
 
@@ -41,6 +42,7 @@ struct CodedStreams : ::testing::Test {
   std::shared_ptr<ScriptDomain> domain = ScriptDomain::Create();
   void SetUp() override {
     ILEntrance::SetupRedirections(*domain);
+    RegisterInheritanceAdapters(*domain);  // script classes implementing IMessage get their adaptor
     InstallBindingTable(*domain);
   }
   // Runs `code`, which leaves a Lua string in `result`; returns its bytes.
@@ -181,7 +183,7 @@ TEST_F(CodedStreams, HeartbeatMessagesRoundTripAndMatchTheHostEncoding) {
 TEST_F(CodedStreams, ScriptMessagesWorkAsHostMessages) {
   // A script message nested in a stream through the message interface, sized by the host.
   const std::string bytes = Bytes(R"(
-    class("Game.Point")
+    class("Game.Point", nil, IMessage)
     function Game.Point:ctor(x, y) self.x = x or 0 self.y = y or 0 end
     function Game.Point:WriteTo(o)
       o:WriteTag(1, WireType.Varint) o:WriteSInt32(self.x)
@@ -220,14 +222,14 @@ TEST_F(CodedStreams, ScriptMessagesWorkAsHostMessages) {
 
   // A missing method names the class, the method and its parameter count.
   EXPECT_NE(ErrorOf(*domain, R"(
-    class("Game.NoWrite")
+    class("Game.NoWrite", nil, IMessage)
     function Game.NoWrite:CalculateSize() return 0 end
     ProtoOutputStream.new():WriteMessage(Game.NoWrite.new())
-  )").find("can't find the method: Game.NoWrite.WriteTo:, paramCount=1"),
+  )").find("can't find the method: Game.NoWrite.WriteTo:IMessage, paramCount=1"),
             std::string::npos);
   // A stream lent to WriteTo is not usable after the call.
   EXPECT_NE(ErrorOf(*domain, R"(
-    class("Game.Keeper")
+    class("Game.Keeper", nil, IMessage)
     function Game.Keeper:WriteTo(o) Game.kept = o end
     function Game.Keeper:CalculateSize() return 0 end
     ProtoOutputStream.new():WriteMessage(Game.Keeper.new())

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,9 +85,13 @@ class GameServe {
     ::close(out_);
   }
   int Port() const { return port_; }
-  // Everything printed so far (bounded wait for `text`).
+  // Everything printed so far (bounded wait for `text`: 30 s in all, however many lines arrive).
   bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 300 && seen_.find(text) == std::string::npos; ++i) seen_ += NextLine() + "\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (seen_.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      seen_ += NextLine() + "\n";
+    }
+    if (seen_.find(text) == std::string::npos) ADD_FAILURE() << "the server never printed: " << text << "\n" << seen_;
     return seen_.find(text) != std::string::npos;
   }
 
@@ -132,7 +137,12 @@ class ModuleRun {
     }
     return false;
   }
-  int Wait() { return shell_.Wait(); }
+  // The exit status; a module still running after `seconds` is killed and fails the test.
+  int Wait(int seconds = 60) {
+    const int status = shell_.Wait(seconds);
+    if (status == ShellProcess::kTimedOut) ADD_FAILURE() << "log of the killed shell:\n" << Log();
+    return status;
+  }
   std::string Log() const {
     std::ifstream in(log_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -66,9 +68,22 @@ class ShellProcess {
     while (ReadSome(deadline)) {
     }
   }
-  int Wait() {
+  // Waits at most `seconds` for the exit; a shell still running then is killed, the test fails
+  // with that reason and kTimedOut is returned, so a hung child cannot stall the suite.
+  static constexpr int kTimedOut = -2;
+  int Wait(int seconds = 90) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        Kill();
+        Drain(0);
+        ADD_FAILURE() << "the shell did not exit within " << seconds << " s and was killed";
+        return kTimedOut;
+      }
+      // Reading keeps the stdout pipe from filling while the child runs; the pause covers a closed pipe.
+      if (!ReadSome(std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) ::poll(nullptr, 0, 20);
+    }
     exited_ = true;
     Drain(0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,5 +1,5 @@
--- Toggles, a toggle group, the event listener's callback fields, event listener management and a
--- dropdown's options, driven by synthetic clicks.
+-- Toggles, a toggle group, the event listener's callback fields, event listener management and
+-- dropdowns (options, index listeners, the parameterised change), driven by synthetic clicks.
 class("GameEntrance")
 
 local function box(name, parent, x, y, w, h)
@@ -76,9 +76,22 @@ local steps = {
     check(a.isOn and journal[#journal] == "B false" and #journal == 6,
           "no listener after RemoveAllListeners: " .. table.concat(journal, ", "))
     local dropdown = box("Drop", SceneObject.Find("Canvas").transform, 0, 200, 100, 30):AddComponent(Dropdown)
+    local picked = {}
+    dropdown.onValueChanged:AddListener(function(index) picked[#picked + 1] = index end)
     dropdown:AddOptions({ "one", "two", "three" })
     dropdown.value = 7
     check(dropdown.value == 2, "the value is clamped to the options: " .. dropdown.value)
+    check(table.concat(picked, ",") == "2", "the dropdown's listener got the index: " .. table.concat(picked, ","))
+    -- The parameterised dropdown passes the index, itself and its param.
+    local withParams = box("DropP", SceneObject.Find("Canvas").transform, 0, 300, 100, 30):AddComponent(DropdownWithParams)
+    withParams:AddOptions({ "a", "b" })
+    withParams.param = "level 3"
+    local changes = {}
+    withParams.onValueChangedWithParams:AddListener(function(index, which, param)
+      changes[#changes + 1] = index .. " " .. which.value .. " " .. tostring(param)
+    end)
+    withParams.value = 1
+    check(table.concat(changes, ",") == "1 1 level 3", "index, dropdown and param: " .. table.concat(changes, ","))
     check(table.concat(dropdown:OptionTexts(), "/") == "one/two/three", "options read back")
     local event = b.onValueChanged
     SceneObject.Destroy(b.sceneObject)

@@ -1,8 +1,8 @@
 #pragma once
 // The message interface for script code: the coded streams as script values, the heartbeat
-// messages as copies, and a script message (a Lua table or class instance with WriteTo,
-// CalculateSize and MergeFrom) as a host IMessage, so that host code (SendToServer, nested
-// messages) writes and merges it like its own.
+// messages as copies, and a message argument that takes either of those or an instance of a script
+// class implementing IMessage (through its message adaptor, Adapt_IMessage), so that host code
+// (SendToServer, nested messages) writes and merges it like its own.
 #include <lua.h>
 
 #include <cstdint>
@@ -13,8 +13,6 @@
 #include "net/UserheartV2.h"
 #include "platform/proto/IMessage.h"
 #include "platform/script/LuaArg.h"
-
-class LuaScriptValue;
 
 // An output stream in script code: one it made (ProtoOutputStream.new()) or one host code lends
 // for a WriteTo call; using a lent one after that call returned is a script error.
@@ -46,34 +44,11 @@ SHELL_SCRIPT_VALUE_TYPE(UserheartV2::ReqHeart, "UserheartV2.ReqHeart");
 SHELL_SCRIPT_VALUE_TYPE(UserheartV2::ResHeart, "UserheartV2.ResHeart");
 SHELL_SCRIPT_ENUM(WireType, "WireType");
 
-// A script message adapted to the host message interface. It holds the script object through the
-// domain's registry and calls its methods by name; a missing method is an error naming the class,
-// the method and its parameter count. Frame thread (the thread of its domain).
-class ScriptMessage final : public IMessage {
- public:
-  // The script object at `index` of L.
-  ScriptMessage(lua_State* L, int index);
-  ~ScriptMessage() override;
-  ScriptMessage(const ScriptMessage&) = delete;
-  ScriptMessage& operator=(const ScriptMessage&) = delete;
-
-  using IMessage::MergeFrom;
-  void WriteTo(ProtoOutputStream& output) const override;
-  int CalculateSize() const override;
-  void MergeFrom(ProtoInputStream& input) override;
-
- private:
-  // Pushes the method `name` and the object; throws when the object has no such method.
-  lua_State* PushMethod(const char* name, int parameterCount) const;
-
-  std::unique_ptr<LuaScriptValue> object_;
-};
-
-// A message argument: nil, a heartbeat message (its Lua copy, changed in place by merges) or a
-// script message.
+// A message argument: nil, a heartbeat message (its Lua copy, changed in place by merges) or an
+// instance of a script class implementing IMessage (its adaptor, held while the argument lives).
 struct ScriptMessageArg {
   IMessage* message = nullptr;
-  std::shared_ptr<ScriptMessage> script;
+  std::shared_ptr<IMessage> script;
 };
 
 template <>
