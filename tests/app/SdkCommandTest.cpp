@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "flow/Encryption.h"
-#include "tests/app/ShellProcess.h"
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/ShellProcess.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::ShellProcess;
 
 class SdkCommandTest : public ::testing::Test {
  protected:
@@ -45,32 +47,32 @@ class SdkCommandTest : public ::testing::Test {
   }
 
   fs::path root_;
-  HttpTestServer server_;
+  test_support::TestHttpServer server_;
 };
 
 TEST_F(SdkCommandTest, LinesReachTheSdkObjectOfTheGameSceneWithTheirTextAsTyped) {
   ShellProcess shell(Args());
-  shell.Send("sdk SDKLoginSuccess early");
+  ASSERT_TRUE(shell.Send("sdk SDKLoginSuccess early"));
   ASSERT_TRUE(shell.WaitFor("sdk: SDKLoginSuccess (5 bytes) is lost: there is no SDKCallBack object yet")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
-  shell.Send(R"(sdk SDKLoginSuccess {"uid":"u77"})");
+  ASSERT_TRUE(shell.Send(R"(sdk SDKLoginSuccess {"uid":"u77"})"));
   ASSERT_TRUE(shell.WaitFor("sdk: SDKLoginSuccess (13 bytes) dropped: SDKLoginCallback is not installed"))
       << shell.Output();
-  shell.Send("sdk SDKPaySuccess  two  spaces ");  // the one space after ENTRY is the only one taken
+  ASSERT_TRUE(shell.Send("sdk SDKPaySuccess  two  spaces "));  // the one space after ENTRY is the only one taken
   ASSERT_TRUE(shell.WaitFor("sdk: SDKPaySuccess (13 bytes) dropped: SDKPayCallback is not installed")) << shell.Output();
-  shell.Send("sdk SuspendGame");
+  ASSERT_TRUE(shell.Send("sdk SuspendGame"));
   ASSERT_TRUE(shell.WaitFor("sdk: SuspendGame (0 bytes) dropped: SuspendGameCallback is not installed")) << shell.Output();
-  shell.Send("sdk GetADVReward 1");
+  ASSERT_TRUE(shell.Send("sdk GetADVReward 1"));
   ASSERT_TRUE(shell.WaitFor("sdk: GetADVReward (1 byte) dropped: ADRewardCallback is not installed")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("sdk: GetADVReward (1 byte) dropped: AdvPlayCompleteCallBack is not installed"))
       << shell.Output();
-  shell.Send("sdk NoSuchEntry x");
+  ASSERT_TRUE(shell.Send("sdk NoSuchEntry x"));
   ASSERT_TRUE(shell.WaitFor("sdk: 'NoSuchEntry' is not an SDK entry point; use one of SDKLoginSuccess,")) << shell.Output();
-  shell.Send("sdk");
+  ASSERT_TRUE(shell.Send("sdk"));
   ASSERT_TRUE(shell.WaitFor("usage: sdk ENTRY TEXT")) << shell.Output();
-  shell.Send("help");
+  ASSERT_TRUE(shell.Send("help"));
   ASSERT_TRUE(shell.WaitFor("  sdk  ENTRY TEXT  send the SDK event ENTRY")) << shell.Output();
-  shell.Send("q");
+  ASSERT_TRUE(shell.Send("q"));
   EXPECT_EQ(shell.Wait(), 0);
 }
 
@@ -87,7 +89,7 @@ TEST_F(SdkCommandTest, TimedEventsOfTheHostFileAreSentInTimeOrder) {
   ASSERT_TRUE(shell.WaitFor("sdk: at 2.5 s: sending SDKLoginSuccess (13 bytes)")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("sdk: ServerVerificationSuccess (8 bytes) dropped: ServerVerificationCallback")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("sdk: SDKLoginSuccess (13 bytes) dropped: SDKLoginCallback")) << shell.Output();
-  shell.Send("q");
+  ASSERT_TRUE(shell.Send("q"));
   EXPECT_EQ(shell.Wait(), 0);
 }
 

@@ -13,7 +13,7 @@
 #include "flow/Encryption.h"
 #include "platform/render/ScreenshotWriter.h"
 #include "tests/render/RenderTestSupport.h"
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/TestHttpServer.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -71,7 +71,7 @@ class ScreenshotTest : public ::testing::Test {
     return args;
   }
   fs::path root_;
-  HttpTestServer server_;
+  test_support::TestHttpServer server_;
 };
 
 TEST_F(ScreenshotTest, EveryPanelChangeAndTheRetryPromptArePictured) {
