@@ -8,6 +8,7 @@
 
 #include "flow/Encryption.h"
 #include "tests/support/ShellProcess.h"
+#include "tests/support/ShellPackage.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;
@@ -20,20 +21,14 @@ class SdkCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("sdk-command-test-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "package");
-    const std::string config = "{\"ConfigList\": \"" + server_.Url("/versionlist") + "\", \"CenterServerURL\": \"" +
-                               server_.Url("/center") + "\", \"AppVersion\": \"1.0.0\", \"Platform\": 1}";
-    std::ofstream(root_ / "package" / "CClientInfo.json", std::ios::binary) << Encryption::EncrypConfig(config);
-    server_.SetBody("/center", "ok");
+    test_support::WriteShellPackage(root_, server_);
     server_.SetBody("/versionlist",
                     Encryption::EncrypConfig(R"({"VersionList": [{"version": "1.0.0", "newVersion": "1.0.0"}]})"));
   }
   void TearDown() override { fs::remove_all(root_); }
 
   std::vector<std::string> Args(const std::string& hostFile = "") const {
-    std::vector<std::string> args{"--package", (root_ / "package").string(), "--data", (root_ / "data").string(),
-                                  "--opener", "", "--connect-timeout", "2", "--frame-rate", "200"};
+    std::vector<std::string> args = test_support::ShellPackageArgs(root_, 200);
     if (!hostFile.empty()) {
       args.push_back("--host");
       args.push_back(hostFile);

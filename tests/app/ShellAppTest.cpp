@@ -12,6 +12,7 @@
 
 #include "flow/Encryption.h"
 #include "tests/support/ShellProcess.h"
+#include "tests/support/ShellPackage.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;
@@ -24,18 +25,12 @@ class ShellAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("shell-app-test-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "package");
-    const std::string config = "{\"ConfigList\": \"" + server_.Url("/versionlist") + "\", \"CenterServerURL\": \"" +
-                               server_.Url("/center") + "\", \"AppVersion\": \"1.0.0\", \"Platform\": 1}";
-    std::ofstream(root_ / "package" / "CClientInfo.json", std::ios::binary) << Encryption::EncrypConfig(config);
-    server_.SetBody("/center", "ok");
+    test_support::WriteShellPackage(root_, server_);
   }
   void TearDown() override { fs::remove_all(root_); }
 
   std::vector<std::string> Args() const {
-    return {"--package", (root_ / "package").string(), "--data", (root_ / "data").string(), "--opener", "",
-            "--connect-timeout", "2", "--frame-rate", "200"};
+    return test_support::ShellPackageArgs(root_, 200);
   }
   static std::string VersionList(const std::string& entry) {
     return Encryption::EncrypConfig("{\"VersionList\": [" + entry + "]}");

@@ -13,6 +13,7 @@
 #include "flow/Encryption.h"
 #include "platform/render/ScreenshotWriter.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/ShellPackage.h"
 #include "tests/support/TestHttpServer.h"
 
 extern char** environ;
@@ -55,18 +56,13 @@ class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("shell-screenshot-test-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "package");
-    const std::string config = "{\"ConfigList\": \"" + server_.Url("/versionlist") + "\", \"CenterServerURL\": \"" +
-                               server_.Url("/center") + "\", \"AppVersion\": \"1.0.0\", \"Platform\": 1}";
-    std::ofstream(root_ / "package" / "CClientInfo.json", std::ios::binary) << Encryption::EncrypConfig(config);
-    server_.SetBody("/center", "ok");
+    test_support::WriteShellPackage(root_, server_);
     server_.SetBody("/versionlist", "unavailable", 500);
   }
   void TearDown() override { fs::remove_all(root_); }
   std::vector<std::string> Args(std::vector<std::string> extra) const {
-    std::vector<std::string> args{"--package", (root_ / "package").string(), "--data", (root_ / "data").string(),
-                                  "--opener", "", "--connect-timeout", "2", "--frame-rate", "100", "--frames", "300"};
+    std::vector<std::string> args = test_support::ShellPackageArgs(root_, 100);
+    args.insert(args.end(), {"--frames", "300"});
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
