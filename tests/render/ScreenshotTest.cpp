@@ -1,7 +1,4 @@
 // `shell --screenshot` end to end: a real package, a real server on 127.0.0.1, PNG files read back.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,10 +10,10 @@
 #include "flow/Encryption.h"
 #include "platform/render/ScreenshotWriter.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ShellPackage.h"
 #include "tests/support/TestHttpServer.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,25 +21,10 @@ namespace {
 // Runs the shell to its end with stdin closed; returns the exit code and keeps stderr.
 int RunShell(const std::vector<std::string>& args, std::string* errors = nullptr) {
   const fs::path errFile = fs::temp_directory_path() / ("shell-screenshot-err-" + std::to_string(getpid()));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv{SHELL_APP_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, SHELL_APP_PATH, &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int code = test_support::RunProgram(SHELL_APP_PATH, args, {.err = errFile});
   if (errors != nullptr) *errors = render_test::ReadAll(errFile);
   fs::remove(errFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 std::vector<std::string> Names(const fs::path& folder) {
