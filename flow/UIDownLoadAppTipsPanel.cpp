@@ -87,8 +87,8 @@ void UIDownLoadAppTipsPanel::OnBtnDownObjClick() {
   const std::size_t first = answer->find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return;
   const std::string address = answer->substr(first, answer->find_last_not_of(" \t\r\n") - first + 1);
-  // Recorded only once the opener has it: a refused or failed open leaves the next press to try again.
-  if (AddressOpener::Open(address)) opened_.push_back(address);
+  // A refused or failed open is logged by the opener; the prompt stays and the next press tries again.
+  if (!AddressOpener::Open(address)) return;
 }
 
 void UIDownLoadAppTipsPanel::OnAppAddressMsg() {

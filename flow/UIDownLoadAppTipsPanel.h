@@ -49,8 +49,6 @@ class UIDownLoadAppTipsPanel : public Component {
   const std::string& Tips() const;
   const std::string& ButtonName() const;
   bool ShowsCancel() const;
-  // Installer addresses the opener program took, in order.
-  const std::vector<std::string>& OpenedAddresses() const { return opened_; }
 
   DelegateList<void()> Changed;
 
@@ -60,6 +58,4 @@ class UIDownLoadAppTipsPanel : public Component {
  private:
   bool IsSimp() const;
   static void SetTextInfo(Text* text, const std::string& tips, bool isShow);
-
-  std::vector<std::string> opened_;
 };

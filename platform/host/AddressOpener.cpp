@@ -41,6 +41,7 @@ bool AddressOpener::Open(const std::string& address) {
     Log::Error("cannot start '" + opener + "' to open " + address);
     return false;
   }
+  Log::Info("opening " + address + " with " + opener);
   // Reaped off the frame thread: an opener may take its time handing the address over.
   std::thread([pid] {
     int status = 0;

@@ -6,7 +6,8 @@
 // the address as its one argument, never through a shell.
 class AddressOpener {
  public:
-  // True when the opener was started. A refused address or a failed start is logged as an error.
+  // True when the opener was started (logged as "opening <address> with <opener>"). A refused
+  // address or a failed start is logged as an error.
   [[nodiscard]] static bool Open(const std::string& address);
   // The check alone: an http or https address without spaces or control characters.
   [[nodiscard]] static bool IsOpenable(const std::string& address);

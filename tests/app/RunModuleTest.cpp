@@ -1,8 +1,5 @@
 // `shell run-module` and the module tools end to end: real processes, real files, fixture modules.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +10,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/ProgramRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,25 +38,11 @@ class RunModule : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  Result Run(const char* program, std::vector<std::string> args) {
+  Result Run(const char* program, const std::vector<std::string>& args) {
     const std::string out = (dir_ / "out.log").string();
     fs::remove(out);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
     Result result;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.code = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    result.code = test_support::RunProgram(program, args, {.out = out, .err = out, .append = true});
     result.output = Read(out);
     return result;
   }

@@ -7,31 +7,28 @@
 #include <vector>
 
 #include "flow/Encryption.h"
-#include "tests/app/ShellProcess.h"
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/ShellProcess.h"
+#include "tests/support/ShellPackage.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::ShellProcess;
+
 class SdkCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("sdk-command-test-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "package");
-    const std::string config = "{\"ConfigList\": \"" + server_.Url("/versionlist") + "\", \"CenterServerURL\": \"" +
-                               server_.Url("/center") + "\", \"AppVersion\": \"1.0.0\", \"Platform\": 1}";
-    std::ofstream(root_ / "package" / "CClientInfo.json", std::ios::binary) << Encryption::EncrypConfig(config);
-    server_.SetBody("/center", "ok");
+    test_support::WriteShellPackage(root_, server_);
     server_.SetBody("/versionlist",
                     Encryption::EncrypConfig(R"({"VersionList": [{"version": "1.0.0", "newVersion": "1.0.0"}]})"));
   }
   void TearDown() override { fs::remove_all(root_); }
 
   std::vector<std::string> Args(const std::string& hostFile = "") const {
-    std::vector<std::string> args{"--package", (root_ / "package").string(), "--data", (root_ / "data").string(),
-                                  "--opener", "", "--connect-timeout", "2", "--frame-rate", "200"};
+    std::vector<std::string> args = test_support::ShellPackageArgs(root_, 200);
     if (!hostFile.empty()) {
       args.push_back("--host");
       args.push_back(hostFile);
@@ -45,32 +42,32 @@ class SdkCommandTest : public ::testing::Test {
   }
 
   fs::path root_;
-  HttpTestServer server_;
+  test_support::TestHttpServer server_;
 };
 
 TEST_F(SdkCommandTest, LinesReachTheSdkObjectOfTheGameSceneWithTheirTextAsTyped) {
   ShellProcess shell(Args());
-  shell.Send("sdk SDKLoginSuccess early");
+  ASSERT_TRUE(shell.Send("sdk SDKLoginSuccess early"));
   ASSERT_TRUE(shell.WaitFor("sdk: SDKLoginSuccess (5 bytes) is lost: there is no SDKCallBack object yet")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
-  shell.Send(R"(sdk SDKLoginSuccess {"uid":"u77"})");
+  ASSERT_TRUE(shell.Send(R"(sdk SDKLoginSuccess {"uid":"u77"})"));
   ASSERT_TRUE(shell.WaitFor("sdk: SDKLoginSuccess (13 bytes) dropped: SDKLoginCallback is not installed"))
       << shell.Output();
-  shell.Send("sdk SDKPaySuccess  two  spaces ");  // the one space after ENTRY is the only one taken
+  ASSERT_TRUE(shell.Send("sdk SDKPaySuccess  two  spaces "));  // the one space after ENTRY is the only one taken
   ASSERT_TRUE(shell.WaitFor("sdk: SDKPaySuccess (13 bytes) dropped: SDKPayCallback is not installed")) << shell.Output();
-  shell.Send("sdk SuspendGame");
+  ASSERT_TRUE(shell.Send("sdk SuspendGame"));
   ASSERT_TRUE(shell.WaitFor("sdk: SuspendGame (0 bytes) dropped: SuspendGameCallback is not installed")) << shell.Output();
-  shell.Send("sdk GetADVReward 1");
+  ASSERT_TRUE(shell.Send("sdk GetADVReward 1"));
   ASSERT_TRUE(shell.WaitFor("sdk: GetADVReward (1 byte) dropped: ADRewardCallback is not installed")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("sdk: GetADVReward (1 byte) dropped: AdvPlayCompleteCallBack is not installed"))
       << shell.Output();
-  shell.Send("sdk NoSuchEntry x");
+  ASSERT_TRUE(shell.Send("sdk NoSuchEntry x"));
   ASSERT_TRUE(shell.WaitFor("sdk: 'NoSuchEntry' is not an SDK entry point; use one of SDKLoginSuccess,")) << shell.Output();
-  shell.Send("sdk");
+  ASSERT_TRUE(shell.Send("sdk"));
   ASSERT_TRUE(shell.WaitFor("usage: sdk ENTRY TEXT")) << shell.Output();
-  shell.Send("help");
+  ASSERT_TRUE(shell.Send("help"));
   ASSERT_TRUE(shell.WaitFor("  sdk  ENTRY TEXT  send the SDK event ENTRY")) << shell.Output();
-  shell.Send("q");
+  ASSERT_TRUE(shell.Send("q"));
   EXPECT_EQ(shell.Wait(), 0);
 }
 
@@ -87,7 +84,7 @@ TEST_F(SdkCommandTest, TimedEventsOfTheHostFileAreSentInTimeOrder) {
   ASSERT_TRUE(shell.WaitFor("sdk: at 2.5 s: sending SDKLoginSuccess (13 bytes)")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("sdk: ServerVerificationSuccess (8 bytes) dropped: ServerVerificationCallback")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("sdk: SDKLoginSuccess (13 bytes) dropped: SDKLoginCallback")) << shell.Output();
-  shell.Send("q");
+  ASSERT_TRUE(shell.Send("q"));
   EXPECT_EQ(shell.Wait(), 0);
 }
 

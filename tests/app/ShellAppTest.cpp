@@ -1,10 +1,5 @@
 // The `shell` executable end to end: a real package folder, a real server on 127.0.0.1, and the
 // terminal front end driven through stdin and read from stdout.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,37 +11,33 @@
 #include <vector>
 
 #include "flow/Encryption.h"
-#include "tests/app/ShellProcess.h"
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/ShellProcess.h"
+#include "tests/support/ShellPackage.h"
+#include "tests/support/TestHttpServer.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::ShellProcess;
 
 class ShellAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("shell-app-test-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "package");
-    const std::string config = "{\"ConfigList\": \"" + server_.Url("/versionlist") + "\", \"CenterServerURL\": \"" +
-                               server_.Url("/center") + "\", \"AppVersion\": \"1.0.0\", \"Platform\": 1}";
-    std::ofstream(root_ / "package" / "CClientInfo.json", std::ios::binary) << Encryption::EncrypConfig(config);
-    server_.SetBody("/center", "ok");
+    test_support::WriteShellPackage(root_, server_);
   }
   void TearDown() override { fs::remove_all(root_); }
 
   std::vector<std::string> Args() const {
-    return {"--package", (root_ / "package").string(), "--data", (root_ / "data").string(), "--opener", "",
-            "--connect-timeout", "2", "--frame-rate", "200"};
+    return test_support::ShellPackageArgs(root_, 200);
   }
   static std::string VersionList(const std::string& entry) {
     return Encryption::EncrypConfig("{\"VersionList\": [" + entry + "]}");
   }
 
   fs::path root_;
-  HttpTestServer server_;
+  test_support::TestHttpServer server_;
 };
 
 TEST_F(ShellAppTest, APromptIsPressedFromStdinAndTheFlowEntersTheGame) {
@@ -55,10 +46,10 @@ TEST_F(ShellAppTest, APromptIsPressedFromStdinAndTheFlowEntersTheGame) {
   ASSERT_TRUE(shell.WaitFor("prompt: 请求配置信息错误!请检查网络或设备是否正常,再尝试...")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("[enter] 重新连接")) << shell.Output();
   server_.SetBody("/versionlist", VersionList(R"({"version": "1.0.0", "newVersion": "1.0.0"})"));
-  shell.Send("");
+  ASSERT_TRUE(shell.Send(""));
   ASSERT_TRUE(shell.WaitFor("loading: [##############################] 100.0% 不需要更新!")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
-  shell.Send("q");
+  ASSERT_TRUE(shell.Send("q"));
   ASSERT_TRUE(shell.WaitFor("stopped: the update flow is in state 12 ResLoading")) << shell.Output();
   EXPECT_EQ(shell.Wait(), 0);
   EXPECT_EQ(server_.CountFor("/versionlist"), 2u);
@@ -68,13 +59,13 @@ TEST_F(ShellAppTest, CancelDeclinesAnOptionalInstallerAndUnknownCommandsAreNamed
   server_.SetBody("/versionlist", VersionList(R"({"version": "1.0.0", "newVersion": "2.0.0"})"));
   ShellProcess shell(Args());
   ASSERT_TRUE(shell.WaitFor("[c] 取消")) << shell.Output();
-  shell.Send("frobnicate");
+  ASSERT_TRUE(shell.Send("frobnicate"));
   ASSERT_TRUE(shell.WaitFor("unknown command 'frobnicate'; type help")) << shell.Output();
-  shell.Send("help");
+  ASSERT_TRUE(shell.Send("help"));
   ASSERT_TRUE(shell.WaitFor("  q  quit")) << shell.Output();
-  shell.Send("c");
+  ASSERT_TRUE(shell.Send("c"));
   ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
-  shell.Send("q");
+  ASSERT_TRUE(shell.Send("q"));
   EXPECT_EQ(shell.Wait(), 0);
 }
 

@@ -25,7 +25,7 @@
 #include "platform/assets/ZipBundleWriter.h"
 #include "platform/core/Settings.h"
 #include "platform/web/WebService.h"
-#include "tests/assets/ContentTestServer.h"
+#include "tests/support/TestHttpServer.h"
 #include "tests/core/EngineTestSupport.h"
 
 namespace assets_test {
@@ -109,8 +109,8 @@ class AssetFixture : public ::testing::Test {
   fs::path CachedBundle(const TestBundle& b) const { return CacheDir() / "bundles" / b.sha256; }
   fs::path PartialOf(const TestBundle& b) const { return CacheDir() / "partial" / (b.sha256 + ".part"); }
 
-  ContentTestServer& Server() {
-    if (!server_) server_ = std::make_unique<ContentTestServer>(ServerDir().string());
+  test_support::TestHttpServer& Server() {
+    if (!server_) server_ = std::make_unique<test_support::TestHttpServer>(ServerDir().string());
     return *server_;
   }
   TestEngine& Frames() { return *engine_; }
@@ -222,7 +222,7 @@ class AssetFixture : public ::testing::Test {
   fs::path root_;
   std::map<std::string, std::string> saved_;
   std::unique_ptr<TestEngine> engine_;
-  std::unique_ptr<ContentTestServer> server_;
+  std::unique_ptr<test_support::TestHttpServer> server_;
 };
 
 }  // namespace assets_test

@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 namespace {
 
 using namespace assets_test;
-using Fault = ContentTestServer::Fault;
+using Fault = test_support::TestHttpServer::Fault;
 
 constexpr std::size_t BUNDLE_BYTES = 40000;
 
@@ -115,7 +115,7 @@ TEST_F(BundleDownload, RunsABoundedNumberOfTransfersAtOnceWithALiveCounter) {
     fs::remove_all(CacheDir(), ignored);
     Settings::Current().Set("content-transfers", c.limit);
     RestartEngine();
-    ContentTestServer server(ServerDir().string());
+    test_support::TestHttpServer server(ServerDir().string());
     ContentCatalog catalog = CatalogOf("main", {&B(0), &B(1), &B(2), &B(3)}, server.Url("/content"));
     for (auto& location : catalog.locations) location.keys.push_back("all");
     Ship(catalog);

@@ -124,8 +124,8 @@ TEST_F(CatalogUpdate, ACheckWhoseHashFileFailsFails) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"500", [&] { Server().Inject("/content/catalog.hash", 0, ContentTestServer::Fault::Status500); }, "HTTP 500"},
-      {"dropped", [&] { Server().Inject("/content/catalog.hash", 0, ContentTestServer::Fault::Drop); }, "catalog.hash"},
+      {"500", [&] { Server().Inject("/content/catalog.hash", 0, test_support::TestHttpServer::Fault::Status500); }, "HTTP 500"},
+      {"dropped", [&] { Server().Inject("/content/catalog.hash", 0, test_support::TestHttpServer::Fault::Drop); }, "catalog.hash"},
       {"not a digest", [&] { WriteFile(ServerDir() / "content" / "catalog.hash", "<html>moved</html>"); }, "SHA-256"},
   };
   for (const Case& c : cases) {
@@ -181,7 +181,7 @@ TEST_F(CatalogUpdate, AFailedUpdateChangesNothing) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"catalog fetch fails", [&] { Server().Inject("/content/catalog.json", 0, ContentTestServer::Fault::Status500); },
+      {"catalog fetch fails", [&] { Server().Inject("/content/catalog.json", 0, test_support::TestHttpServer::Fault::Status500); },
        "HTTP 500"},
       {"catalog does not match its hash",
        [&] { WriteFile(ServerDir() / "content" / "catalog.json", update_.ToJson() + " "); }, "but its hash file says"},

@@ -17,7 +17,7 @@
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
 #include "tests/core/EngineTestSupport.h"
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +55,7 @@ class DeviceReportTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) t.Step();
   }
 
-  HttpTestServer server_;
+  test_support::TestHttpServer server_;
 };
 
 TEST_F(DeviceReportTest, TheQueryCarriesTheStepAccountAndDeviceWithValuesEncoded) {
@@ -77,7 +77,7 @@ TEST_F(DeviceReportTest, AnEmptyModelOrBrandLeavesTheModelOut) {
   for (const char* answers : {R"({"getDeviceId": "abc", "getSystemModel": "", "getDeviceBrand": "B"})",
                               R"({"getDeviceId": "abc", "getSystemModel": "M", "getDeviceBrand": ""})"}) {
     HostBridge::Install(DesktopHost::FromJsonText(answers));
-    HttpTestServer server;
+    test_support::TestHttpServer server;
     server.SetBody("/center", "ok");
     auto t = EngineWithCenter(server.Url("/center"));
     HttpRequestLocalMgr::Instance()->RequestData(3);
@@ -92,7 +92,7 @@ TEST_F(DeviceReportTest, AFailingServerIsNeitherRetriedNorReported) {
   HostBridge::Install(DesktopHost::FromJsonText(R"({"getDeviceId": "abc"})"));
   std::string closed;
   {
-    HttpTestServer gone;
+    test_support::TestHttpServer gone;
     closed = gone.Url("/center");
   }
   for (const std::string& center : {server_.Url("/status/500"), server_.Url("/delay/300"), server_.Url("/drop"), closed}) {

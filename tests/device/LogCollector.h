@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/TestHttpServer.h"
 
 class LogCollector {
  public:
@@ -86,8 +86,8 @@ class LogCollector {
       if (end == std::string::npos) end = body.size();
       const std::string field = body.substr(start, end - start);
       const std::size_t equals = field.find('=');
-      form.emplace_back(HttpTestServer::FormDecode(field.substr(0, equals)),
-                        equals == std::string::npos ? "" : HttpTestServer::FormDecode(field.substr(equals + 1)));
+      form.emplace_back(test_support::TestHttpServer::FormDecode(field.substr(0, equals)),
+                        equals == std::string::npos ? "" : test_support::TestHttpServer::FormDecode(field.substr(equals + 1)));
       start = end + 1;
     }
     return form;

@@ -17,7 +17,7 @@
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
 #include "tests/core/EngineTestSupport.h"
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/TestHttpServer.h"
 
 class FlowTest : public ::testing::Test {
  protected:
@@ -118,6 +118,6 @@ class FlowTest : public ::testing::Test {
 
   static inline int counter_ = 0;
   std::filesystem::path package_;
-  HttpTestServer server_;
+  test_support::TestHttpServer server_;
   std::unique_ptr<TestEngine> engine_;
 };

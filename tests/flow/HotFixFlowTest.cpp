@@ -4,6 +4,7 @@
 #include "device/HttpRequestLocalMgr.h"
 #include "flow/CResUpdateMgr.h"
 #include "tests/flow/FlowTestSupport.h"
+#include "tests/flow/OpenedAddresses.h"
 
 using ::testing::ElementsAre;
 
@@ -132,6 +133,7 @@ TEST_F(FlowTest, DecliningAnOptionalInstallerGoesOnToTheContentCheck) {
 }
 
 TEST_F(FlowTest, ACompulsoryInstallerPressWaitsForTheAddress) {
+  const OpenedAddresses opened;
   WriteConfig();
   WriteVersionList(R"({"version": "1.0.0", "newVersion": "2.0.0", "DownLoadNewApp": "1"})");
   StartScene();
@@ -141,9 +143,9 @@ TEST_F(FlowTest, ACompulsoryInstallerPressWaitsForTheAddress) {
   const bool answeredBeforeThePress = Prompt().isLoaded;
   Prompt().OnBtnDownObjClick();
   EXPECT_EQ(Prompt().isClick, !answeredBeforeThePress);
-  EXPECT_EQ(Prompt().OpenedAddresses().size(), answeredBeforeThePress ? 1u : 0u);
-  ASSERT_TRUE(RunUntil([this] { return !Prompt().OpenedAddresses().empty(); }));
-  EXPECT_THAT(Prompt().OpenedAddresses(), ElementsAre("http://127.0.0.1/installer.apk"));
+  EXPECT_EQ(opened.List().size(), answeredBeforeThePress ? 1u : 0u);
+  ASSERT_TRUE(RunUntil([&opened] { return !opened.List().empty(); }));
+  EXPECT_THAT(opened.List(), ElementsAre("http://127.0.0.1/installer.apk"));
   EXPECT_FALSE(Prompt().isClick);
   EXPECT_TRUE(Prompt().IsOpen()) << "the prompt stays open for a compulsory installer";
 }

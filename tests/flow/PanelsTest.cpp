@@ -10,6 +10,7 @@
 #include "platform/ui/EventSystem.h"
 #include "tests/core/EngineTestSupport.h"
 #include "tests/flow/FlowTestSupport.h"
+#include "tests/flow/OpenedAddresses.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -52,6 +53,7 @@ class PanelTest : public ::testing::Test {
   }
 
   TestEngine t_;
+  OpenedAddresses opened_;
   SceneObject* canvas_ = nullptr;
   UIHotFixPanel* panel_ = nullptr;
   UIDownLoadAppTipsPanel* prompt_ = nullptr;
@@ -330,7 +332,7 @@ TEST_F(PanelTest, AnActionClosesThePromptRunsAndStaysSet) {
   EXPECT_EQ(presses, 1);
   EXPECT_FALSE(prompt_->IsOpen());
   EXPECT_TRUE(prompt_->callback) << "the action stays set";
-  EXPECT_THAT(prompt_->OpenedAddresses(), IsEmpty());
+  EXPECT_THAT(opened_.List(), IsEmpty());
 }
 
 TEST_F(PanelTest, AnActionMayOpenThePromptAgain) {
@@ -353,19 +355,19 @@ TEST_F(PanelTest, PressesBeforeTheAddressAreCarriedOutOnceWhenItArrives) {
   prompt_->OnBtnDownObjClick();
   EXPECT_TRUE(prompt_->isClick);
   EXPECT_FALSE(prompt_->isLoaded);
-  EXPECT_THAT(prompt_->OpenedAddresses(), IsEmpty());
+  EXPECT_THAT(opened_.List(), IsEmpty());
 
   CVersionMgr::Instance()->appDownLoadAddress = "https://example.test/client.apk";
   prompt_->OnAppAddressMsg();
-  EXPECT_THAT(prompt_->OpenedAddresses(), ElementsAre("https://example.test/client.apk"));
+  EXPECT_THAT(opened_.List(), ElementsAre("https://example.test/client.apk"));
   EXPECT_TRUE(prompt_->isLoaded);
   EXPECT_FALSE(prompt_->isClick);
   EXPECT_TRUE(prompt_->IsOpen()) << "the prompt stays open while it offers the address";
 
   prompt_->OnAppAddressMsg();
-  EXPECT_EQ(prompt_->OpenedAddresses().size(), 1u) << "a second answer opens nothing by itself";
+  EXPECT_EQ(opened_.List().size(), 1u) << "a second answer opens nothing by itself";
   prompt_->OnBtnDownObjClick();
-  EXPECT_EQ(prompt_->OpenedAddresses().size(), 2u) << "once the address is in, every press opens it";
+  EXPECT_EQ(opened_.List().size(), 2u) << "once the address is in, every press opens it";
 }
 
 TEST_F(PanelTest, TheAddressIsTrimmedAndOnlyAnOpenThatWorkedCounts) {
@@ -374,15 +376,16 @@ TEST_F(PanelTest, TheAddressIsTrimmedAndOnlyAnOpenThatWorkedCounts) {
   prompt_->RefreshUI("", "", UIAction(), false);
   Settings::Current().Set("opener", "/nonexistent/opener");
   prompt_->OnBtnDownObjClick();
-  EXPECT_THAT(prompt_->OpenedAddresses(), IsEmpty()) << "an opener that could not start opened nothing";
+  EXPECT_THAT(opened_.List(), IsEmpty()) << "an opener that could not start opened nothing";
   EXPECT_TRUE(prompt_->IsOpen());
-  Settings::Current().Set("opener", "true");
+  const RecordingOpener opener(std::filesystem::temp_directory_path() / ("panel-opener-" + std::to_string(::getpid())));
   prompt_->OnBtnDownObjClick();
-  EXPECT_THAT(prompt_->OpenedAddresses(), ElementsAre("https://example.test/client.apk"))
+  EXPECT_THAT(opened_.List(), ElementsAre("https://example.test/client.apk"))
       << "the next press tries again, with the line break trimmed";
+  EXPECT_THAT(opener.WaitFor(1), ElementsAre("https://example.test/client.apk")) << "the opener got the address itself";
   CVersionMgr::Instance()->appDownLoadAddress = "ftp://example.test/client.apk\n";
   prompt_->OnBtnDownObjClick();
-  EXPECT_EQ(prompt_->OpenedAddresses().size(), 1u) << "a refused address is not recorded";
+  EXPECT_EQ(opened_.List().size(), 1u) << "a refused address is not recorded";
 }
 
 TEST_F(PanelTest, AnAddressThatNeverCameLeavesTheButtonWithoutEffect) {
@@ -395,7 +398,7 @@ TEST_F(PanelTest, AnAddressThatNeverCameLeavesTheButtonWithoutEffect) {
     prompt_->OnBtnDownObjClick();
     EXPECT_TRUE(prompt_->isLoaded);
     EXPECT_FALSE(prompt_->isClick);
-    EXPECT_THAT(prompt_->OpenedAddresses(), IsEmpty());
+    EXPECT_THAT(opened_.List(), IsEmpty());
     EXPECT_TRUE(prompt_->IsOpen());
   }
 }

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "flow/CResUpdateMgr.h"
-#include "tests/assets/ContentTestServer.h"
+#include "tests/support/TestHttpServer.h"
 #include "tests/flow/FlowTestSupport.h"
 #include "platform/assets/Sha256.h"
 #include "tests/flow/ToolRunner.h"
@@ -22,7 +22,7 @@ class ResourceUpdateFlowTest : public FlowTest {
   void SetUp() override {
     FlowTest::SetUp();
     UnparkContentCheck();
-    content_ = std::make_unique<ContentTestServer>((package_ / "server").string());
+    content_ = std::make_unique<test_support::TestHttpServer>((package_ / "server").string());
     fs::create_directories(package_ / "server");
     std::mt19937 random(7);
     for (int g = 0; g < kGroups; ++g) {
@@ -82,7 +82,7 @@ class ResourceUpdateFlowTest : public FlowTest {
   bool Shown(const std::string& text) const { return std::find(tips_.begin(), tips_.end(), text) != tips_.end(); }
   static CResUpdateMgr& Resources() { return *CResUpdateMgr::Instance(); }
 
-  std::unique_ptr<ContentTestServer> content_;
+  std::unique_ptr<test_support::TestHttpServer> content_;
   std::vector<std::string> tips_;
 };
 
@@ -108,7 +108,7 @@ TEST_F(ResourceUpdateFlowTest, ChangedCatalogDownloadsEveryNewBundleThenEntersTh
 
 TEST_F(ResourceUpdateFlowTest, AFailedBundleResumesAtItsKeyWithTheBytesKept) {
   const std::string failing = BundlePath(3);
-  content_->Inject(failing, 1, ContentTestServer::Fault::DropAfter, 15000);
+  content_->Inject(failing, 1, test_support::TestHttpServer::Fault::DropAfter, 15000);
   StartScene();
   RecordTips();
   ASSERT_TRUE(RunUntil([this] { return Prompt().IsOpen(); }));
@@ -168,7 +168,7 @@ TEST_F(ResourceUpdateFlowTest, TheDiskMustHoldTheWholeRemainingUpdateBeforeAnyDo
 }
 
 TEST_F(ResourceUpdateFlowTest, ANegativeIndexWrittenByScriptCodeStartsAtTheFirstKey) {
-  content_->Inject(BundlePath(0), 1, ContentTestServer::Fault::Status500);
+  content_->Inject(BundlePath(0), 1, test_support::TestHttpServer::Fault::Status500);
   StartScene();
   ASSERT_TRUE(RunUntil([this] { return Prompt().IsOpen(); }));
   ASSERT_EQ(Prompt().ButtonName(), "继续更新");
@@ -179,7 +179,7 @@ TEST_F(ResourceUpdateFlowTest, ANegativeIndexWrittenByScriptCodeStartsAtTheFirst
 }
 
 TEST_F(ResourceUpdateFlowTest, AFailedCheckLogsItsFixedErrorLineOnce) {
-  content_->Inject("/remote/catalog.hash", 1, ContentTestServer::Fault::Status500);
+  content_->Inject("/remote/catalog.hash", 1, test_support::TestHttpServer::Fault::Status500);
   std::vector<std::pair<LogType, std::string>> lines;
   auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) { lines.emplace_back(type, t); });
   Log::Hook().Add(handler);
@@ -216,7 +216,7 @@ TEST_F(ResourceUpdateFlowTest, SizesAreShownAsTheWorkedExampleAndRoundHalvesAway
 
 struct BundleFaultCase {
   const char* name;
-  ContentTestServer::Fault fault;
+  test_support::TestHttpServer::Fault fault;
   std::size_t bytes;
   bool corrupt;  // the served file's bytes differ from its catalog hash
 };
@@ -251,13 +251,13 @@ TEST_P(BundleFaultTest, FailsLikeADownloadAndNeverEntersTheCache) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BundleFaultTest,
-                         ::testing::Values(BundleFaultCase{"HashMismatch", ContentTestServer::Fault::Status500, 0, true},
-                                           BundleFaultCase{"TruncatedBody", ContentTestServer::Fault::ShortBody, 100, false},
-                                           BundleFaultCase{"ServerError", ContentTestServer::Fault::Status500, 0, false}),
+                         ::testing::Values(BundleFaultCase{"HashMismatch", test_support::TestHttpServer::Fault::Status500, 0, true},
+                                           BundleFaultCase{"TruncatedBody", test_support::TestHttpServer::Fault::ShortBody, 100, false},
+                                           BundleFaultCase{"ServerError", test_support::TestHttpServer::Fault::Status500, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResourceUpdateFlowTest, AFailedCatalogCheckPromptsAndAPressChecksAgain) {
-  content_->Inject("/remote/catalog.hash", 1, ContentTestServer::Fault::Status500);
+  content_->Inject("/remote/catalog.hash", 1, test_support::TestHttpServer::Fault::Status500);
   StartScene();
   ASSERT_TRUE(RunUntil([this] { return Prompt().IsOpen(); }));
   EXPECT_EQ(Panel().Tips(), "获取更新失败!");
@@ -301,7 +301,7 @@ TEST_F(ResourceUpdateFlowTest, ACatalogNamingAPathOutsideTheCacheIsRefused) {
 
 struct VersionListFault {
   const char* name;
-  ContentTestServer::Fault fault;
+  test_support::TestHttpServer::Fault fault;
 };
 
 class VersionListFaultTest : public ResourceUpdateFlowTest, public ::testing::WithParamInterface<VersionListFault> {};
@@ -323,9 +323,9 @@ TEST_P(VersionListFaultTest, ARetryPressFetchesTheListAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, VersionListFaultTest,
-                         ::testing::Values(VersionListFault{"ServerError", ContentTestServer::Fault::Status500},
-                                           VersionListFault{"ConnectionReset", ContentTestServer::Fault::Drop},
-                                           VersionListFault{"Timeout", ContentTestServer::Fault::Hold}),
+                         ::testing::Values(VersionListFault{"ServerError", test_support::TestHttpServer::Fault::Status500},
+                                           VersionListFault{"ConnectionReset", test_support::TestHttpServer::Fault::Drop},
+                                           VersionListFault{"Timeout", test_support::TestHttpServer::Fault::Hold}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,31 +17,11 @@
 
 #include "platform/core/Errors.h"
 #include "platform/host/HostBridge.h"
+#include "tests/support/EnvironmentVariable.h"
 
 namespace {
 
-class EnvironmentVariable {
- public:
-  explicit EnvironmentVariable(std::string name, std::optional<std::string> value = std::nullopt)
-      : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    Assign(value);
-  }
-  ~EnvironmentVariable() { Assign(old_); }
-  EnvironmentVariable(const EnvironmentVariable&) = delete;
-  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
- private:
-  void Assign(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using test_support::EnvironmentVariable;
 
 // A real file in a fresh temporary folder, removed with the folder.
 class TempFile {

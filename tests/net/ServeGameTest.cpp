@@ -1,18 +1,10 @@
 // CNetwork against the real `shell-tool serve --game-port`: what a script module does after
 // Connect (heartbeats answered with the server's time, its own messages echoed).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <optional>
 #include <regex>
 
 #include "tests/net/NetTestSupport.h"
-
-extern char** environ;
+#include "tests/support/PipedProcess.h"
 
 namespace nettest {
 namespace {
@@ -20,61 +12,21 @@ namespace {
 // `shell-tool serve --game-port 0`, its output read line by line; killed when it goes away.
 class GameServe {
  public:
-  GameServe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    out_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::vector<std::string> args = {SHELL_TOOL_PATH, "serve", "--game-port", "0"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, SHELL_TOOL_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) throw std::runtime_error("could not start " SHELL_TOOL_PATH);
+  GameServe() : process_(SHELL_TOOL_PATH, {"serve", "--game-port", "0"}) {
     static const std::regex game(R"(serve: game server listening on 127\.0\.0\.1:(\d+))");
     for (int i = 0; i < 2; ++i) {
-      const auto line = NextLine();
+      const auto line = process_.NextLine(PATIENCE);
       std::smatch match;
       if (line && std::regex_match(*line, match, game)) port_ = std::stoi(match[1]);
     }
     if (port_ == 0) throw std::runtime_error("serve announced no game port");
   }
-  ~GameServe() {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    ::close(out_);
-  }
   int Port() const { return port_; }
-
-  std::optional<std::string> NextLine() {
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    for (;;) {
-      if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      pollfd readable{out_, POLLIN, 0};
-      if (::poll(&readable, 1, 100) <= 0) continue;
-      char chunk[4096];
-      const ssize_t got = ::read(out_, chunk, sizeof chunk);
-      if (got <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
+  std::optional<std::string> NextLine() { return process_.NextLine(PATIENCE); }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
+  test_support::PipedProcess process_;
   int port_ = 0;
-  std::string buffer_;
 };
 
 struct ServeGameTest : NetFixture {

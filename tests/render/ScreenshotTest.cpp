@@ -1,7 +1,4 @@
 // `shell --screenshot` end to end: a real package, a real server on 127.0.0.1, PNG files read back.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,9 +10,10 @@
 #include "flow/Encryption.h"
 #include "platform/render/ScreenshotWriter.h"
 #include "tests/render/RenderTestSupport.h"
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/ShellPackage.h"
+#include "tests/support/TestHttpServer.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,25 +21,10 @@ namespace {
 // Runs the shell to its end with stdin closed; returns the exit code and keeps stderr.
 int RunShell(const std::vector<std::string>& args, std::string* errors = nullptr) {
   const fs::path errFile = fs::temp_directory_path() / ("shell-screenshot-err-" + std::to_string(getpid()));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv{SHELL_APP_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, SHELL_APP_PATH, &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int code = test_support::RunProgram(SHELL_APP_PATH, args, {.err = errFile});
   if (errors != nullptr) *errors = render_test::ReadAll(errFile);
   fs::remove(errFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 std::vector<std::string> Names(const fs::path& folder) {
@@ -55,23 +38,18 @@ class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("shell-screenshot-test-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "package");
-    const std::string config = "{\"ConfigList\": \"" + server_.Url("/versionlist") + "\", \"CenterServerURL\": \"" +
-                               server_.Url("/center") + "\", \"AppVersion\": \"1.0.0\", \"Platform\": 1}";
-    std::ofstream(root_ / "package" / "CClientInfo.json", std::ios::binary) << Encryption::EncrypConfig(config);
-    server_.SetBody("/center", "ok");
+    test_support::WriteShellPackage(root_, server_);
     server_.SetBody("/versionlist", "unavailable", 500);
   }
   void TearDown() override { fs::remove_all(root_); }
   std::vector<std::string> Args(std::vector<std::string> extra) const {
-    std::vector<std::string> args{"--package", (root_ / "package").string(), "--data", (root_ / "data").string(),
-                                  "--opener", "", "--connect-timeout", "2", "--frame-rate", "100", "--frames", "300"};
+    std::vector<std::string> args = test_support::ShellPackageArgs(root_, 100);
+    args.insert(args.end(), {"--frames", "300"});
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
   fs::path root_;
-  HttpTestServer server_;
+  test_support::TestHttpServer server_;
 };
 
 TEST_F(ScreenshotTest, EveryPanelChangeAndTheRetryPromptArePictured) {

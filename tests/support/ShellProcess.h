@@ -52,7 +52,7 @@ class ShellProcess {
   ShellProcess(const ShellProcess&) = delete;
   ShellProcess& operator=(const ShellProcess&) = delete;
 
-  bool Send(const std::string& line) { return FileIo::WriteAll(stdin_, line + "\n"); }
+  [[nodiscard]] bool Send(const std::string& line) { return FileIo::WriteAll(stdin_, line + "\n"); }
   // Reads until the output (after what earlier waits consumed) holds `text`, or the bound passes.
   bool WaitFor(const std::string& text, int seconds = 30) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -1,8 +1,5 @@
 // Runs the real shell-tool build-content on real folders, then loads its output back through the
 // asset service, from the package and from a local server.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -15,8 +12,7 @@
 #include "platform/assets/ContentCatalog.h"
 #include "platform/core/Texture.h"
 #include "tests/assets/AssetTestSupport.h"
-
-extern char** environ;
+#include "tests/support/ProgramRun.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -48,31 +44,8 @@ class BuildContentTool : public AssetFixture {
   ToolRun Run(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
     const fs::path out = src_.parent_path() / "tool.out";
     const fs::path err = src_.parent_path() / "tool.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argv = {SHELL_TOOL_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& arg : argv) cargv.push_back(arg.data());
-    cargv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    std::vector<char*> cenv;
-    for (std::string& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, SHELL_TOOL_PATH, &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
     ToolRun run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "could not start " << SHELL_TOOL_PATH;
-      return run;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.exitCode = test_support::RunProgram(SHELL_TOOL_PATH, args, {.out = out, .err = err, .environment = environment});
     run.out = ReadFile(out);
     run.err = ReadFile(err);
     return run;

@@ -1,7 +1,4 @@
 // Runs the real shell-tool binary on real files.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,8 +11,7 @@
 #include <vector>
 
 #include "platform/core/TextUnits.h"
-
-extern char** environ;
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -51,27 +47,8 @@ class ScrambleTool : public testing::Test {
     const std::string in = Write("stdin.bin", stdinBytes);
     const std::string out = (dir_ / "stdout.bin").string();
     const std::string err = (dir_ / "stderr.bin").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argv = {SHELL_TOOL_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& arg : argv) cargv.push_back(arg.data());
-    cargv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, SHELL_TOOL_PATH, &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     ToolRun run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "could not start " << SHELL_TOOL_PATH;
-      return run;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.exitCode = test_support::RunProgram(SHELL_TOOL_PATH, args, {.in = in, .out = out, .err = err});
     run.out = Read(out);
     run.err = Read(err);
     return run;

@@ -5,9 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -32,8 +30,8 @@
 #include "net/UserheartV2.h"
 #include "platform/core/FileIo.h"
 #include "platform/core/UniqueFd.h"
-
-extern char** environ;
+#include "tests/support/PipedProcess.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -48,42 +46,12 @@ std::string ReadWhole(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<char*> Argv(std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// Exit status of a child that exited; -1 when it ended otherwise (a signal).
-int WaitForExit(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // One running `shell-tool serve`, its standard output read through a pipe. Killed if still
 // running when it goes away.
 class ServeProcess {
  public:
-  ServeProcess(std::vector<std::string> args, const fs::path& errFile) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    out_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argv = {SHELL_TOOL_PATH, "serve"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const int spawned = posix_spawn(&pid_, SHELL_TOOL_PATH, &actions, nullptr, Argv(argv).data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-      pid_ = -1;
-      throw std::runtime_error("could not start " SHELL_TOOL_PATH);
-    }
+  ServeProcess(std::vector<std::string> args, const fs::path& errFile)
+      : process_(SHELL_TOOL_PATH, Serve(std::move(args)), errFile.string()) {
     const std::optional<std::string> first = NextLine();
     static const std::regex listening(R"(serve: listening on http://127\.0\.0\.1:(\d+))");
     std::smatch match;
@@ -93,13 +61,6 @@ class ServeProcess {
     }
     port_ = std::stoi(match[1]);
   }
-  ~ServeProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      WaitForExit(pid_);
-    }
-    ::close(out_);
-  }
   ServeProcess(const ServeProcess&) = delete;
   ServeProcess& operator=(const ServeProcess&) = delete;
 
@@ -107,35 +68,11 @@ class ServeProcess {
 
   // The next line of output (without its line break); nothing at the end of the output or when
   // none comes in time.
-  std::optional<std::string> NextLine() {
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    for (;;) {
-      if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd readable{out_, POLLIN, 0};
-      if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[4096];
-      const ssize_t got = ::read(out_, chunk, sizeof chunk);
-      if (got <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
+  std::optional<std::string> NextLine() { return process_.NextLine(PATIENCE); }
 
   // Sends the signal and waits for the exit status.
-  int StopWith(int signal) {
-    ::kill(pid_, signal);
-    return Wait();
-  }
-  int Wait() {
-    const int status = WaitForExit(pid_);
-    pid_ = -1;
-    return status;
-  }
+  int StopWith(int signal) { return process_.StopWith(signal); }
+  int Wait() { return process_.Wait(); }
 
   httplib::Result Get(const std::string& target, const httplib::Headers& headers = {}) {
     return Client().Get(target.c_str(), headers);
@@ -187,15 +124,16 @@ class ServeProcess {
     return client;
   }
 
-  pid_t pid_ = -1;
-  int out_ = -1;
+  static std::vector<std::string> Serve(std::vector<std::string> args) {
+    args.insert(args.begin(), "serve");
+    return args;
+  }
+
+  test_support::PipedProcess process_;
   int port_ = 0;
 
  public:
   int Port() const { return port_; }
-
- private:
-  std::string buffer_;
 };
 
 class ServeTool : public testing::Test {
@@ -224,24 +162,11 @@ class ServeTool : public testing::Test {
     std::string out;
     std::string err;
   };
-  Finished RunToEnd(std::vector<std::string> args) {
+  Finished RunToEnd(const std::vector<std::string>& args) {
     const fs::path out = dir_ / "run.out";
     const fs::path err = dir_ / "run.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), SHELL_TOOL_PATH);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, SHELL_TOOL_PATH, &actions, nullptr, Argv(args).data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     Finished finished;
-    if (spawned != 0) {
-      ADD_FAILURE() << "could not start " << SHELL_TOOL_PATH;
-      return finished;
-    }
-    finished.exitCode = WaitForExit(pid);
+    finished.exitCode = test_support::RunProgram(SHELL_TOOL_PATH, args, {.out = out, .err = err});
     finished.out = ReadWhole(out);
     finished.err = ReadWhole(err);
     return finished;

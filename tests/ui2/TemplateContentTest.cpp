@@ -1,8 +1,5 @@
 // Sprite atlases and scene-object templates as content: the real shell-tool build-content packs
 // them, the asset service loads them by key, and a template builds a working subtree.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -13,13 +10,12 @@
 #include "platform/ui/SceneTemplate.h"
 #include "platform/ui/Text.h"
 #include "tests/assets/AssetTestSupport.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/ui2/Ui2TestSupport.h"
 #include "ui/CAnimationCallback.h"
 #include "ui/TweenScale.h"
 #include "ui/UIGridContainer.h"
 #include "ui/UIImage.h"
-
-extern char** environ;
 
 using ::testing::HasSubstr;
 
@@ -81,25 +77,9 @@ class TemplateContent : public AssetFixture {
 
   ToolRun BuildContent(const fs::path& out) {
     const fs::path err = src_.parent_path() / "tool.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argv = {SHELL_TOOL_PATH, "build-content", src_.string(), out.string(), "--local"};
-    std::vector<char*> cargv;
-    for (std::string& arg : argv) cargv.push_back(arg.data());
-    cargv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, SHELL_TOOL_PATH, &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     ToolRun run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "could not start " << SHELL_TOOL_PATH;
-      return run;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.exitCode = test_support::RunProgram(SHELL_TOOL_PATH, {"build-content", src_.string(), out.string(), "--local"},
+                                            {.err = err});
     run.err = ReadFile(err);
     return run;
   }

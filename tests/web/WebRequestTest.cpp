@@ -20,7 +20,7 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebService.h"
 #include "tests/core/EngineTestSupport.h"
-#include "tests/web/HttpTestServer.h"
+#include "tests/support/TestHttpServer.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -65,7 +65,7 @@ class WebFixture : public ::testing::Test {
     return StepUntil([&] { return request.IsDone(); });
   }
 
-  HttpTestServer server;
+  test_support::TestHttpServer server;
   TestEngine t;
 
  private:
@@ -335,7 +335,7 @@ TEST_F(WebForm, FieldsArriveDecodedAndInOrder) {
   EXPECT_EQ(request.ResponseCode(), 200);
   const auto received = server.Requests();
   ASSERT_EQ(received.size(), 1u);
-  const HttpTestServer::Received& r = received[0];
+  const test_support::TestHttpServer::Received& r = received[0];
   EXPECT_EQ(r.method, "POST");
   EXPECT_THAT(r.Header("Content-Type"), HasSubstr("application/x-www-form-urlencoded"));
   EXPECT_EQ(r.form, fields);

@@ -1,6 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 for tests, on a port the system picks, with routes that
-// misbehave on purpose. It records every request it gets.
+// misbehave on purpose. It records every request it gets. Optionally it serves the files of one
+// folder, answering "Range: bytes=N-" / "bytes=N-M" with 206 itself, with faults per path and
+// per request number.
 //
 // Routes (GET and POST alike):
 //   /hello                 "hello world"
@@ -14,7 +16,20 @@
 //   /trickle/<n>/<ms>      n bytes of 'x' with their length announced, one every <ms> milliseconds
 //   /gate                  announces 10 bytes, sends "01234", and the rest ("56789") only once
 //                          OpenGate() is called
-//   anything set with SetBody, else 404 "no route"
+//   anything set with SetBody; else, with a folder given, the file at /<relative path>
+//   (with the injected faults); else 404 "no route"
+//
+// Faults on folder files, for the Nth request of a path (1-based; 0 = every request):
+//   Status500           500 without a body worth keeping
+//   Drop                resets the connection before any response
+//   DropAfter(n)        sends n bytes of the announced body, then closes the connection (the
+//                       bytes sent are delivered: a reset could make the client lose them)
+//   ShortBody(n)        a complete, well-formed response that holds only the first n bytes
+//   IgnoreRange         the whole file with 200, whatever Range says
+//   Hold(n)             sends n bytes, then waits until OpenGate() (or Stop) before the rest
+//   ErrorPage           200 text/html with a proxy's error page (with its length)
+//   ErrorPageChunked    the same without a length
+//   RangeFromZero       a range request answered 206 from byte 0
 // Every wait ends early when the server stops, so Stop() never waits for a slow route.
 //
 // Stop it (or destroy it) after the clients that use it: idle keep-alive connections are
@@ -25,13 +40,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,12 +60,18 @@
 #include <utility>
 #include <vector>
 
-class HttpTestServer {
+namespace test_support {
+
+class TestHttpServer {
  public:
+  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold, ErrorPage, ErrorPageChunked, RangeFromZero };
+  static constexpr const char* ERROR_PAGE = "<html><body><h1>502 Bad Gateway</h1>the proxy could not reach the origin</body></html>";
+
   struct Received {
     std::string method;
     std::string path;
     std::string query;  // raw, without the '?'
+    std::string range;  // the Range header as sent; empty when none
     // application/x-www-form-urlencoded body fields, decoded here, in the order they came.
     std::vector<std::pair<std::string, std::string>> form;
     // Query and form parameters as the server library decoded them (sorted by name).
@@ -60,7 +87,10 @@ class HttpTestServer {
     }
   };
 
-  HttpTestServer() {
+  // Only the fixed routes and SetBody answers.
+  TestHttpServer() : TestHttpServer(std::string()) {}
+  // Also serves the files under `root` (no trailing slash).
+  explicit TestHttpServer(std::string root) : root_(std::move(root)) {
     server_.new_task_queue = [] { return new httplib::ThreadPool(THREADS); };
     server_.set_keep_alive_timeout(1);
     AddRoutes();
@@ -78,9 +108,9 @@ class HttpTestServer {
     }
   }
 
-  ~HttpTestServer() { Stop(); }
-  HttpTestServer(const HttpTestServer&) = delete;
-  HttpTestServer& operator=(const HttpTestServer&) = delete;
+  ~TestHttpServer() { Stop(); }
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
 
   void Stop() {
     {
@@ -97,11 +127,23 @@ class HttpTestServer {
   int Port() const { return port_; }
   // "http://127.0.0.1:<port>" + target, e.g. Url("/status/404").
   std::string Url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
+  std::string Base() const { return Url(""); }
 
   // A fixed answer for this path; replaces an earlier one. Any time, from any thread.
   void SetBody(const std::string& path, std::string body, int status = 200, std::string contentType = "text/plain") {
     std::lock_guard lock(mutex_);
     fixed_[path] = Fixed{std::move(body), status, std::move(contentType)};
+  }
+
+  // The fault for request number `nth` of folder file `path` (0: every request); replaces an
+  // earlier one.
+  void Inject(const std::string& path, int nth, Fault fault, std::size_t bytes = 0) {
+    std::lock_guard lock(mutex_);
+    faults_[{path, nth}] = {fault, bytes};
+  }
+  void ClearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
   }
 
   void OpenGate() {
@@ -116,11 +158,27 @@ class HttpTestServer {
     std::lock_guard lock(mutex_);
     return received_;
   }
+  std::vector<Received> RequestsFor(const std::string& path) const {
+    std::vector<Received> out;
+    for (const Received& r : Requests()) {
+      if (r.path == path) out.push_back(r);
+    }
+    return out;
+  }
   std::size_t CountFor(const std::string& path) const {
     std::lock_guard lock(mutex_);
     std::size_t n = 0;
     for (const Received& r : received_) n += r.path == path ? 1 : 0;
     return n;
+  }
+  // Responses waiting at a Hold gate now, and the most that ever waited at once.
+  int HeldNow() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  int MostHeld() const {
+    std::lock_guard lock(mutex_);
+    return mostHeld_;
   }
 
   // Percent-decoding as forms use it ('+' is a space); a malformed escape stays as it is.
@@ -142,11 +200,16 @@ class HttpTestServer {
 
  private:
   static constexpr std::size_t THREADS = 64;  // more than the client's connection limit
+  static constexpr std::size_t CHUNK = 4096;
 
   struct Fixed {
     std::string body;
     int status = 200;
     std::string contentType;
+  };
+  struct Rule {
+    Fault fault;
+    std::size_t bytes;
   };
 
   static bool SameLetters(const std::string& a, const std::string& b) {
@@ -183,12 +246,14 @@ class HttpTestServer {
     return fields;
   }
 
-  void Record(const httplib::Request& req) {
+  // Records the request; returns its number among the requests for its path (1-based).
+  int Record(const httplib::Request& req) {
     Received r;
     r.method = req.method;
     r.path = req.path;
     const std::size_t question = req.target.find('?');
     if (question != std::string::npos) r.query = req.target.substr(question + 1);
+    r.range = req.get_header_value("Range");
     r.params.insert(req.params.begin(), req.params.end());
     for (const auto& [key, value] : req.headers) r.headers.emplace_back(key, value);
     r.body = req.body;
@@ -197,6 +262,7 @@ class HttpTestServer {
     }
     std::lock_guard lock(mutex_);
     received_.push_back(std::move(r));
+    return ++counts_[req.path];
   }
 
   // Waits until the predicate holds or the server stops; false when it stopped first.
@@ -210,6 +276,15 @@ class HttpTestServer {
   bool Pause(std::chrono::milliseconds duration) {
     std::unique_lock lock(mutex_);
     return !wake_.wait_for(lock, duration, [&] { return stopping_; });
+  }
+  // A Hold gate: counted while waiting, so tests can see how many responses are held at once.
+  bool WaitAtGate() {
+    std::unique_lock lock(mutex_);
+    ++held_;
+    mostHeld_ = std::max(mostHeld_, held_);
+    wake_.wait(lock, [this] { return stopping_ || gateOpen_; });
+    --held_;
+    return !stopping_;
   }
 
   // The connection's server-side socket, found by its two ports, is shut down so that the client
@@ -301,28 +376,160 @@ class HttpTestServer {
         return true;
       });
     });
-    Route(".*", [this](const Request& req, Response& res) {
-      std::lock_guard lock(mutex_);
-      const auto it = fixed_.find(req.path);
-      if (it == fixed_.end()) {
+    // The catch-all records itself: a folder file's faults need the request's number.
+    auto rest = [this](const Request& req, Response& res) {
+      const int n = Record(req);
+      {
+        std::lock_guard lock(mutex_);
+        const auto it = fixed_.find(req.path);
+        if (it != fixed_.end()) {
+          res.status = it->second.status;
+          res.set_content(it->second.body, it->second.contentType);
+          return;
+        }
+      }
+      if (root_.empty()) {
         res.status = 404;
         res.set_content("no route", "text/plain");
-      } else {
-        res.status = it->second.status;
-        res.set_content(it->second.body, it->second.contentType);
+        return;
       }
-    });
+      ServeFile(req, res, n);
+    };
+    server_.Get(".*", rest);
+    server_.Post(".*", rest);
   }
 
+  std::optional<Rule> RuleFor(const std::string& path, int n) {
+    std::lock_guard lock(mutex_);
+    for (const int key : {n, 0}) {
+      const auto it = faults_.find({path, key});
+      if (it != faults_.end()) return it->second;
+    }
+    return std::nullopt;
+  }
+
+  // "bytes=N-" or "bytes=N-M" of a file of `size` bytes; false when the header is of another form.
+  static bool ParseRange(const std::string& header, std::size_t size, std::size_t& first, std::size_t& last) {
+    if (header.rfind("bytes=", 0) != 0) return false;
+    const std::string spec = header.substr(6);
+    const std::size_t dash = spec.find('-');
+    if (dash == std::string::npos || dash == 0) return false;
+    first = std::stoul(spec.substr(0, dash));
+    last = dash + 1 < spec.size() ? std::stoul(spec.substr(dash + 1)) : size - 1;
+    if (last >= size) last = size - 1;
+    return true;
+  }
+
+  static bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+  }
+
+  void ServeFile(const httplib::Request& req, httplib::Response& res, int n) {
+    const std::string range = req.get_header_value("Range");
+    // The server library would cut the body to the range on its own; this server answers ranges
+    // itself (or ignores them on purpose), so the library must not see them. The request object is
+    // the library's own, not const at its origin.
+    const_cast<httplib::Request&>(req).ranges.clear();
+
+    const std::optional<Rule> rule = RuleFor(req.path, n);
+    if (rule && rule->fault == Fault::Status500) {
+      res.status = 500;
+      res.set_content("injected failure", "text/plain");
+      return;
+    }
+    if (rule && rule->fault == Fault::Drop) {
+      DropConnection(req);
+      return;
+    }
+    if (rule && rule->fault == Fault::ErrorPage) {
+      res.status = 200;
+      res.set_content(ERROR_PAGE, "text/html");
+      return;
+    }
+    if (rule && rule->fault == Fault::ErrorPageChunked) {
+      res.status = 200;
+      res.set_chunked_content_provider("text/html", [](std::size_t, httplib::DataSink& sink) {
+        sink.write(ERROR_PAGE, std::strlen(ERROR_PAGE));
+        sink.done();
+        return true;
+      });
+      return;
+    }
+    std::string file;
+    if (req.path.find("..") != std::string::npos || !ReadFile(root_ + req.path, file)) {
+      res.status = 404;
+      res.set_content("no such file", "text/plain");
+      return;
+    }
+    std::string body = file;
+    res.status = 200;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    if (!range.empty() && !(rule && rule->fault == Fault::IgnoreRange) && !file.empty() &&
+        ParseRange(range, file.size(), first, last)) {
+      if (first >= file.size()) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(file.size()));
+        return;
+      }
+      res.status = 206;
+      res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                          std::to_string(file.size()));
+      body = file.substr(first, last - first + 1);
+    }
+    if (rule && rule->fault == Fault::RangeFromZero && !range.empty()) {
+      res.status = 206;
+      res.set_header("Content-Range", "bytes 0-" + std::to_string(file.size() - 1) + "/" + std::to_string(file.size()));
+      res.set_content(file, "application/octet-stream");
+      return;
+    }
+    if (!rule || rule->fault == Fault::IgnoreRange) {
+      res.set_content(body, "application/octet-stream");
+      return;
+    }
+    if (rule->fault == Fault::ShortBody) {
+      res.set_content(body.substr(0, std::min(rule->bytes, body.size())), "application/octet-stream");
+      return;
+    }
+    const Rule r = *rule;
+    auto shared = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(shared->size(), "application/octet-stream",
+                             [this, r, shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               return Provide(r, *shared, offset, sink);
+                             });
+  }
+
+  bool Provide(const Rule& rule, const std::string& body, std::size_t offset, httplib::DataSink& sink) {
+    if (offset == rule.bytes) {
+      if (rule.fault == Fault::DropAfter) return false;  // the library closes the connection
+      if (rule.fault == Fault::Hold && !WaitAtGate()) return false;
+    }
+    std::size_t end = std::min(body.size(), offset + CHUNK);
+    if (offset < rule.bytes) end = std::min(end, rule.bytes);
+    if (end > offset) sink.write(body.data() + offset, end - offset);
+    return true;
+  }
+
+  const std::string root_;  // empty: no folder is served
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> listenEnded_{false};
 
+  // Guards everything below; handlers run on the library's pool threads.
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
   bool gateOpen_ = false;
+  int held_ = 0;
+  int mostHeld_ = 0;
   std::map<std::string, Fixed> fixed_;
+  std::map<std::pair<std::string, int>, Rule> faults_;
+  std::map<std::string, int> counts_;
   std::vector<Received> received_;
 };
+
+}  // namespace test_support
