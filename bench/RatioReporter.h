@@ -3,13 +3,27 @@
 // against the baselines it measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+  // Runs the benchmarks the command line selects, tabular when not on a terminal; nullptr when the
+  // command line has arguments the library does not know.
+  static std::unique_ptr<RatioReporter> RunAll(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return nullptr;
+    auto reporter = std::make_unique<RatioReporter>(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(reporter.get());
+    benchmark::Shutdown();
+    return reporter;
+  }
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);

@@ -95,12 +95,9 @@ BENCHMARK(BM_DirectEvp)->Arg(64)->Arg(4096);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const std::unique_ptr<RatioReporter> ran = RatioReporter::RunAll(argc, argv);
+  if (!ran) return 1;
+  const RatioReporter& reporter = *ran;
   for (const char* size : {"64", "4096"}) {
     const double subject = reporter.Mean(std::string("BM_UtilityEncrypt/") + size);
     const double base = reporter.Mean(std::string("BM_DirectEvp/") + size);

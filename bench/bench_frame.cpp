@@ -76,12 +76,9 @@ BENCHMARK(BM_ChangedFrame10k);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const std::unique_ptr<RatioReporter> ran = RatioReporter::RunAll(argc, argv);
+  if (!ran) return 1;
+  const RatioReporter& reporter = *ran;
   const double base = reporter.Mean("BM_EmptyFrame");
   for (const char* subject : {"BM_IdleFrame10k", "BM_ChangedFrame10k"}) {
     const double time = reporter.Mean(subject);

@@ -82,12 +82,9 @@ BENCHMARK(BM_WarningBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const std::unique_ptr<RatioReporter> ran = RatioReporter::RunAll(argc, argv);
+  if (!ran) return 1;
+  const RatioReporter& reporter = *ran;
   const double errors = reporter.Mean("BM_ErrorBurst/iterations:5/manual_time");
   const double warnings = reporter.Mean("BM_WarningBurst/iterations:5/manual_time");
   if (errors > 0) std::printf("longest frame of a 1,000-error burst: %.2f ms (60 fps budget 16.67 ms)\n", errors);

@@ -108,12 +108,9 @@ BENCHMARK(BM_PlainTransformLoop);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const std::unique_ptr<RatioReporter> ran = RatioReporter::RunAll(argc, argv);
+  if (!ran) return 1;
+  const RatioReporter& reporter = *ran;
   const double base = reporter.Mean("BM_PlainTransformLoop");
   for (const char* subject : {"BM_TweenFrame", "BM_TweenUpdates"}) {
     const double time = reporter.Mean(subject);
