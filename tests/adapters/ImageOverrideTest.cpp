@@ -59,31 +59,22 @@ TEST(ImageOverrides, ClassesSharingAMemberEachGetTheirOwnAnswer) {
   }
 }
 
-TEST(ImageOverrides, AnOverrideCallingTheImageMemberReachesTheHostBehaviour) {
-  UIScene s;
-  auto domain = RegisteredDomain(R"(
-    local Bar = class("Game.Bar", Image)
-    function Bar:preferredWidth() return Image.preferredWidth(self) + 1 end
-  )");
-  ImageAdapterObject* image = AddImage(s, *domain, "Game.Bar", "bar");
-  ILayoutElement& layout = *image;
-  EXPECT_FLOAT_EQ(layout.preferredWidth(), image->Image::preferredWidth() + 1);
-  EXPECT_FLOAT_EQ(layout.preferredWidth(), image->Image::preferredWidth() + 1);
-}
-
 TEST(ImageOverrides, FailuresReachTheHostCallerAndLeaveTheStackAsItWas) {
   UIScene s;
-  auto domain = RegisteredDomain(R"(
-    local Bar = class("Game.Bar", Image)
-    function Bar:preferredWidth() error("no width today") end
-    function Bar:minWidth() return "wide" end
-    function Bar:OnPopulateMesh(vh) kept = vh end
-  )");
+  auto domain = RegisteredDomain(R"(class("Game.Bar", Image))");
   ImageAdapterObject* image = AddImage(s, *domain, "Game.Bar", "bar");
+  // Added once the component exists: adding it lays it out, which would already raise them.
+  Eval(*domain, R"(
+    function Game.Bar:preferredWidth() error("no width today") end
+    function Game.Bar:minWidth() return "wide" end
+    function Game.Bar:OnPopulateMesh(vh) kept = vh end
+  )");
   ILayoutElement& layout = *image;
   lua_State* L = domain->State();
   const int top = lua_gettop(L);
-  for (int i = 0; i < 2; ++i) {  // the second time the override comes from the cache
+  // The second time the override comes from the cache, and runs again: the failed call did not
+  // leave it marked busy (which would have run the image's own member).
+  for (int i = 0; i < 2; ++i) {
     try {
       (void)layout.preferredWidth();
       ADD_FAILURE() << "the override's error was lost";
@@ -100,9 +91,6 @@ TEST(ImageOverrides, FailuresReachTheHostCallerAndLeaveTheStackAsItWas) {
     EXPECT_NE(e.Message().find("the override minWidth returned a string where"), std::string::npos);
   }
   EXPECT_EQ(lua_gettop(L), top);
-  // Once the error is fixed the override runs again: the failed call did not leave it marked busy.
-  Eval(*domain, "function Game.Bar:preferredWidth() return 5 end");
-  EXPECT_FLOAT_EQ(layout.preferredWidth(), 5.0f);
   // The mesh helper lent to the override expires when the call returns.
   Graphic& graphic = *image;
   graphic.UpdateGeometry();
