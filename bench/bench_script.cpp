@@ -178,9 +178,12 @@ void BM_RawCFunction(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCFunction);
 
+// The adapter paths reach the member through the interface pointer the way layout code does,
+// hidden from the optimiser like the virtual baseline's, so neither call can be devirtualised.
 void BM_ImageOverride(benchmark::State& state) {
-  ILayoutElement& element = *TheWorld().image;
-  for (auto _ : state) benchmark::DoNotOptimize(element.preferredWidth());
+  ILayoutElement* element = TheWorld().image;
+  benchmark::DoNotOptimize(element);
+  for (auto _ : state) benchmark::DoNotOptimize(element->preferredWidth());
 }
 BENCHMARK(BM_ImageOverride);
 
@@ -198,8 +201,9 @@ void BM_RawOverride(benchmark::State& state) {
 BENCHMARK(BM_RawOverride);
 
 void BM_ImageNoOverride(benchmark::State& state) {
-  ILayoutElement& element = *TheWorld().image;
-  for (auto _ : state) benchmark::DoNotOptimize(element.flexibleWidth());
+  ILayoutElement* element = TheWorld().image;
+  benchmark::DoNotOptimize(element);
+  for (auto _ : state) benchmark::DoNotOptimize(element->flexibleWidth());
 }
 BENCHMARK(BM_ImageNoOverride);
 

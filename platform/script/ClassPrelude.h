@@ -83,6 +83,8 @@ function class(fullName, base, ...)
     rawset(t, k, v)
   end
   setmetatable(cls, meta)
+  -- A new class may take the address of one that was collected: cached lookups must not match it.
+  classChanged()
   types[fullName] = cls
   setDotted(fullName, cls)
   return cls

@@ -2,6 +2,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -9,6 +10,7 @@
 #include "platform/script/InheritanceAdapter.h"
 #include "platform/script/LuaArg.h"
 #include "platform/script/LuaStack.h"
+#include "platform/script/ScriptCallFrame.h"
 #include "platform/script/ScriptDomain.h"
 
 // One forwarded member of an adapter class, shared by every adapter object of that class.
@@ -21,25 +23,33 @@ class OverrideRecord {
  public:
   explicit OverrideRecord(const char* name) : name_(name) {}
 
-  bool ShouldRunBase(ScriptDomain& domain, const IAdapterObject& self) {
+  // Self is the adapter object's own (final) class, so its link is read without a virtual call.
+  template <class Self>
+  bool ShouldRunBase(ScriptDomain& domain, const Self& self) {
     if (inProgress_) return true;
+    // The common case, a class without this override seen before: one compare of the class and
+    // one of the domain's class version.
+    if (CacheHolds(domain, self.ScriptClass())) return !cachedFound_;
     lua_State* L = domain.State();
     const bool found = PushCurrentOverride(domain, self);
     if (found) lua_pop(L, 1);
     return !found;
   }
 
-  template <class R, class... A>
-  R Call(ScriptDomain& domain, const IAdapterObject& self, A&&... args) {
+  template <class R, class Self, class... A>
+  R Call(ScriptDomain& domain, const Self& self, A&&... args) {
     lua_State* L = domain.State();
     LuaStackCheck check(L);
-    luaL_checkstack(L, static_cast<int>(sizeof...(A)) + 4, "override call");
+    // The override, the instance and the arguments; the result takes the override's slot.
+    ScriptCallFrame frame(domain, static_cast<int>(sizeof...(A)) + 3);
     if (!PushCurrentOverride(domain, self)) {
       if constexpr (std::is_void_v<R>) return;
       else return R{};
     }
     self.PushInstance(L);
-    BorrowScope lent;
+    // A scope only when an argument is lent by reference: it is what expires the lent values.
+    constexpr bool kLends = (ScriptBorrowed<std::remove_cvref_t<A>>::value || ...);
+    [[maybe_unused]] std::conditional_t<kLends, BorrowScope, NoScope> lent;
     (LuaArgOf<A>::Push(L, args), ...);
     struct Flag {
       bool& f;
@@ -47,19 +57,15 @@ class OverrideRecord {
       ~Flag() { f = false; }
     } flag(inProgress_);
     if constexpr (std::is_void_v<R>) {
-      domain.ProtectedCall(static_cast<int>(sizeof...(A)) + 1, 0);
+      frame.Call(static_cast<int>(sizeof...(A)) + 1, 0);
     } else {
-      domain.ProtectedCall(static_cast<int>(sizeof...(A)) + 1, 1);
+      frame.Call(static_cast<int>(sizeof...(A)) + 1, 1);
       if (!LuaArgOf<R>::Check(L, -1)) {
-        const std::string got = luaL_typename(L, -1);
-        lua_pop(L, 1);
-        throw ScriptError("the override " + name_ + " returned a " + got + " where " + LuaArgOf<R>::Name() +
-                              " was expected",
+        throw ScriptError("the override " + name_ + " returned a " + luaL_typename(L, -1) + " where " +
+                              LuaArgOf<R>::Name() + " was expected",
                           {});
       }
-      R result = LuaArgOf<R>::Get(L, -1);
-      lua_pop(L, 1);
-      return result;
+      return LuaArgOf<R>::Get(L, -1);  // the frame pops it
     }
   }
 
@@ -67,13 +73,21 @@ class OverrideRecord {
   bool InProgress() const { return inProgress_; }
 
  private:
+  struct NoScope {};
+
+  // The cached answer is for this class in this domain at its current class version. Versions
+  // never repeat across domains and start above zero, so an empty cache (version 0) never holds.
+  bool CacheHolds(const ScriptDomain& domain, const void* cls) const {
+    return cls == cachedClass_ && domain.ClassVersion() == cachedVersion_;
+  }
+
   // Pushes the current override (nothing when there is none). The answer for a class is kept
-  // until a script class gains a member (the domain's class version), so repeated checks and
-  // calls do not walk the class chain again.
+  // until a script class is made or gains a member (the domain's class version), so repeated
+  // checks and calls do not walk the class chain again.
   bool PushCurrentOverride(ScriptDomain& domain, const IAdapterObject& self) {
     lua_State* L = domain.State();
     const void* cls = self.ScriptClass();
-    if (cls != nullptr && cls == cachedClass_ && &domain == cachedDomain_ && domain.ClassVersion() == cachedVersion_) {
+    if (CacheHolds(domain, cls)) {
       if (!cachedFound_) return false;
       lua_rawgeti(L, LUA_REGISTRYINDEX, cachedFunction_);
       return true;
@@ -81,18 +95,26 @@ class OverrideRecord {
     const bool found = PushOverride(L, self);
     if (found) lua_remove(L, -2);  // the instance
     else lua_pop(L, 1);
-    if (cachedDomain_ == &domain && cachedFunction_ >= 0) luaL_unref(L, LUA_REGISTRYINDEX, cachedFunction_);
+    // The old reference belongs to this state only when the version is from this domain's range;
+    // a domain that has gone may have left its address to this one.
+    if (cachedFunction_ >= 0 && SameDomain(cachedVersion_, domain.ClassVersion())) {
+      luaL_unref(L, LUA_REGISTRYINDEX, cachedFunction_);
+    }
     cachedFunction_ = -1;
-    if (found && cls != nullptr) {
+    cachedClass_ = nullptr;
+    cachedVersion_ = 0;
+    cachedFound_ = found;
+    if (cls == nullptr) return found;  // not cacheable
+    if (found) {
       lua_pushvalue(L, -1);
       cachedFunction_ = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     cachedClass_ = cls;
-    cachedDomain_ = &domain;
     cachedVersion_ = domain.ClassVersion();
-    cachedFound_ = found;
     return found;
   }
+
+  static bool SameDomain(std::uint64_t a, std::uint64_t b) { return (a >> 32) == (b >> 32); }
 
   // Pushes the instance, and the override above it when the script class or a script base
   // defines one (virtual resolution that never ends at a host method).
@@ -117,8 +139,7 @@ class OverrideRecord {
   std::string name_;
   bool inProgress_ = false;
   const void* cachedClass_ = nullptr;
-  const ScriptDomain* cachedDomain_ = nullptr;
-  std::uint64_t cachedVersion_ = 0;
+  std::uint64_t cachedVersion_ = 0;  // 0: nothing cached
   bool cachedFound_ = false;
-  int cachedFunction_ = -1;  // registry reference in cachedDomain_
+  int cachedFunction_ = -1;  // registry reference in the domain of cachedVersion_
 };

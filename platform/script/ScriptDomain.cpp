@@ -15,12 +15,13 @@
 #include "platform/script/HostObjects.h"
 #include "platform/script/InheritanceAdapter.h"
 #include "platform/script/LuaStack.h"
+#include "platform/script/ScriptCallFrame.h"
 
 namespace {
 constexpr const char* kTracebackMarker = "\nstack traceback:";
+}  // namespace
 
-// Message handler of every protected call: the error's text plus the traceback where it was raised.
-int TracebackHandler(lua_State* L) {
+int ScriptDomain::MessageHandler(lua_State* L) {
   const char* message = lua_tostring(L, 1);
   if (message == nullptr) {
     if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
@@ -33,6 +34,7 @@ int TracebackHandler(lua_State* L) {
   return 1;
 }
 
+namespace {
 // `load` with text chunks only: a precompiled chunk must come through a verified module.
 int SafeLoad(lua_State* L) {
   const int n = lua_gettop(L);
@@ -218,17 +220,22 @@ void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkNa
 void ScriptDomain::ProtectedCall(int nargs, int nresults) {
   const int base = lua_gettop(L_) - nargs;  // the function's slot
   luaL_checkstack(L_, 2 + (nresults > 0 ? nresults : 0), "protected call");
-  lua_pushcfunction(L_, TracebackHandler);
+  lua_pushcfunction(L_, MessageHandler);
   lua_insert(L_, base);
   const int status = lua_pcall(L_, nargs, nresults, base);
   if (status == LUA_OK) {
     lua_remove(L_, base);
     return;
   }
+  lua_remove(L_, base);  // the handler: the stack is as before the function was pushed, plus the error
+  RaiseCallError(status);
+}
+
+void ScriptDomain::RaiseCallError(int status) {
   std::size_t length = 0;
   const char* text = lua_tolstring(L_, -1, &length);
   std::string full = text ? std::string(text, length) : std::string("script error");
-  lua_pop(L_, 2);  // the error and the handler: the stack is as before the function was pushed
+  lua_pop(L_, 1);
   std::string message = full, traceback;
   if (const auto at = full.find(kTracebackMarker); at != std::string::npos) {
     message = full.substr(0, at);
@@ -293,20 +300,11 @@ ScriptMethod ScriptDomain::FindMethod(const ScriptType& type, const std::string&
 void ScriptDomain::Invoke(const ScriptMethod& method, std::span<const Value> args) {
   if (!method) return;
   LuaStackCheck check(L_);
-  luaL_checkstack(L_, static_cast<int>(args.size()) + 4, "script call arguments");
-  // A conversion failure (a record without a binding) restores the stack before it goes on.
-  struct PopOnUnwind {
-    lua_State* L;
-    int top;
-    bool armed = true;
-    ~PopOnUnwind() {
-      if (armed) lua_settop(L, top);
-    }
-  } guard{L_, lua_gettop(L_)};
+  // The frame also restores the stack when an argument fails to convert (a record without a binding).
+  ScriptCallFrame frame(*this, static_cast<int>(args.size()) + 4);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, method.Ref());
   for (const Value& v : args) Push(v);
-  guard.armed = false;
-  ProtectedCall(static_cast<int>(args.size()), 0);
+  frame.Call(static_cast<int>(args.size()), 0);
 }
 
 bool ScriptDomain::RegisterRedirection(const std::string& hostMethod, Redirection handler) {

@@ -85,6 +85,10 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   // Calls the function under `nargs` arguments on the stack, leaving `nresults` results. A Lua
   // error becomes a ScriptError with the traceback, and the stack is as before the function.
   void ProtectedCall(int nargs, int nresults);
+  // The message handler of every protected call: the error's text plus the traceback where it was raised.
+  static int MessageHandler(lua_State* L);
+  // Turns the error a failed lua_pcall left at the top (its status given) into a ScriptError; pops it.
+  [[noreturn]] void RaiseCallError(int status);
 
   // The first registration for a host method ("Class.Member") wins; later ones are ignored.
   bool RegisterRedirection(const std::string& hostMethod, Redirection handler);
