@@ -33,7 +33,10 @@ int CheckDesignerContent(const std::string& folder, const std::vector<std::pair<
     }));
   };
   int checked = 0;
-  for (const auto& [name, bytes] : entries) {
+  for (const auto& entry : entries) {
+    // Named copies, not structured bindings: clang 14 cannot capture bindings in a lambda.
+    const std::string& name = entry.first;
+    const std::string& bytes = entry.second;
     try {
       if (EndsWith(name, ".atlas.json")) {
         readAtlas(name, bytes);
