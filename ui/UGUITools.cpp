@@ -55,7 +55,7 @@ const std::vector<KeyCode>& UGUITools::keys() {
 
 SceneObject* UGUITools::AddChild(SceneObject* parent, bool undo) {
   (void)undo;
-  SceneObject* child = SceneObject::Create("GameObject");
+  SceneObject* child = SceneObject::Create("SceneObject");
   if (!Missing(parent)) {
     MoveUnder(child->transform(), &parent->transform());
     ResetChild(*child, *parent);

@@ -19,7 +19,7 @@ void SetLayer(SceneObject& o, int layer) { o.SetLayer(layer); }
 Transform& TransformOf(const SceneObject& o) { return o.transform(); }
 SceneObject* Clone(const SceneObject& o) { return o.Clone(); }
 SceneObject* CloneUnder(const SceneObject& o, Transform* parent) { return o.Clone(parent); }
-void DontDestroyOnLoad(SceneObject& o) { o.MarkSurviveSceneChange(); }
+void SurviveSceneChanges(SceneObject& o) { o.MarkSurviveSceneChange(); }
 
 // Host-class forms of the component operations; the entrance's redirections put the handlers that
 // also take script component classes in their place.
@@ -71,7 +71,7 @@ void BindSceneObject() {
       .Method<&SceneObject::SetActive>("SetActive")
       .Method<&Clone>("Clone")
       .Method<&CloneUnder>("Clone")
-      .Method<&DontDestroyOnLoad>("DontDestroyOnLoad")
+      .Method<&SurviveSceneChanges>("SurviveSceneChanges")
       .Method<&AddComponent>("AddComponent")
       .Method<&GetComponent>("GetComponent")
       .Method<&GetComponentInTreeActive>("GetComponentInTree")
