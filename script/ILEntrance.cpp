@@ -100,9 +100,7 @@ void ILEntrance::LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, 
   // registered, and then the module's own top-level code runs, so that it sees the host classes.
   ScriptMethod chunk = domain_->CompileModule(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), chunkName, !trusted);
-  SetupRedirections(*domain_);
-  RegisterScriptBindings(*domain_);
-  InstallBindingTable(*domain_);
+  RegisterHostApi(*domain_);
   domain_->Invoke(chunk, {});
   // Each hook is stored as soon as it exists; a missing entry type stops at the first.
   processNetMessage_ = std::make_unique<ILStaticMethod>(domain_, ENTRY_TYPE, "ProcessNetwork", 1);

@@ -41,6 +41,9 @@ class ILEntrance : public Component {
   // Host-method redirections of the domain: the JSON mapper's, then the scene object's component
   // operations in table order.
   static void SetupRedirections(ScriptDomain& domain);
+  // The whole host API in its fixed order: redirections, then the adapters, binders and delegate
+  // rows, then the binding table. Earlier registrations win for the same host method.
+  static void RegisterHostApi(ScriptDomain& domain);
 
   // Where the module comes from in this process. By default the asset "FixData", signed. A file
   // named by its author (shell run-module) replaces it: Lua text, unsigned, no fix-up for ".lua".
@@ -70,7 +73,7 @@ class ILEntrance : public Component {
 
  private:
   void OnScriptModuleLoaded(const AsyncOperationHandle<Bytes>& handle);
-  void RegisterScriptBindings(ScriptDomain& domain);
+  static void RegisterScriptBindings(ScriptDomain& domain);
   void LoadFromFile(const std::string& path);
 
   static inline Handle<ILEntrance> mInstance;

@@ -38,6 +38,12 @@ void ILEntrance::SetupRedirections(ScriptDomain& domain) {
   }
 }
 
+void ILEntrance::RegisterHostApi(ScriptDomain& domain) {
+  SetupRedirections(domain);
+  RegisterScriptBindings(domain);
+  InstallBindingTable(domain);
+}
+
 void ILEntrance::RegisterScriptBindings(ScriptDomain& domain) {
   RegisterInheritanceAdapters(domain);
   // The value-type binders: rotation quaternion, two- and three-component vectors (and colours).

@@ -19,11 +19,7 @@
 inline std::shared_ptr<ScriptDomain> RegisteredDomain(const std::string& module) {
   auto domain = ScriptDomain::Create();
   ScriptMethod chunk = domain->CompileModule(module, "adapters");
-  ILEntrance::SetupRedirections(*domain);
-  RegisterInheritanceAdapters(*domain);
-  RegisterVmBindings();
-  RegisterDelegates(*domain);
-  InstallBindingTable(*domain);
+  ILEntrance::RegisterHostApi(*domain);
   domain->Invoke(chunk, {});
   return domain;
 }

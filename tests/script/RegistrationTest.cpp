@@ -22,11 +22,7 @@ namespace {
 std::shared_ptr<ScriptDomain> RegisteredDomain(const std::string& module) {
   auto domain = ScriptDomain::Create();
   ScriptMethod chunk = domain->CompileModule(module, "registration");
-  ILEntrance::SetupRedirections(*domain);
-  RegisterInheritanceAdapters(*domain);
-  RegisterVmBindings();
-  RegisterDelegates(*domain);
-  InstallBindingTable(*domain);
+  ILEntrance::RegisterHostApi(*domain);
   domain->Invoke(chunk, {});
   return domain;
 }

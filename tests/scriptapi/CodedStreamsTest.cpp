@@ -41,9 +41,8 @@ std::string Reference(const std::function<void(CodedOutputStream&)>& write) {
 struct CodedStreams : ::testing::Test {
   std::shared_ptr<ScriptDomain> domain = ScriptDomain::Create();
   void SetUp() override {
-    ILEntrance::SetupRedirections(*domain);
-    RegisterInheritanceAdapters(*domain);  // script classes implementing IMessage get their adaptor
-    InstallBindingTable(*domain);
+    // The whole host API, so that script classes implementing IMessage get their adaptor.
+    ILEntrance::RegisterHostApi(*domain);
   }
   // Runs `code`, which leaves a Lua string in `result`; returns its bytes.
   std::string Bytes(const std::string& code) {
