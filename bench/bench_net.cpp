@@ -75,20 +75,23 @@ void BM_MemcpyBaseline(benchmark::State& state) {
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMillisecond);
 
 // The receive path's work per read: the copy into the reassembly buffer, the decode, and the
-// queueing of each frame under the queue lock.
+// queueing of the read's frames under the queue lock.
 void BM_DecodeMessage(benchmark::State& state) {
   const auto& stream = Stream();
   std::recursive_mutex lock;
   std::deque<NetMessage_Byte> queue;
+  std::vector<NetMessage_Byte> cut;
   std::size_t frames = 0;
   for (auto _ : state) {
     CCircularBuffer<std::uint8_t> cache(static_cast<int>(kReadBytes), true);
     for (std::size_t at = 0; at < stream.size(); at += kReadBytes) {
       cache.Put(stream, static_cast<int>(at), static_cast<int>(kReadBytes));
-      NetFrame::DecodeMessage(cache, NetFrame::DEFAULT_MAX_FRAME, [&](NetMessage_Byte&& m) {
+      NetFrame::DecodeMessage(cache, NetFrame::DEFAULT_MAX_FRAME, [&](NetMessage_Byte&& m) { cut.push_back(std::move(m)); });
+      {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        queue.push_back(std::move(m));
-      });
+        for (auto& m : cut) queue.push_back(std::move(m));
+      }
+      cut.clear();
       // The network task empties the queue as it goes; keep it from holding 64 MiB.
       frames += queue.size();
       queue.clear();
@@ -107,21 +110,28 @@ void BM_DecodeMessageContended(benchmark::State& state) {
   CNetwork::ClearQueues();
   std::atomic<bool> stop{false};
   std::thread task([&] {
+    // The network task's loop: a pass, and a 1 ms pause only when there was nothing to move.
     while (!stop.load(std::memory_order_relaxed)) {
-      CNetwork::ConvertPending();
-      std::lock_guard<std::recursive_mutex> guard(CNetwork::mThreadObject);
-      CNetwork::mNetMessageQueue_Decode.clear();
-      CNetwork::mBacklogBytes = 0;
+      const std::size_t moved = CNetwork::ConvertPending();
+      {
+        std::lock_guard<std::recursive_mutex> guard(CNetwork::mThreadObject);
+        CNetwork::mNetMessageQueue_Decode.clear();
+        CNetwork::mBacklogBytes = 0;
+      }
+      if (moved == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
+  std::vector<NetMessage_Byte> frames;
   for (auto _ : state) {
     CCircularBuffer<std::uint8_t> cache(static_cast<int>(kReadBytes), true);
     for (std::size_t at = 0; at < stream.size(); at += kReadBytes) {
       cache.Put(stream, static_cast<int>(at), static_cast<int>(kReadBytes));
-      NetFrame::DecodeMessage(cache, NetFrame::DEFAULT_MAX_FRAME, [&](NetMessage_Byte&& m) {
-        std::lock_guard<std::recursive_mutex> guard(CNetwork::mThreadObject);
-        CNetwork::mNetMessageQueue_Byte.push_back(std::move(m));
-      });
+      // As the read completion does: the read's frames, then one lock to queue them.
+      NetFrame::DecodeMessage(cache, NetFrame::DEFAULT_MAX_FRAME,
+                              [&](NetMessage_Byte&& m) { frames.push_back(std::move(m)); });
+      std::lock_guard<std::recursive_mutex> guard(CNetwork::mThreadObject);
+      for (auto& m : frames) CNetwork::mNetMessageQueue_Byte.push_back(std::move(m));
+      frames.clear();
     }
   }
   stop.store(true);
@@ -401,6 +411,7 @@ int main(int argc, char** argv) {
   if (protoc > 0 && shell > 0) {
     std::printf("(c) heartbeat encode+decode, shell / protoc: %.2fx (aim: <= 1.2x)\n", shell / protoc);
   }
-  if (!onlyMicro) return EndToEnd(frames);
-  return 0;
+  const int result = onlyMicro ? 0 : EndToEnd(frames);
+  BackgroundTask::ShutdownAll();  // as the shell does on its way out
+  return result;
 }

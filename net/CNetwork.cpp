@@ -164,19 +164,32 @@ void CNetwork::ReadNetworkMessage(const std::shared_ptr<ReadState>& state, const
 }
 
 void CNetwork::DecodeMessage(ReadState& state) {
-  NetFrame::DecodeMessage(*state.cache, state.maxFrame, [&state](NetMessage_Byte&& message) {
+  // The frames of one read are cut out first and queued under one lock, in their order: the
+  // network task and the frame tick contend for the lock once per read, not once per frame.
+  std::vector<NetMessage_Byte> frames;
+  std::exception_ptr failure;
+  try {
+    NetFrame::DecodeMessage(*state.cache, state.maxFrame,
+                            [&frames](NetMessage_Byte&& message) { frames.push_back(std::move(message)); });
+  } catch (const std::exception&) {
+    failure = std::current_exception();  // the frames before the bad one still count
+  }
+  if (!frames.empty()) {
     std::lock_guard<std::recursive_mutex> lock(mThreadObject);
-    if (state.client->IsClosed()) return;  // a frame of a connection closed meanwhile
-    const std::uint64_t cost = Cost(message.messageData.size());
-    if (mBacklogBytes + cost > state.maxBacklog) {
-      throw BacklogFullError("received messages waiting for dispatch would hold " +
-                             std::to_string(mBacklogBytes + cost) + " bytes, above the limit of " +
-                             std::to_string(state.maxBacklog) + " (--net-max-backlog): closing the connection");
+    if (state.client->IsClosed()) return;  // frames of a connection closed meanwhile
+    for (NetMessage_Byte& message : frames) {
+      const std::uint64_t cost = Cost(message.messageData.size());
+      if (mBacklogBytes + cost > state.maxBacklog) {
+        throw BacklogFullError("received messages waiting for dispatch would hold " +
+                               std::to_string(mBacklogBytes + cost) + " bytes, above the limit of " +
+                               std::to_string(state.maxBacklog) + " (--net-max-backlog): closing the connection");
+      }
+      if (message.messageID == NetMessageId::ResHeart) state.heartReplies.fetch_add(1, std::memory_order_release);
+      mNetMessageQueue_Byte.push_back(std::move(message));
+      mBacklogBytes += cost;
     }
-    if (message.messageID == NetMessageId::ResHeart) state.heartReplies.fetch_add(1, std::memory_order_release);
-    mNetMessageQueue_Byte.push_back(std::move(message));
-    mBacklogBytes += cost;
-  });
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void CNetwork::OnDisconnected(std::int32_t state, const std::string& message, ReadState* connection) {
