@@ -195,9 +195,10 @@ TEST_F(CNetworkLoadTest, AFloodDoesNotHideTheHeartbeatRepliesThatArrived) {
 TEST_F(CNetworkLoadTest, FramesReachTheDispatchQueueAsFastAsTheyArrive) {
   GameTestServer server;
   ASSERT_TRUE(ConnectAndWait(server.Port()));
-  constexpr int kFrames = 20000;
+  constexpr int kFrames = 40000;
   ASSERT_TRUE(server.Peer(0)->Send(Burst(kFrames)));
-  // Without frames; the network task alone moves them (one a millisecond would need 20 s).
+  // Without frames; the network task alone moves them (one a millisecond would need 40 s, more
+  // than the test's patience).
   ASSERT_TRUE(WaitFor([] { return QueuedTotal() == static_cast<std::size_t>(kFrames); }));
   ASSERT_TRUE(WaitFor([] { return RawQueueSize() == 0; }));
   // The frame's budget is unchanged.

@@ -44,7 +44,8 @@ TEST_F(CNetworkTest, ConnectQueues257OnceTheServerAccepts_AndStartsTheTaskOnce) 
   ASSERT_TRUE(PumpUntilMessages(1));
   EXPECT_EQ(entrance->Ids(), (Ids{257}));
   EXPECT_FALSE(entrance->messages[0].messageBody.has_value());
-  EXPECT_EQ(task->Status(), TaskStatus::Running);
+  // The 257 does not wait for the task's thread, which may still be starting.
+  EXPECT_TRUE(WaitFor([&] { return task->Status() == TaskStatus::Running; }));
   EXPECT_EQ(network->Host(), "127.0.0.1");
   EXPECT_EQ(network->Port(), server.Port());
   EXPECT_EQ(CNetwork::Instance(), network);
