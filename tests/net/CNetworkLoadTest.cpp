@@ -120,18 +120,27 @@ TEST_F(CNetworkLoadTest, FramesQueuedWhileThePeerIsSlowArriveWholeAndInOrder) {
   for (int i = 0; i < kFrames; ++i) network->SendToServer(800 + i, &blobs[static_cast<std::size_t>(i)]);
   EXPECT_GT(network->TcpClientNow()->QueuedSendBytes(), 0u);
   peer->ResumeReading();
-  ASSERT_TRUE(WaitFor([&] { return peer->Frames().size() == static_cast<std::size_t>(kFrames); }));
-  const auto frames = peer->Frames();
+  // The module's frames, without the heartbeat the first frame may have sent once connected.
+  const auto sent = [&] {
+    std::vector<SeenFrame> out;
+    for (auto& f : peer->Frames()) {
+      if (f.id != NetMessageId::ReqHeart) out.push_back(std::move(f));
+    }
+    return out;
+  };
+  ASSERT_TRUE(WaitFor([&] { return sent().size() == static_cast<std::size_t>(kFrames); }))
+      << peer->Received().size() << " bytes received, " << network->TcpClientNow()->QueuedSendBytes()
+      << " still queued";
+  const auto frames = sent();
   for (int i = 0; i < kFrames; ++i) {
     EXPECT_EQ(frames[static_cast<std::size_t>(i)].id, 800 + i);
     EXPECT_EQ(frames[static_cast<std::size_t>(i)].body, blobs[static_cast<std::size_t>(i)].bytes);
   }
   EXPECT_TRUE(WaitFor([&] { return network->TcpClientNow()->QueuedSendBytes() == 0; }));
-  EXPECT_EQ(peer->Received().size(), frames.size() * 10 + [&] {
-    std::size_t n = 0;
-    for (const auto& b : blobs) n += b.bytes.size();
-    return n;
-  }());
+  // Nothing but whole frames went out.
+  std::size_t total = 0;
+  for (const auto& f : peer->Frames()) total += f.length;
+  EXPECT_EQ(peer->Received().size(), total);
 }
 
 TEST_F(CNetworkLoadTest, AMessageAboveTheSendQueueLimitIsRefusedAndNothingOfItIsWritten) {
