@@ -35,8 +35,8 @@ class ScopedSetting {
     Settings::Current().Set(name_, value);
   }
   ~ScopedSetting() {
-    for (const SettingSpec& spec : Settings::ShellSpecs()) {
-      if (spec.name == name_) Settings::Current().Set(name_, spec.defaultValue);
+    for (const SettingSpec& setting : Settings::ShellSpecs()) {
+      if (setting.name == name_) Settings::Current().Set(name_, setting.defaultValue);
     }
   }
 
