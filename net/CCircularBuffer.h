@@ -1,6 +1,7 @@
 #pragma once
 // A ring buffer of T. With AllowOverflow a Put that does not fit grows the buffer to twice what is
-// needed at that moment (held elements are never overwritten); without it the surplus is dropped.
+// needed at that moment, or to the largest int when twice would not fit (held elements are never
+// overwritten); without it the surplus is dropped.
 // It never shrinks. Not synchronised: one user at a time.
 #include <algorithm>
 #include <cstddef>
@@ -41,6 +42,13 @@ class CCircularBuffer {
     capacity_ = value;
   }
 
+  // Twice what is needed, or as much as an int counts when twice would not fit: a buffer near the
+  // top still takes what fits instead of failing. `size` + `count` must fit an int.
+  static int GrownCapacity(int size, int count) {
+    const std::int64_t doubled = 2 * (static_cast<std::int64_t>(size) + count);
+    return static_cast<int>(std::min<std::int64_t>(doubled, std::numeric_limits<int>::max()));
+  }
+
   int Put(std::span<const T> source, int offset, int count) {
     if (offset < 0 || count < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(count) > source.size()) {
       throw ArgumentOutOfRangeError("offset " + std::to_string(offset) + " and count " + std::to_string(count) +
@@ -49,11 +57,10 @@ class CCircularBuffer {
     if (AllowOverflow) {
       const std::int64_t needed = static_cast<std::int64_t>(size_) + count;
       if (needed > capacity_) {
-        const std::int64_t grown = 2 * needed;
-        if (grown > std::numeric_limits<int>::max()) {
-          throw ArgumentOutOfRangeError("the buffer cannot grow to " + std::to_string(grown) + " elements");
+        if (needed > std::numeric_limits<int>::max()) {
+          throw ArgumentOutOfRangeError("the buffer cannot hold " + std::to_string(needed) + " elements");
         }
-        SetCapacity(static_cast<int>(grown));
+        SetCapacity(GrownCapacity(size_, count));
       }
     } else {
       count = std::min(count, capacity_ - size_);

@@ -12,6 +12,15 @@
 #include "platform/core/TypeRegistry.h"
 #include "script/ILEntrance.h"
 
+namespace {
+// The receive backlog is full: the connection is closed (unlike a bad frame, which only stops
+// reading).
+class BacklogFullError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+}  // namespace
+
 const TypeInfo& CNetwork::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
                                     .Define<CNetwork, Component>("CNetwork")
@@ -59,12 +68,25 @@ void CNetwork::Connect(const std::string& orgHost, std::int32_t port) {
     mMessageDataArray = std::make_shared<std::vector<std::uint8_t>>(BUFFER_SIZE);
     mCacheMessageArray = std::make_shared<CCircularBuffer<std::uint8_t>>(BUFFER_SIZE, true);
     mMaxFrame = NetFrame::MaxFrameFromSettings();
+    mMaxBacklog = NetFrame::MaxBacklogFromSettings();
+    mMaxSendQueue = NetFrame::MaxSendQueueFromSettings();
   } catch (const std::exception& e) {
     Log::Error(std::string("CNetwork Connect=====:") + e.what());
   }
   try {
     if (!mTcpClient) throw NullReferenceError("the TCP client is not set");
-    auto state = std::make_shared<ReadState>(ReadState{mTcpClient, mMessageDataArray, mCacheMessageArray, mMaxFrame});
+    auto state = std::make_shared<ReadState>();
+    state->client = mTcpClient;
+    state->data = mMessageDataArray;
+    state->cache = mCacheMessageArray;
+    state->maxFrame = mMaxFrame;
+    state->maxBacklog = mMaxBacklog;
+    mReadState = state;
+    mRepliesSeen = 0;
+    mTcpClient->SetSendQueueLimit(mMaxSendQueue);
+    // Weak: the client keeps its handler, and the state keeps the client.
+    mTcpClient->SetSendFailed(
+        [weak = std::weak_ptr<ReadState>(state)](const std::string& reason) { SendFailed(weak, reason); });
     mTcpClient->BeginConnect(mHost, mPort, [state](const std::error_code& error) { OnConnect(state, error); });
   } catch (const std::exception& e) {
     Log::Error(std::string("CNetwork======Connect：") + e.what());
@@ -95,13 +117,13 @@ void CNetwork::OnConnect(const std::shared_ptr<ReadState>& state, const std::err
     {
       std::lock_guard<std::recursive_mutex> lock(mThreadObject);
       if (client.IsClosed()) return;
-      mNetMessageQueue_Decode.push_back(NetMessage{NetMessageId::Connected, std::nullopt});
+      QueueStatus(NetMessageId::Connected);
     }
     PostRead(state);
   } catch (const std::exception& e) {
     if (client.IsClosed()) return;
     Log::Error(std::string("CNetwork====OnConnect:") + e.what());
-    OnDisconnected(NetMessageId::ConnectFailed, e.what(), &client);
+    OnDisconnected(NetMessageId::ConnectFailed, e.what(), state.get());
   }
 }
 
@@ -128,59 +150,124 @@ void CNetwork::ReadNetworkMessage(const std::shared_ptr<ReadState>& state, const
       n = error ? 0 : bytesRead;
     }
     if (n == 0) {
-      OnDisconnected(NetMessageId::Disconnected, "Size read<1", &client);
+      OnDisconnected(NetMessageId::Disconnected, "Size read<1", state.get());
       return;
     }
     state->cache->Put(std::span<const std::uint8_t>(*state->data), 0, static_cast<int>(n));
     DecodeMessage(*state);
     PostRead(state);
+  } catch (const BacklogFullError& e) {
+    CloseLost(*state, e.what());
   } catch (const std::exception& e) {
-    OnDisconnected(NetMessageId::Disconnected, e.what(), &client);
+    OnDisconnected(NetMessageId::Disconnected, e.what(), state.get());
   }
 }
 
 void CNetwork::DecodeMessage(ReadState& state) {
-  const TcpClient& client = *state.client;
-  NetFrame::DecodeMessage(*state.cache, state.maxFrame, [&client](NetMessage_Byte&& message) {
-    std::lock_guard<std::recursive_mutex> lock(mThreadObject);
-    if (client.IsClosed()) return;  // a frame of a connection closed meanwhile
-    mNetMessageQueue_Byte.push_back(std::move(message));
-  });
-}
-
-void CNetwork::OnDisconnected(std::int32_t state, const std::string& message, const TcpClient* client) {
-  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
-  if (client != nullptr && client->IsClosed()) return;
-  Log::Error("CNetwork-----OnDisconnected========" + message);
-  mNetMessageQueue_Decode.push_back(NetMessage{state, std::nullopt});
-}
-
-void CNetwork::ConvertOne() {
-  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
-  if (mNetMessageQueue_Byte.empty()) return;
-  NetMessage_Byte message = std::move(mNetMessageQueue_Byte.front());
-  mNetMessageQueue_Byte.pop_front();
-  if (message.messageID == NetMessageId::Invalid) {
-    const std::string reason = "messagid ==0";
-    mNetMessageQueue_Decode.push_back(
-        NetMessage{NetMessageId::ConvertFailed, std::vector<std::uint8_t>(reason.begin(), reason.end())});
-    return;
-  }
+  // The frames of one read are cut out first and queued under one lock, in their order: the
+  // network task and the frame tick contend for the lock once per read, not once per frame.
+  std::vector<NetMessage_Byte> frames;
+  std::exception_ptr failure;
   try {
-    mNetMessageQueue_Decode.push_back(NetMessage{message.messageID, std::move(message.messageData)});
-  } catch (const std::exception& e) {
-    const std::string reason = e.what();
-    mNetMessageQueue_Decode.push_back(
-        NetMessage{NetMessageId::ConvertFailed, std::vector<std::uint8_t>(reason.begin(), reason.end())});
+    NetFrame::DecodeMessage(*state.cache, state.maxFrame,
+                            [&frames](NetMessage_Byte&& message) { frames.push_back(std::move(message)); });
+  } catch (const std::exception&) {
+    failure = std::current_exception();  // the frames before the bad one still count
   }
+  if (!frames.empty()) {
+    std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+    if (state.client->IsClosed()) return;  // frames of a connection closed meanwhile
+    for (NetMessage_Byte& message : frames) {
+      const std::uint64_t cost = Cost(message.messageData.size());
+      if (mBacklogBytes + cost > state.maxBacklog) {
+        throw BacklogFullError("received messages waiting for dispatch would hold " +
+                               std::to_string(mBacklogBytes + cost) + " bytes, above the limit of " +
+                               std::to_string(state.maxBacklog) + " (--net-max-backlog): closing the connection");
+      }
+      if (message.messageID == NetMessageId::ResHeart) state.heartReplies.fetch_add(1, std::memory_order_release);
+      mNetMessageQueue_Byte.push_back(std::move(message));
+      mBacklogBytes += cost;
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void CNetwork::OnDisconnected(std::int32_t state, const std::string& message, ReadState* connection) {
+  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  if (connection != nullptr && connection->client->IsClosed()) return;
+  Log::Error("CNetwork-----OnDisconnected========" + message);
+  QueueStatus(state);
+  if (connection != nullptr && state == NetMessageId::Disconnected) connection->lost = true;
+}
+
+void CNetwork::CloseLost(ReadState& state, const std::string& message) {
+  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  if (state.client->IsClosed()) return;
+  if (!state.lost) {
+    Log::Error("CNetwork-----OnDisconnected========" + message);
+    QueueStatus(NetMessageId::Disconnected);
+    state.lost = true;
+  }
+  state.client->Close();
+}
+
+void CNetwork::SendFailed(const std::weak_ptr<ReadState>& weak, const std::string& reason) {
+  const std::shared_ptr<ReadState> state = weak.lock();
+  if (!state) return;
+  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  if (state->client->IsClosed()) return;
+  Log::Error("===========数据解析错误！！！" + reason);
+  CloseLost(*state, reason);
+}
+
+void CNetwork::QueueStatus(std::int32_t state) {
+  ConvertPendingLocked();
+  mNetMessageQueue_Decode.push_back(NetMessage{state, std::nullopt});
+  mBacklogBytes += Cost(0);
+}
+
+void CNetwork::ConvertPendingLocked() {
+  while (!mNetMessageQueue_Byte.empty()) {
+    NetMessage_Byte message = std::move(mNetMessageQueue_Byte.front());
+    mNetMessageQueue_Byte.pop_front();
+    if (message.messageID == NetMessageId::Invalid) {
+      const std::string reason = "messagid ==0";
+      mBacklogBytes = mBacklogBytes - std::min(mBacklogBytes, Cost(message.messageData.size())) + Cost(reason.size());
+      mNetMessageQueue_Decode.push_back(
+          NetMessage{NetMessageId::ConvertFailed, std::vector<std::uint8_t>(reason.begin(), reason.end())});
+      continue;
+    }
+    try {
+      mNetMessageQueue_Decode.push_back(NetMessage{message.messageID, std::move(message.messageData)});
+    } catch (const std::exception& e) {
+      const std::string reason = e.what();
+      mBacklogBytes = mBacklogBytes - std::min(mBacklogBytes, Cost(message.messageData.size())) + Cost(reason.size());
+      mNetMessageQueue_Decode.push_back(
+          NetMessage{NetMessageId::ConvertFailed, std::vector<std::uint8_t>(reason.begin(), reason.end())});
+    }
+  }
+}
+
+std::size_t CNetwork::ConvertPending() {
+  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  const std::size_t pending = mNetMessageQueue_Byte.size();
+  ConvertPendingLocked();
+  return pending;
+}
+
+void CNetwork::ClearQueues() {
+  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  mNetMessageQueue_Byte.clear();
+  mNetMessageQueue_Decode.clear();
+  mBacklogBytes = 0;
 }
 
 void CNetwork::DeserializeNetMsg(const ShutdownSignal& shutdown) {
   // The token is not consulted once running: the task outlives every close and reconnect and
-  // stops only with the shell.
+  // stops only with the shell. Each pass moves everything that arrived, so messages reach the
+  // dispatch queue as fast as they are read; it pauses only when there was nothing to move.
   while (!shutdown.IsSet()) {
-    ConvertOne();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ConvertPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -193,6 +280,7 @@ void CNetwork::Tick() {
     if (mNetMessageQueue_Decode.empty()) break;
     NetMessage message = std::move(mNetMessageQueue_Decode.front());
     mNetMessageQueue_Decode.pop_front();
+    mBacklogBytes -= std::min(mBacklogBytes, Cost(message.messageBody ? message.messageBody->size() : 0));
     if (message.messageID == NetMessageId::Invalid) continue;
     if (message.messageID == NetMessageId::ResHeart) {
       static const std::vector<std::uint8_t> empty;
@@ -216,8 +304,9 @@ void CNetwork::SendToServer(std::int32_t msgID, const IMessage* message) {
     return;
   }
   try {
-    const std::vector<std::uint8_t> frame = NetFrame::Encode(msgID, message);
-    mTcpClient->Write(frame);
+    // Written now as far as the socket takes it, the rest from the I/O pool: the frame thread never
+    // waits for a slow peer.
+    mTcpClient->Send(NetFrame::Encode(msgID, message));
     mTcpClient->Flush();
   } catch (const std::exception& e) {
     Log::Error(std::string("===========数据解析错误！！！") + e.what());
@@ -232,6 +321,7 @@ void CNetwork::CloseNetwork() {
     mTcpClient->Close();
   }
   mTcpClient = nullptr;
+  mReadState = nullptr;
   if (mNetTaskToken) {
     mNetTaskToken->Cancel();
     mNetTaskToken = nullptr;
@@ -242,8 +332,18 @@ void CNetwork::CloseNetwork() {
   }
 }
 
+void CNetwork::CountArrivedReplies() {
+  if (!mReadState) return;
+  const std::uint64_t replies = mReadState->heartReplies.load(std::memory_order_acquire);
+  if (replies != mRepliesSeen) {
+    mRepliesSeen = replies;
+    mCheckTheTime = 0;
+  }
+}
+
 void CNetwork::HeartBeat() {
   if (!mTcpClient) return;
+  CountArrivedReplies();
   const float now = static_cast<float>(Time::RealTime());
   if (mLastBeatTime != 0 && now - mLastBeatTime < HEARTBEATINTERNAL) return;
   if (mCheckTheTime >= 3) {
@@ -260,7 +360,9 @@ void CNetwork::HeartBeat() {
 }
 
 void CNetwork::ResHeartMessage(const UserheartV2::ResHeart& message) {
-  mCheckTheTime = 0;
+  // Each reply of the current connection reset the count when it arrived; counting it again here
+  // would also clear heartbeats sent after it.
+  CountArrivedReplies();
   ILEntrance* entrance = ILEntrance::Instance();
   if (entrance != nullptr && entrance->ProcessServerTime() != nullptr) {
     entrance->ProcessServerTime()->Run(Value::Box(message));

@@ -12,8 +12,16 @@
 // while mThreadObject is held, and completions test it under the same lock before they queue
 // anything, so nothing of an old client is queued after the close returns.
 //
+// Order of events: a status message is queued only after every raw message queued before it has
+// moved to the dispatch queue, so script code sees an old connection's messages before the next
+// connection's 257, and a connection's frames before its 259.
+//
+// Memory: what waits for dispatch (both queues) is counted in mBacklogBytes; the frame that would
+// take it past "net-max-backlog" closes its connection with a 259 instead.
+//
 // Lock order: mThreadObject, then a client's stream lock (a close under mThreadObject, a send
 // during dispatch). Completions never take mThreadObject while they hold the stream lock.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,6 +49,8 @@ class CNetwork : public Component {
   static constexpr std::int32_t BUFFER_SIZE = 16384;
   static constexpr float HEARTBEATINTERNAL = 15.0f;
   static constexpr std::int32_t MAXDEALPACKPERFRAME = 200;
+  // What a queued message counts for its record, on top of its body, against the backlog limit.
+  static constexpr std::size_t MESSAGE_OVERHEAD = 64;
 
   CNetwork();
   ~CNetwork() override;
@@ -64,10 +74,14 @@ class CNetwork : public Component {
   // Messages for script code, filled by the network task and the status reports, emptied by the
   // frame tick. mThreadObject.
   static inline std::deque<NetMessage> mNetMessageQueue_Decode;
+  // Bytes held by both queues: each message's body and MESSAGE_OVERHEAD. mThreadObject.
+  static inline std::uint64_t mBacklogBytes = 0;
 
-  // One pass of the network task: moves at most one message from the raw queue to the dispatch
-  // queue (id 0 becomes a 260 "messagid ==0").
-  static void ConvertOne();
+  // One pass of the network task: moves every message waiting in the raw queue to the dispatch
+  // queue, in order (id 0 becomes a 260 "messagid ==0"); the number moved.
+  static std::size_t ConvertPending();
+  // Empties both queues (tests and tools start from nothing).
+  static void ClearQueues();
 
   // Read-only views for tools and tests.
   const std::shared_ptr<TcpClient>& TcpClientNow() const { return mTcpClient; }
@@ -77,6 +91,7 @@ class CNetwork : public Component {
   float LastBeatTime() const { return mLastBeatTime; }
   std::int32_t CheckTheTime() const { return mCheckTheTime; }
   std::uint32_t MaxFrame() const { return mMaxFrame; }
+  std::uint64_t MaxBacklog() const { return mMaxBacklog; }
 
  protected:
   void Created() override;
@@ -90,6 +105,12 @@ class CNetwork : public Component {
     std::shared_ptr<std::vector<std::uint8_t>> data;               // mMessageDataArray
     std::shared_ptr<CCircularBuffer<std::uint8_t>> cache;          // mCacheMessageArray
     std::uint32_t maxFrame = NetFrame::DEFAULT_MAX_FRAME;
+    std::uint64_t maxBacklog = NetFrame::DEFAULT_MAX_BACKLOG;
+    // Heartbeat replies read from this connection, counted as they arrive (under mThreadObject)
+    // and read by the frame thread's heartbeat: an answer counts although it still waits for
+    // dispatch behind a backlog.
+    std::atomic<std::uint64_t> heartReplies{0};
+    bool lost = false;  // mThreadObject: a 259 was queued for this connection
   };
 
   void InitThread();
@@ -100,10 +121,20 @@ class CNetwork : public Component {
                                  std::size_t bytesRead);
   static void PostRead(const std::shared_ptr<ReadState>& state);
   static void DecodeMessage(ReadState& state);
-  // Queues `state` with no body, unless `client` (when given) is already closed: then the report
-  // belongs to a connection that was closed locally and is dropped silently.
-  static void OnDisconnected(std::int32_t state, const std::string& message, const TcpClient* client);
+  // Queues `state` with no body, unless `connection` (when given) has its client closed: then the
+  // report belongs to a connection that was closed locally and is dropped silently.
+  static void OnDisconnected(std::int32_t state, const std::string& message, ReadState* connection);
+  // The connection's stream cannot go on (a send timed out part-way, the backlog is full): a 259
+  // unless one was queued for it already, then the client is closed.
+  static void CloseLost(ReadState& state, const std::string& message);
+  static void SendFailed(const std::weak_ptr<ReadState>& weak, const std::string& reason);
+  // mThreadObject held, for these.
+  static void ConvertPendingLocked();
+  static void QueueStatus(std::int32_t state);
+  static std::uint64_t Cost(std::size_t bodySize) { return bodySize + MESSAGE_OVERHEAD; }
   void HeartBeat();
+  // Heartbeat replies that arrived since the last look reset the count of unanswered ones.
+  void CountArrivedReplies();
   void ResHeartMessage(const UserheartV2::ResHeart& message);
 
   std::shared_ptr<CancellationTokenSource> mNetTaskToken;
@@ -115,8 +146,12 @@ class CNetwork : public Component {
   std::shared_ptr<std::vector<std::uint8_t>> mMessageDataArray;
   std::shared_ptr<CCircularBuffer<std::uint8_t>> mCacheMessageArray;
   std::shared_ptr<TcpClient> mTcpClient;
+  std::shared_ptr<ReadState> mReadState;  // the current connection's, for its heartbeat replies
+  std::uint64_t mRepliesSeen = 0;         // of mReadState->heartReplies, by the heartbeat
   float mLastBeatTime = 0;
   std::int32_t mCheckTheTime = 0;
   std::uint32_t mMaxFrame = NetFrame::DEFAULT_MAX_FRAME;
+  std::uint64_t mMaxBacklog = NetFrame::DEFAULT_MAX_BACKLOG;
+  std::uint64_t mMaxSendQueue = NetFrame::DEFAULT_MAX_SEND_QUEUE;
   static inline Handle<CNetwork> mInstance;
 };

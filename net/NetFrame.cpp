@@ -38,17 +38,35 @@ void WriteHeader(std::uint8_t* out, std::int32_t messageID, std::size_t bodySize
   throw FrameLengthError(reason);
 }
 
-}  // namespace
 
-std::uint32_t MaxFrameFromSettings() {
-  const std::string& text = Settings::Current().Get("net-max-frame");
+// A whole byte count from `low` to `high`, or SettingsError naming the setting.
+std::uint64_t ByteCountSetting(const std::string& name, std::uint64_t low, std::uint64_t high) {
+  const std::string& text = Settings::Current().Get(name);
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < HEADER_SIZE ||
-      value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw SettingsError("--net-max-frame must be a byte count from 10 to 2147483647, not '" + text + "'");
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    throw SettingsError("--" + name + " must be a byte count from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not '" + text + "'");
   }
-  return static_cast<std::uint32_t>(value);
+  return value;
+}
+
+}  // namespace
+
+static_assert(static_cast<std::uint64_t>(MAX_FRAME_LIMIT) - 1 + 16384 <=
+                  static_cast<std::uint64_t>(std::numeric_limits<int>::max()),
+              "a frame at the limit and one more read must fit the reassembly buffer");
+
+std::uint32_t MaxFrameFromSettings() {
+  return static_cast<std::uint32_t>(ByteCountSetting("net-max-frame", HEADER_SIZE, MAX_FRAME_LIMIT));
+}
+
+std::uint64_t MaxBacklogFromSettings() {
+  return ByteCountSetting("net-max-backlog", 1024, std::numeric_limits<std::int64_t>::max());
+}
+
+std::uint64_t MaxSendQueueFromSettings() {
+  return ByteCountSetting("net-max-send-queue", HEADER_SIZE, std::numeric_limits<std::int64_t>::max());
 }
 
 std::vector<std::uint8_t> Encode(std::int32_t messageID, std::span<const std::uint8_t> body) {

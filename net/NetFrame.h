@@ -24,8 +24,20 @@ constexpr int HEADER_SIZE = 10;
 // The default cap on a received frame's length; the setting "net-max-frame" changes it.
 constexpr std::uint32_t DEFAULT_MAX_FRAME = 16u * 1024u * 1024u;
 
-// The cap from the settings, checked ("net-max-frame": 10 to 2147483647 bytes).
+// The largest cap the setting takes: a frame of this length waiting for its last byte, plus one
+// full read, must fit the reassembly buffer, whose size is a signed 32-bit count.
+constexpr std::uint32_t MAX_FRAME_LIMIT = 1024u * 1024u * 1024u;
+// The default limits on what waits in memory: received messages not yet dispatched, and bytes
+// given to SendToServer not yet written.
+constexpr std::uint64_t DEFAULT_MAX_BACKLOG = 64u * 1024u * 1024u;
+constexpr std::uint64_t DEFAULT_MAX_SEND_QUEUE = 16u * 1024u * 1024u;
+
+// The cap from the settings, checked ("net-max-frame": 10 to MAX_FRAME_LIMIT bytes).
 std::uint32_t MaxFrameFromSettings();
+// "net-max-backlog": 1024 bytes or more.
+std::uint64_t MaxBacklogFromSettings();
+// "net-max-send-queue": 10 bytes (one empty frame) or more.
+std::uint64_t MaxSendQueueFromSettings();
 
 // Header and body as one frame: length body + 10, the id, two zero bytes, the body.
 std::vector<std::uint8_t> Encode(std::int32_t messageID, std::span<const std::uint8_t> body);

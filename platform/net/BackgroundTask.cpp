@@ -1,5 +1,6 @@
 #include "platform/net/BackgroundTask.h"
 
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -28,7 +29,17 @@ class TaskThreads {
     static TaskThreads threads;
     return threads;
   }
-  ~TaskThreads() { StopAll(); }
+  // The shell stops its tasks before the process ends (BackgroundTask::ShutdownAll); threads still
+  // here ran on while the process's statics went away, so that is said before they are joined.
+  ~TaskThreads() {
+    bool left = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      left = !threads_.empty();
+    }
+    if (left) std::fputs("shell: background tasks were still running at exit; they are stopped now\n", stderr);
+    StopAll();
+  }
 
   std::shared_ptr<const std::atomic<bool>> Signal() {
     std::lock_guard<std::mutex> lock(mutex_);

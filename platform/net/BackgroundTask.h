@@ -46,7 +46,9 @@ class BackgroundTask {
   std::string Error() const;
 
   // Asks every running task to stop and waits for their threads. The shell calls it on the way
-  // out; it also runs when the process ends. Tasks started afterwards run normally.
+  // out, after the engine and its components are gone (so no component starts a task after it)
+  // and before the process's statics go; when the process ends with tasks still running, a line
+  // on stderr says so and they are stopped then. Tasks started afterwards run normally.
   static void ShutdownAll();
 
  private:

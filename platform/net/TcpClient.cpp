@@ -8,6 +8,7 @@
 #include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/net/IoPool.h"
 
@@ -20,7 +21,8 @@ std::shared_ptr<TcpClient> TcpClient::Create() { return std::shared_ptr<TcpClien
 TcpClient::TcpClient()
     : generation_(nextGeneration.fetch_add(1)),
       socket_(IoPool::Instance().Context()),
-      resolver_(IoPool::Instance().Context()) {}
+      resolver_(IoPool::Instance().Context()),
+      sendTimer_(IoPool::Instance().Context()) {}
 
 TcpClient::~TcpClient() {
   std::error_code ignored;
@@ -143,35 +145,127 @@ void TcpClient::BeginRead(std::span<std::uint8_t> into, ReadDone done) {
                           });
 }
 
-void TcpClient::Write(std::span<const std::uint8_t> bytes) {
+void TcpClient::Send(std::vector<std::uint8_t> frame) {
   std::lock_guard<std::recursive_mutex> lock(streamLock_);
   if (IsClosed() || !Connected()) throw std::logic_error("the client is not connected");
-  const int fd = socket_.native_handle();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendTimeoutMs_);
+  if (frame.size() > sendQueueLimit_ || queuedBytes_ > sendQueueLimit_ - frame.size()) {
+    throw SendQueueFullError("a frame of " + std::to_string(frame.size()) + " bytes does not fit the send queue (" +
+                             std::to_string(queuedBytes_) + " bytes waiting, limit " +
+                             std::to_string(sendQueueLimit_) + ", --net-max-send-queue)");
+  }
+  if (frame.empty()) return;
   std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      const int code = errno;
+  if (sendQueue_.empty()) {
+    // Nothing waits: write what the socket takes now, as a blocking write would have.
+    const int fd = socket_.native_handle();
+    while (sent < frame.size()) {
+      const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      const int code = n < 0 ? errno : EPIPE;
       if (code == EPIPE || code == ECONNRESET) connected_.store(false, std::memory_order_release);
       throw std::system_error(code, std::system_category(), "send");
     }
-    int waitMs = -1;
-    if (sendTimeoutMs_ > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) throw std::system_error(std::make_error_code(std::errc::timed_out), "send");
-      waitMs = static_cast<int>(left.count());
-    }
-    pollfd p{fd, POLLOUT, 0};
-    const int ready = ::poll(&p, 1, waitMs);
-    if (ready < 0 && errno != EINTR) throw std::system_error(errno, std::system_category(), "poll");
-    if (ready == 0) throw std::system_error(std::make_error_code(std::errc::timed_out), "send");
+    if (sent == frame.size()) return;
   }
+  queuedBytes_ += frame.size() - sent;
+  const bool first = sendQueue_.empty();
+  sendQueue_.push_back(std::move(frame));
+  if (first) {
+    sendOffset_ = sent;
+    ArmSendTimer();
+    StartQueuedWrite();
+  }
+}
+
+std::size_t TcpClient::QueuedSendBytes() const {
+  auto& self = const_cast<TcpClient&>(*this);
+  std::lock_guard<std::recursive_mutex> lock(self.streamLock_);
+  return queuedBytes_;
+}
+
+void TcpClient::SetSendQueueLimit(std::size_t bytes) {
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  sendQueueLimit_ = bytes;
+}
+
+void TcpClient::SetSendFailed(SendFailed handler) {
+  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  onSendFailed_ = std::move(handler);
+}
+
+void TcpClient::StartQueuedWrite() {
+  if (writing_ || sendFailed_ || IsClosed() || sendQueue_.empty()) return;
+  const std::vector<std::uint8_t>& front = sendQueue_.front();
+  writing_ = true;
+  auto self = shared_from_this();
+  socket_.async_write_some(
+      asio::buffer(front.data() + sendOffset_, front.size() - sendOffset_),
+      [self](const std::error_code& error, std::size_t n) {
+        SendFailed failed;
+        std::string reason;
+        {
+          std::lock_guard<std::recursive_mutex> lock(self->streamLock_);
+          self->writing_ = false;
+          if (self->IsClosed() || self->sendFailed_) return;
+          if (error) {
+            reason = "send: " + error.message();
+            failed = self->FailSend();
+          } else {
+            self->sendOffset_ += n;
+            self->queuedBytes_ -= n;
+            if (self->sendOffset_ == self->sendQueue_.front().size()) {
+              self->sendQueue_.pop_front();
+              self->sendOffset_ = 0;
+              if (self->sendQueue_.empty()) {
+                self->sendTimer_.cancel();
+              } else {
+                self->ArmSendTimer();
+              }
+            }
+            self->StartQueuedWrite();
+          }
+        }
+        if (failed) failed(reason);
+      });
+}
+
+// Every frame gets the whole send timeout from the moment its writing begins.
+void TcpClient::ArmSendTimer() {
+  ++frameSerial_;
+  if (sendTimeoutMs_ <= 0) {
+    sendTimer_.cancel();
+    return;
+  }
+  const std::uint64_t serial = frameSerial_;
+  const int timeoutMs = sendTimeoutMs_;
+  sendTimer_.expires_after(std::chrono::milliseconds(timeoutMs));
+  auto self = shared_from_this();
+  sendTimer_.async_wait([self, serial, timeoutMs](const std::error_code& error) {
+    if (error) return;  // cancelled: the frame was written, or the client closed
+    SendFailed failed;
+    std::string reason;
+    {
+      std::lock_guard<std::recursive_mutex> lock(self->streamLock_);
+      if (self->IsClosed() || self->sendFailed_ || serial != self->frameSerial_ || self->sendQueue_.empty()) return;
+      reason = "send timed out after " + std::to_string(timeoutMs) + " ms with " +
+               std::to_string(self->sendOffset_) + " of " + std::to_string(self->sendQueue_.front().size()) +
+               " bytes of a frame written";
+      failed = self->FailSend();
+    }
+    if (failed) failed(reason);
+  });
+}
+
+TcpClient::SendFailed TcpClient::FailSend() {
+  sendFailed_ = true;
+  connected_.store(false, std::memory_order_release);
+  sendTimer_.cancel();
+  return std::exchange(onSendFailed_, nullptr);
 }
 
 void TcpClient::Close() {
@@ -179,6 +273,11 @@ void TcpClient::Close() {
   if (closed_.exchange(true)) return;
   connected_.store(false, std::memory_order_release);
   resolver_.cancel();
+  sendTimer_.cancel();
+  sendQueue_.clear();
+  queuedBytes_ = 0;
+  sendOffset_ = 0;
+  onSendFailed_ = nullptr;
   std::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);

@@ -1,27 +1,41 @@
 #pragma once
 // A TCP client on the shared I/O pool: asynchronous connect and read whose completions run on
-// pool threads, and blocking writes on the caller's thread with a send timeout built by hand (the
-// socket is non-blocking once Asio has used it, so the socket's own timeout would not apply).
+// pool threads, and sends that never block the caller: Send writes what the socket takes at once
+// and queues the rest, which the pool writes in order. A frame that is not written whole within
+// the send timeout (built by hand: the socket is non-blocking once Asio has used it) leaves part
+// of it on the wire, so the stream is unusable: the client reports it once through the
+// send-failed handler and stops sending.
 //
 // Every operation on the socket (starting a read, writing, closing, each connect step) holds the
 // stream lock, a reentrant mutex, and checks IsClosed() first; so a closed client starts nothing
 // new, and a completion that finds its client closed knows it is stale. Completions keep the
 // client alive (they hold a shared pointer), never its owner.
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
+
+// A send refused because the send queue would pass its limit; nothing of it was written.
+class SendQueueFullError : public std::length_error {
+ public:
+  using std::length_error::length_error;
+};
 
 class TcpClient : public std::enable_shared_from_this<TcpClient> {
  public:
   using ConnectDone = std::function<void(const std::error_code&)>;
   using ReadDone = std::function<void(const std::error_code&, std::size_t)>;
+  using SendFailed = std::function<void(const std::string& reason)>;
 
   // A client with default settings: no timeouts, Nagle on.
   static std::shared_ptr<TcpClient> Create();
@@ -57,12 +71,22 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   // std::logic_error when not connected or closed.
   void BeginRead(std::span<std::uint8_t> into, ReadDone done);
 
-  // Writes all of `bytes` before the send timeout runs out (no timeout when it is 0). Throws
-  // std::system_error on a socket error or when the time runs out, and std::logic_error when not
-  // connected.
-  void Write(std::span<const std::uint8_t> bytes);
-  // Frames are written whole by Write; there is nothing buffered to flush.
+  // Sends one frame without blocking: what the socket takes now is written at once, the rest is
+  // queued and written by the pool, frames in the order given. Each frame must be written whole
+  // within the send timeout of the moment its writing began (no limit when the timeout is 0);
+  // else, or on a socket error while writing from the queue, the send-failed handler runs once
+  // on a pool thread and the client counts as no longer connected. Throws std::logic_error when
+  // not connected, SendQueueFullError when the queue would hold more than its limit (nothing is
+  // written then), std::system_error on a socket error during the immediate write.
+  void Send(std::vector<std::uint8_t> frame);
+  // Frames go to the socket or the queue whole in Send; there is nothing more to flush.
   void Flush() {}
+  // Bytes given to Send and not written yet.
+  std::size_t QueuedSendBytes() const;
+  // The most bytes the send queue may hold (default 16 MiB).
+  void SetSendQueueLimit(std::size_t bytes);
+  // Runs at most once, on a pool thread, without the stream lock held; never after Close.
+  void SetSendFailed(SendFailed handler);
 
   // Closes the socket; pending operations complete with operation_aborted. Idempotent.
   void Close();
@@ -75,6 +99,11 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   void ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_type> endpoints, std::size_t index,
                    std::error_code lastError, ConnectDone done);
   void ApplyOptions(std::error_code& error);
+  // Stream lock held, for all of these.
+  void StartQueuedWrite();
+  void ArmSendTimer();
+  // Marks the send side broken and hands back the handler to run once the lock is released.
+  SendFailed FailSend();
 
   const std::uint64_t generation_;
   std::recursive_mutex streamLock_;
@@ -84,6 +113,16 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   int sendTimeoutMs_ = 0;
   int receiveTimeoutMs_ = 0;
   bool noDelay_ = false;
+  // The send side, all under the stream lock.
+  std::deque<std::vector<std::uint8_t>> sendQueue_;  // front: the frame being written
+  std::size_t sendOffset_ = 0;                        // bytes of the front frame written
+  std::size_t queuedBytes_ = 0;                       // unwritten bytes of all queued frames
+  std::size_t sendQueueLimit_ = 16u * 1024u * 1024u;
+  bool writing_ = false;                              // an asynchronous write is outstanding
+  bool sendFailed_ = false;
+  std::uint64_t frameSerial_ = 0;                     // numbers the front frames, for the timer
+  asio::steady_timer sendTimer_;
+  SendFailed onSendFailed_;
   std::atomic<bool> connected_{false};
   std::atomic<bool> closed_{false};
 };

@@ -44,7 +44,8 @@ TEST_F(CNetworkTest, ConnectQueues257OnceTheServerAccepts_AndStartsTheTaskOnce) 
   ASSERT_TRUE(PumpUntilMessages(1));
   EXPECT_EQ(entrance->Ids(), (Ids{257}));
   EXPECT_FALSE(entrance->messages[0].messageBody.has_value());
-  EXPECT_EQ(task->Status(), TaskStatus::Running);
+  // The 257 does not wait for the task's thread, which may still be starting.
+  EXPECT_TRUE(WaitFor([&] { return task->Status() == TaskStatus::Running; }));
   EXPECT_EQ(network->Host(), "127.0.0.1");
   EXPECT_EQ(network->Port(), server.Port());
   EXPECT_EQ(CNetwork::Instance(), network);
@@ -200,7 +201,7 @@ TEST_F(CNetworkTest, AnErrorBeforeTheConnectIsLoggedAndTheConnectStillAttempted)
   const bool connected = ConnectAndWait(server.Port());
   Settings::Current().Set("net-max-frame", "16777216");
   ASSERT_TRUE(connected);
-  EXPECT_TRUE(log->Has("CNetwork Connect=====:--net-max-frame must be a byte count from 10 to 2147483647, not 'lots'"));
+  EXPECT_TRUE(log->Has("CNetwork Connect=====:--net-max-frame must be a byte count from 10 to 1073741824, not 'lots'"));
   EXPECT_EQ(network->MaxFrame(), NetFrame::DEFAULT_MAX_FRAME);  // the cap in force before
 }
 
@@ -472,32 +473,6 @@ TEST_F(CNetworkTest, SendToServerWritesOneFrame_AndCloseNetworkTwiceChangesNothi
   network->SendToServer(1, nullptr);
   EXPECT_EQ(log->lines.back(), "断网状态，不能发送数据！");
   EXPECT_TRUE(WaitFor([&] { return peer->ClientClosed(); }));
-}
-
-TEST_F(CNetworkTest, ASendThatCannotFinishTimesOutAndIsLogged) {
-  GameTestServer server;
-  ASSERT_TRUE(ConnectAndWait(server.Port()));
-  auto peer = server.Peer(0);
-  peer->PauseReading();
-  // Far more than the socket buffers of both ends hold while nobody reads.
-  const std::vector<std::uint8_t> body(64u * 1024 * 1024, 0x5A);
-  struct Blob final : IMessage {
-    const std::vector<std::uint8_t>* bytes = nullptr;
-    void WriteTo(ProtoOutputStream& output) const override { output.WriteRawBytes(*bytes); }
-    int CalculateSize() const override { return static_cast<int>(bytes->size()); }
-    void MergeFrom(ProtoInputStream&) override {}
-  } blob;
-  blob.bytes = &body;
-  log->lines.clear();
-  const auto start = std::chrono::steady_clock::now();
-  network->SendToServer(700, &blob);
-  const auto took = std::chrono::steady_clock::now() - start;
-  ASSERT_EQ(log->lines.size(), 1u);
-  EXPECT_EQ(log->lines[0].rfind("===========数据解析错误！！！", 0), 0u) << log->lines[0];
-  EXPECT_NE(log->lines[0].find("timed out"), std::string::npos) << log->lines[0];
-  // The send gave up by itself (not after the test's patience).
-  EXPECT_LT(took, PATIENCE);
-  EXPECT_NE(network->TcpClientNow(), nullptr);  // the connection is left as it is
 }
 
 TEST(CNetworkShutdown, ShuttingDownWithAConnectionOpenNeitherHangsNorCallsBack) {

@@ -66,6 +66,7 @@ void TestPeer::Read() {
     {
       std::lock_guard<std::mutex> lock(self->mutex_);
       paused = self->paused_;
+      self->stopped_ = paused;
       self->received_.insert(self->received_.end(), self->chunk_.begin(), self->chunk_.begin() + static_cast<std::ptrdiff_t>(n));
       if (self->answering_) all = self->received_;
     }
@@ -91,6 +92,25 @@ void TestPeer::Read() {
 void TestPeer::PauseReading() {
   std::lock_guard<std::mutex> lock(mutex_);
   paused_ = true;
+}
+
+void TestPeer::ResumeReading() {
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  auto self = shared_from_this();
+  asio::post(context_, [self, done] {
+    bool stopped = false;
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      stopped = self->stopped_;
+      self->paused_ = false;
+      self->stopped_ = false;
+    }
+    // A read still pending goes on by itself when it completes.
+    if (stopped) self->Read();
+    done->set_value();
+  });
+  future.wait_for(PATIENCE);
 }
 
 std::vector<std::uint8_t> TestPeer::Received() {
@@ -230,12 +250,8 @@ std::size_t LogLines::Count(const std::string& text) const {
 }
 
 void NetFixture::SetUp() {
-  {
-    // The queues are the process's; a test starts from empty ones.
-    std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-    CNetwork::mNetMessageQueue_Byte.clear();
-    CNetwork::mNetMessageQueue_Decode.clear();
-  }
+  // The queues are the process's; a test starts from empty ones.
+  CNetwork::ClearQueues();
   log = std::make_unique<LogLines>();
   test.Step(1.0);
   auto* object = SceneObject::Create("Network");
@@ -272,3 +288,12 @@ const TypeInfo& nettest::RecordingEntrance::StaticType() {
       TypeRegistry::Instance().Define<nettest::RecordingEntrance, ILEntrance>("RecordingEntrance").Done();
   return type;
 }
+
+namespace {
+// As the shell does on its way out: the network tasks stop before the test program's statics go.
+struct StopTasksAtTheEnd : ::testing::Environment {
+  void TearDown() override { BackgroundTask::ShutdownAll(); }
+};
+[[maybe_unused]] ::testing::Environment* const stopTasksAtTheEnd =
+    ::testing::AddGlobalTestEnvironment(new StopTasksAtTheEnd);
+}  // namespace

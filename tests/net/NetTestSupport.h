@@ -77,6 +77,8 @@ class TestPeer : public std::enable_shared_from_this<TestPeer> {
   void Close();
   // Stops reading once the read now pending completes, so the client's sends back up.
   void PauseReading();
+  // Reads again (after PauseReading), taking what the client's sends left in the socket.
+  void ResumeReading();
   // Answer every ReqHeart with a ResHeart (nowTime given, clientTime echoed).
   void AnswerHeartbeats(std::int64_t nowTime);
 
@@ -89,6 +91,7 @@ class TestPeer : public std::enable_shared_from_this<TestPeer> {
   std::size_t answered_ = 0;            // server thread: bytes already scanned for heartbeats
   bool closed_ = false;                 // mutex_
   bool paused_ = false;                 // mutex_
+  bool stopped_ = false;                // mutex_: paused and no read outstanding
   std::int64_t answerNow_ = 0;          // server thread
   bool answering_ = false;              // server thread
   std::array<std::uint8_t, 65536> chunk_{};
