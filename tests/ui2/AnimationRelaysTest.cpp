@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/GUI.h"
@@ -80,6 +82,50 @@ TEST_F(Relays, ClipEventsCallMethodsByNameOnTheObjectsComponents) {
   frames.Step(0.1);
   EXPECT_THAT(MessageProbe::Take(), ElementsAre("a:Ping", "b:Ping"));
   EXPECT_EQ(animator->CurrentState(), "Walk");
+}
+
+// Takes Echo and fails, as a receiver whose script method raises does.
+class FailingEcho : public Component {
+  SHELL_OBJECT_TYPE(FailingEcho)
+
+ public:
+  void Echo(std::string text) { throw std::runtime_error("echo of '" + text + "' failed"); }
+};
+
+const TypeInfo& FailingEcho::StaticType() {
+  static const TypeInfo& type =
+      TypeRegistry::Instance().Define<FailingEcho, Component>("FailingEcho").Method("Echo", &FailingEcho::Echo).Done();
+  return type;
+}
+
+TEST_F(Relays, AFailingEventIsReportedOnceAndEverythingElseGoesOn) {
+  SceneObject* object = SceneObject::Create("AC");
+  object->AddComponent<FailingEcho>();
+  object->AddComponent<MessageProbe>()->label = "b";
+  auto* relay = object->AddComponent<CAnimationCallback>();
+  std::vector<int> ints;
+  relay->AnimationCallbackInt = [&](int v) { ints.push_back(v); };
+  relay->AnimationCallbackFloat = [](float) { throw std::runtime_error("the relay raised"); };
+  auto* animator = object->AddComponent<Animator>();
+  animator->AddState("S", Clip("s", 0.2f,
+                               {{0.05f, "OnAnimationCallbackInt", Value("notanint")},  // wrong kind
+                                {0.07f, "OnAnimationCallbackFloat", Value(0.5)},     // the relay raises
+                                {0.09f, "Echo", Value("step")},                      // one receiver of two fails
+                                {0.1f, "OnAnimationCallbackInt", Value(3)}}));
+  animator->AddState("End", Clip("end", 1, {}, true));
+  animator->AddExitTransition("S", "End");
+  SceneObject* other = SceneObject::Create("Other");
+  other->AddComponent<MessageProbe>()->label = "o";
+  other->AddComponent<Animator>()->AddState("Loop", Clip("loop", 0.1f, {{0.0f, "Ping", std::nullopt}}, true));
+
+  const std::uint64_t exceptions = Log::Count(LogType::Exception);
+  for (int i = 0; i < 30; ++i) frames.Step(1.0 / 60);
+  EXPECT_EQ(Log::Count(LogType::Exception), exceptions + 3) << "each failing call once, where it fires";
+  EXPECT_THAT(ints, ElementsAre(3)) << "the later event still came";
+  EXPECT_EQ(animator->CurrentState(), "End") << "the clip played on to its exit";
+  const std::vector<std::string> journal = MessageProbe::Take();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "b:Echo step"), 1);
+  EXPECT_GE(std::count(journal.begin(), journal.end(), "o:Ping"), 4) << "the other animator went on";
 }
 
 TEST_F(Relays, TriggersMoveBetweenStatesAndUnknownOnesAreIgnored) {
