@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <stdexcept>
 
 #include "platform/anim/Animator.h"
@@ -327,6 +328,32 @@ TEST_F(Relays, FpsLabelShowsTheRateInItsColour) {
   EXPECT_EQ(GUI::Labels()[0].style.textColor, (Color{1, 0, 0, 1}));
   EXPECT_EQ(GUI::Labels()[0].text, "FPS:9");
   EXPECT_EQ(fps->Fps(), 9.0f) << "stored truncated";
+}
+
+TEST_F(Relays, FpsLabelShowsASteadyRateWhole) {
+  // Frames on a 1/rate grid, each starting up to `jitter` seconds late (seeded: the same run each time).
+  struct Case {
+    double rate, jitter;
+    const char* shown;
+  };
+  for (const Case c : {Case{60, 0, "FPS:60"}, Case{60, 0.0003, "FPS:60"}, Case{30, 0.0005, "FPS:30"},
+                       Case{59.5, 0, "FPS:59"}, Case{59.5, 0.0003, "FPS:59"}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " fps, jitter " << c.jitter);
+    SceneObject* object = SceneObject::Create("Fps");
+    object->AddComponent<FPS>();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> late(0, c.jitter);
+    double previous = 0;
+    for (int k = 1; k <= 200; ++k) {
+      const double start = k / c.rate + late(random);
+      frames.Step(start - previous);
+      previous = start;
+      if (k > 40) {
+        ASSERT_EQ(GUI::Labels().at(0).text, c.shown) << "frame " << k;
+      }
+    }
+    frames.engine->DestroyImmediate(object);
+  }
 }
 
 }  // namespace
