@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FramePacer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
@@ -98,12 +98,12 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
   sdkEvents.AddTo(frontEnd);
   sdkEvents.SetSchedule(std::move(hostEvents));
   const double clockStart = engine.clock().Now();
-  const auto frameLength = std::chrono::duration<double>(frameRate > 0 ? 1.0 / frameRate : 0);
+  FramePacer pacer(engine.clock(), frameRate);
   bool warned = false;
   for (long frame = 0; !engine.QuitRequested(); ++frame) {
     if (frames > 0 && frame >= frames) break;
+    pacer.WaitForFrame();
     if (seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds)) break;
-    const auto frameStart = std::chrono::steady_clock::now();
     while (std::optional<std::string> line = input.Next()) frontEnd.Execute(*line);
     sdkEvents.Poll(engine.clock().Now() - clockStart);
     engine.RunFrame();
@@ -113,7 +113,6 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
         warned = true;
       }
     }
-    if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
   }
   ILEntrance* entrance = ILEntrance::Instance();
   if (entrance == nullptr || !entrance->Domain()) {

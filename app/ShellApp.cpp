@@ -1,10 +1,8 @@
 #include "app/ShellApp.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "flow/UpdateScene.h"
 #include "platform/core/DataFolderLock.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FramePacer.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Settings.h"
@@ -83,8 +82,6 @@ int ShellApp::Run(int argc, const char* const* argv) {
 
 int ShellApp::RunFrames(double seconds, long frames) {
   const double frameRate = Settings::Current().GetSeconds("frame-rate");
-  const auto frameLength = frameRate > 0 ? std::chrono::duration<double>(1.0 / frameRate)
-                                         : std::chrono::duration<double>(0);
   Engine engine;
   UIWidgetTypes::RegisterAll();  // templates find component types by name
   std::unique_ptr<ScreenFrontEnd> screen;
@@ -103,17 +100,17 @@ int ShellApp::RunFrames(double seconds, long frames) {
   sdkEvents.AddTo(frontEnd);
   sdkEvents.SetSchedule(hostEvents_);
   const double start = engine.clock().Now();
+  FramePacer pacer(engine.clock(), frameRate);
   for (long frame = 0; !engine.QuitRequested(); ++frame) {
     if (frames > 0 && frame >= frames) break;
+    pacer.WaitForFrame();
     if (seconds > 0 && engine.clock().Now() - start >= seconds) break;
-    const auto frameStart = std::chrono::steady_clock::now();
     while (std::optional<std::string> line = input.Next()) frontEnd.Execute(*line);
     sdkEvents.Poll(engine.clock().Now() - start);
     screen->PumpInput();
     engine.RunFrame();
     frontEnd.Poll();
     screen->AfterFrame(frame);
-    if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
   }
   frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
                  " " + UpdateDataStateName(frontEnd.LastState()));

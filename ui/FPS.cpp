@@ -31,6 +31,10 @@ void FPS::Tick() {
   mframeCounter += 1;
   if (mTimer > 0.5f) {
     mFps = static_cast<float>(mframeCounter) / mTimer;
+    // Float frame times and the clock's jitter put a steady 60 at 59.99998, which the truncation
+    // would show as 59: a rate within 0.1 % below a whole number counts as that number.
+    const float whole = std::ceil(mFps);
+    if (whole - mFps <= whole * 0.001f) mFps = whole;
     mTimer = 0;
     mframeCounter = 0;
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -90,17 +92,34 @@ void Animator::SendEvents(const AnimationClip& clip, float from, float to, bool 
   const Handle<Animator> self(this);
   for (const AnimationEvent* e : due) {
     if (!self || !sceneObject().IsAlive()) return;
-    bool taken = false;
-    if (e->parameter) {
-      taken = sceneObject().SendMessage(e->functionName, std::span<const Value>(&*e->parameter, 1));
-    } else {
-      taken = sceneObject().SendMessage(e->functionName);
-    }
-    if (!taken) {
+    if (!SendEvent(clip, *e)) {
       Log::Error("animation event '" + e->functionName + "' of clip '" + clip.name + "' on '" + sceneObject().name() +
                  "' has no receiver");
     }
   }
+}
+
+bool Animator::SendEvent(const AnimationClip& clip, const AnimationEvent& event) {
+  const std::span<const Value> args =
+      event.parameter ? std::span<const Value>(&*event.parameter, 1) : std::span<const Value>();
+  std::vector<Handle<Component>> receivers;
+  for (Component* c : sceneObject().Components()) receivers.emplace_back(c);
+  const std::string objectName = sceneObject().name();  // the receiver may destroy the object
+  bool taken = false;
+  for (const Handle<Component>& receiver : receivers) {
+    Component* component = receiver.get();
+    if (component == nullptr) continue;
+    // A receiver that fails (a parameter of the wrong kind, a callback that raises) is reported
+    // here, once; the clip moves on past the event and the other receivers still get it.
+    try {
+      taken = component->InvokeByName(event.functionName, args) || taken;
+    } catch (const std::exception& error) {
+      taken = true;
+      Log::Exception(error.what(), "in animation event '" + event.functionName + "' of clip '" + clip.name + "' on '" +
+                                       objectName + "'");
+    }
+  }
+  return taken;
 }
 
 void Animator::Tick() {

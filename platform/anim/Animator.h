@@ -14,7 +14,8 @@
 // state's time advances by the game frame time × speed, and every event of its clip whose time
 // was reached is sent, in time order, as a message by name to the components of this object
 // (Component::InvokeByName, so script components answer too). An event that no component takes
-// is logged as an error. A looping clip wraps around; a clip that does not loop stops at its
+// is logged as an error; one whose call fails is logged as an exception where it fires, and the
+// clip goes on past it. A looping clip wraps around; a clip that does not loop stops at its
 // end, where the state's exit transition (if any) takes it on. Triggers stay set until a
 // transition consumes them or ResetTrigger.
 class Animator : public Component {
@@ -62,6 +63,8 @@ class Animator : public Component {
   void Enter(const std::string& state);
   // Sends the events with time in [from, to) (to included at the clip's end).
   void SendEvents(const AnimationClip& clip, float from, float to, bool includeEnd);
+  // Calls the event's method on every component of this object; false when none has it.
+  bool SendEvent(const AnimationClip& clip, const AnimationEvent& event);
 
   std::vector<State> states_;
   std::vector<Transition> transitions_;

@@ -372,26 +372,28 @@ void ScriptDomain::Push(const Value& value) {
   }
 }
 
-Value ScriptDomain::ToValue(int index) {
-  index = lua_absindex(L_, index);
-  switch (lua_type(L_, index)) {
+Value ScriptDomain::ToValue(int index) { return ToValue(L_, index); }
+
+Value ScriptDomain::ToValue(lua_State* L, int index) {
+  index = lua_absindex(L, index);
+  switch (lua_type(L, index)) {
     case LUA_TNONE:
     case LUA_TNIL: return {};
-    case LUA_TBOOLEAN: return Value(lua_toboolean(L_, index) != 0);
+    case LUA_TBOOLEAN: return Value(lua_toboolean(L, index) != 0);
     case LUA_TNUMBER:
-      if (lua_isinteger(L_, index)) return Value(static_cast<std::int64_t>(lua_tointeger(L_, index)));
-      return Value(static_cast<double>(lua_tonumber(L_, index)));
+      if (lua_isinteger(L, index)) return Value(static_cast<std::int64_t>(lua_tointeger(L, index)));
+      return Value(static_cast<double>(lua_tonumber(L, index)));
     case LUA_TSTRING: {
       std::size_t n = 0;
-      const char* s = lua_tolstring(L_, index, &n);
+      const char* s = lua_tolstring(L, index, &n);
       return Value(std::string(s, n));
     }
     case LUA_TUSERDATA:
-      if (script_host::IsHostRef(L_, index)) return Value(Handle<Object>(script_host::ToObject(L_, index)));
+      if (script_host::IsHostRef(L, index)) return Value(Handle<Object>(script_host::ToObject(L, index)));
       [[fallthrough]];
     default: {
-      lua_pushvalue(L_, index);
-      const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+      lua_pushvalue(L, index);
+      const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
       return Value(std::shared_ptr<ScriptValue>(std::make_shared<LuaScriptValue>(weak_from_this(), ref)));
     }
   }

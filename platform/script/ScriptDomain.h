@@ -101,6 +101,8 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   // Value conversion for hook arguments and results.
   void Push(const Value& value);
   Value ToValue(int index);
+  // The value at `index` of `L`, the stack of the running call (a routine's thread, not the main one).
+  Value ToValue(lua_State* L, int index);
 
   // Inheritance adapters by adapted host type; the first registration for a type wins.
   bool RegisterAdapter(std::shared_ptr<InheritanceAdapter> adapter);

@@ -84,4 +84,26 @@ TEST(SampleScreen, ClickScrollAndClickAgainThroughSyntheticInput) {
   EXPECT_NE(run.log.find("sample screen: reward " + std::to_string(first + 1) + " clicked"), std::string::npos)
       << run.log;
 }
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A clip event whose call fails (a parameter of the wrong kind, a relay that raises) is reported
+// once where it fires and the clip goes on to its later events and exit; clips built inside a
+// routine deliver their parameters like those built at top level.
+TEST(AnimationEvents, AFailingEventIsReportedOnceAndClipsBuiltInRoutinesDeliver) {
+  const ModuleResult run = RunModule("anim_events", kModules + "anim_events.lua", "300");
+  EXPECT_NE(run.log.find("animation event checks passed"), std::string::npos) << run.log;
+  EXPECT_EQ(run.exitCode, 1) << "the two failing events are script errors\n" << run.log;
+  EXPECT_EQ(Occurrences(run.log, "[exception]"), 2u) << run.log;
+  EXPECT_EQ(Occurrences(run.log, "[exception] cannot use a value of kind string as integer\n"
+                                 "in animation event 'OnAnimationCallbackInt' of clip 'S' on 'AC'"),
+            1u)
+      << run.log;
+  EXPECT_EQ(Occurrences(run.log, "the relay raised"), 1u) << run.log;
+  EXPECT_EQ(Occurrences(run.log, "in animation event 'OnAnimationCallbackStr' of clip 'S' on 'AC'"), 1u) << run.log;
+}
 }  // namespace

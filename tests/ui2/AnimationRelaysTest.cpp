@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
+#include <stdexcept>
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/GUI.h"
@@ -80,6 +83,50 @@ TEST_F(Relays, ClipEventsCallMethodsByNameOnTheObjectsComponents) {
   frames.Step(0.1);
   EXPECT_THAT(MessageProbe::Take(), ElementsAre("a:Ping", "b:Ping"));
   EXPECT_EQ(animator->CurrentState(), "Walk");
+}
+
+// Takes Echo and fails, as a receiver whose script method raises does.
+class FailingEcho : public Component {
+  SHELL_OBJECT_TYPE(FailingEcho)
+
+ public:
+  void Echo(std::string text) { throw std::runtime_error("echo of '" + text + "' failed"); }
+};
+
+const TypeInfo& FailingEcho::StaticType() {
+  static const TypeInfo& type =
+      TypeRegistry::Instance().Define<FailingEcho, Component>("FailingEcho").Method("Echo", &FailingEcho::Echo).Done();
+  return type;
+}
+
+TEST_F(Relays, AFailingEventIsReportedOnceAndEverythingElseGoesOn) {
+  SceneObject* object = SceneObject::Create("AC");
+  object->AddComponent<FailingEcho>();
+  object->AddComponent<MessageProbe>()->label = "b";
+  auto* relay = object->AddComponent<CAnimationCallback>();
+  std::vector<int> ints;
+  relay->AnimationCallbackInt = [&](int v) { ints.push_back(v); };
+  relay->AnimationCallbackFloat = [](float) { throw std::runtime_error("the relay raised"); };
+  auto* animator = object->AddComponent<Animator>();
+  animator->AddState("S", Clip("s", 0.2f,
+                               {{0.05f, "OnAnimationCallbackInt", Value("notanint")},  // wrong kind
+                                {0.07f, "OnAnimationCallbackFloat", Value(0.5)},     // the relay raises
+                                {0.09f, "Echo", Value("step")},                      // one receiver of two fails
+                                {0.1f, "OnAnimationCallbackInt", Value(3)}}));
+  animator->AddState("End", Clip("end", 1, {}, true));
+  animator->AddExitTransition("S", "End");
+  SceneObject* other = SceneObject::Create("Other");
+  other->AddComponent<MessageProbe>()->label = "o";
+  other->AddComponent<Animator>()->AddState("Loop", Clip("loop", 0.1f, {{0.0f, "Ping", std::nullopt}}, true));
+
+  const std::uint64_t exceptions = Log::Count(LogType::Exception);
+  for (int i = 0; i < 30; ++i) frames.Step(1.0 / 60);
+  EXPECT_EQ(Log::Count(LogType::Exception), exceptions + 3) << "each failing call once, where it fires";
+  EXPECT_THAT(ints, ElementsAre(3)) << "the later event still came";
+  EXPECT_EQ(animator->CurrentState(), "End") << "the clip played on to its exit";
+  const std::vector<std::string> journal = MessageProbe::Take();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "b:Echo step"), 1);
+  EXPECT_GE(std::count(journal.begin(), journal.end(), "o:Ping"), 4) << "the other animator went on";
 }
 
 TEST_F(Relays, TriggersMoveBetweenStatesAndUnknownOnesAreIgnored) {
@@ -281,6 +328,32 @@ TEST_F(Relays, FpsLabelShowsTheRateInItsColour) {
   EXPECT_EQ(GUI::Labels()[0].style.textColor, (Color{1, 0, 0, 1}));
   EXPECT_EQ(GUI::Labels()[0].text, "FPS:9");
   EXPECT_EQ(fps->Fps(), 9.0f) << "stored truncated";
+}
+
+TEST_F(Relays, FpsLabelShowsASteadyRateWhole) {
+  // Frames on a 1/rate grid, each starting up to `jitter` seconds late (seeded: the same run each time).
+  struct Case {
+    double rate, jitter;
+    const char* shown;
+  };
+  for (const Case c : {Case{60, 0, "FPS:60"}, Case{60, 0.0003, "FPS:60"}, Case{30, 0.0005, "FPS:30"},
+                       Case{59.5, 0, "FPS:59"}, Case{59.5, 0.0003, "FPS:59"}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " fps, jitter " << c.jitter);
+    SceneObject* object = SceneObject::Create("Fps");
+    object->AddComponent<FPS>();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> late(0, c.jitter);
+    double previous = 0;
+    for (int k = 1; k <= 200; ++k) {
+      const double start = k / c.rate + late(random);
+      frames.Step(start - previous);
+      previous = start;
+      if (k > 40) {
+        ASSERT_EQ(GUI::Labels().at(0).text, c.shown) << "frame " << k;
+      }
+    }
+    frames.engine->DestroyImmediate(object);
+  }
 }
 
 }  // namespace
