@@ -115,7 +115,13 @@ int ShellApp::RunFrames(double seconds, long frames) {
     screen->AfterFrame(frame);
     if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
   }
-  frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
-                 " " + UpdateDataStateName(frontEnd.LastState()));
+  // The update flow stays in its last state once the game runs; that state only tells where a run
+  // that did not quit stopped.
+  if (engine.QuitRequested()) {
+    frontEnd.Print("stopped: the game quit with status " + std::to_string(engine.ExitCode()));
+  } else {
+    frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
+                   " " + UpdateDataStateName(frontEnd.LastState()));
+  }
   return engine.ExitCode();
 }
