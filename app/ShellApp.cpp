@@ -29,12 +29,18 @@
 namespace {
 constexpr const char* kUsage =
     "usage: shell [options]\n"
+    "       shell run-module FILE [options]   a script module on its own, headless (shell run-module --help)\n"
+    "       shell --version\n"
     "Runs the update scene: reads the package's client configuration, fetches the version list,\n"
     "updates the content and enters the game scene. Options (each also an environment variable):";
 
 }  // namespace
 
 int ShellApp::Run(int argc, const char* const* argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("shell %s\n", SHELL_VERSION);
+    return 0;
+  }
   if (argc >= 2 && std::string(argv[1]) == "run-module") return RunModuleCommand().Run(argc - 1, argv + 1);
   Settings& settings = Settings::Current();
   std::vector<std::string> positional;
@@ -71,7 +77,7 @@ int ShellApp::Run(int argc, const char* const* argv) {
   DataFolderLock dataLock;
   try {
     dataLock = DataFolderLock::Acquire(settings.Get("data"), [](const std::string& line) {
-      std::printf("%s\n", line.c_str());
+      std::fputs(Log::ConsoleLine(line).c_str(), stdout);
       std::fflush(stdout);
     });
   } catch (const std::runtime_error& e) {

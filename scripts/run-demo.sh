@@ -5,15 +5,17 @@
 # logs the player in; and runs the shell through the whole update flow into the game scene, where
 # the sample module plays a short game and quits by itself.
 # Usage: scripts/run-demo.sh BUILD_DIR [shell options...]   (--window: play it yourself)
+# BUILD_DIR holds `shell` and `shell-tool` (an installed copy: its bin folder). What the run makes
+# goes to out/demo under the current folder; the inputs are found beside this script.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 build="${1:-build/default}"
 shift || true
+build="$(cd "$build" && pwd)"
+out="$PWD/out/demo"
+cd "$(dirname "$0")/.."
 tool="$build/shell-tool"
-out="out/demo"
 rm -rf "$out"
 mkdir -p "$out/package" "$out/data" "$out/served" "$out/src" "$out/src-old"
-out="$(cd "$out" && pwd)"
 
 # 5.7 MB of new content at 2 MB a second: the bar fills over about three seconds.
 "$tool" serve --port 0 --content "$out/served" --version-list "$out/VersionList.json" --rate 2M --game-port 0 \

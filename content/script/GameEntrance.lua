@@ -111,7 +111,7 @@ local Lobby = class("Sample.Lobby")
 
 function Lobby:Created()
   self.wired = {}
-  self.auto = hostAnswer("sampleAutoPlay", "1") ~= "0"
+  self.auto = not game.preview and hostAnswer("sampleAutoPlay", "1") ~= "0"
   Sample.Lobby.current = self
   self:StartRoutine(function() self:Run() end)
 end
@@ -255,6 +255,7 @@ function Lobby:Build()
   self.quitButton = self:MakeButton("QuitButton", side.transform, portrait and buttonW + margin or 0, 0, buttonW, 80,
                                     "退出游戏", function() Sample.EndGame("the quit button") end)
   self:Refresh()
+  self.built = true
 end
 
 function Lobby:FillCell(cell, index)
@@ -345,7 +346,7 @@ function Lobby:Run()
   end
   events:Click(centre(cell))
   coroutine.yield(Wait.Realtime(0.3))
-  for _ = 1, 30 do events:Scroll(0, -10) end
+  for _ = 1, 60 do events:Scroll(0, -10) end
   coroutine.yield()
   coroutine.yield()
   local first = self.view.StartIndex
@@ -354,6 +355,13 @@ function Lobby:Run()
   if cell ~= nil then events:Click(centre(cell)) end
   coroutine.yield(Wait.Realtime(0.3))
   events:Click(centre(self.sendButton))
+end
+
+-- A still lobby with the given state and no play of its own, for pictures of it.
+function Sample.Preview(player, serverTime, state, echo, clicked)
+  game.preview = true
+  game.player, game.lastServerTime, game.state, game.echo = player, serverTime, state, echo
+  game.clicks = clicked or {}
 end
 
 -- The SDK's login: the token and account fields go to CSDKCallBack, then the game connects.

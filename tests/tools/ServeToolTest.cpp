@@ -308,14 +308,16 @@ TEST_F(ServeTool, RatePacesContentTransfersTogether) {
   Write("content/b.bin", b);
   auto serve = Start({"--content", (dir_ / "content").string(), "--rate", "200K"});
   const auto start = std::chrono::steady_clock::now();
-  httplib::Result first;
-  std::thread other([&] { first = serve->Get("/content/a.bin"); });
+  std::optional<std::string> first;
+  std::thread other([&] {
+    if (const auto answer = serve->Get("/content/a.bin")) first = answer->body;
+  });
   const auto second = serve->Get("/content/b.bin");
   other.join();
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
-  EXPECT_TRUE(first->body == a);
+  EXPECT_TRUE(*first == a);
   EXPECT_TRUE(second->body == b);
   // 100,000 bytes at 200,000 a second; the first chunk of 16 KiB goes at once.
   EXPECT_GE(took, (100000.0 - 16384) / 200000);
