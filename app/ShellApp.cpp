@@ -121,10 +121,11 @@ int ShellApp::RunFrames(double seconds, long frames) {
     screen->AfterFrame(frame);
     if (frameLength.count() > 0) std::this_thread::sleep_until(frameStart + frameLength);
   }
-  // The update flow stays in its last state once the game runs; that state only tells where a run
-  // that did not quit stopped.
-  if (engine.QuitRequested()) {
-    frontEnd.Print("stopped: the game quit with status " + std::to_string(engine.ExitCode()));
+  // Once the game scene runs, the update flow stays in its last state for good: naming that state
+  // for a run that quit there would read as a stall.
+  const std::string& scene = engine.ActiveSceneName();
+  if (engine.QuitRequested() && scene == CHotFixMgr::GAME_SCENE) {
+    frontEnd.Print("stopped: quit with status " + std::to_string(engine.ExitCode()) + " in the game scene " + scene);
   } else {
     frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
                    " " + UpdateDataStateName(frontEnd.LastState()));

@@ -81,7 +81,8 @@ TEST_F(Install, InstalledProgramsRunFromTheirPrefix) {
   EXPECT_EQ(toolVersion.output, "shell-tool " + version.output.substr(6)) << "one version for both";
 
   const Ran content =
-      Run((bin / "shell-tool").string(), {"build-content", (share / "content/demo-src").string(), (dir_ / "out").string()});
+      Run((bin / "shell-tool").string(), {"build-content", (share / "content/demo-src").string(), (dir_ / "out").string(), "--remote-base",
+                                       "http://127.0.0.1:8080/content"});
   EXPECT_EQ(content.code, 0) << content.output;
   EXPECT_TRUE(fs::is_regular_file(dir_ / "out" / "catalog.json"));
 

@@ -116,10 +116,9 @@ class DocsScratch : public testing::Test {
     std::ofstream(file) << script;
     const fs::path out = dir_ / ".block.out";
     Ran ran;
-    const std::string path = fs::path(SHELL_APP_PATH).parent_path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     ran.code = test_support::RunProgram("/usr/bin/timeout", {"-k", "5", "120", "/bin/bash", file.string()},
                                         {.out = out.string(), .err = out.string(), .append = true,
-                                         .environment = {"PATH=" + path, "HOME=" + dir_.string(), "CI="}});
+                                         .environment = {"HOME=" + dir_.string()}});
     ran.output = ReadAll(out);
     return ran;
   }
@@ -130,6 +129,7 @@ class DocsScratch : public testing::Test {
     }
     // Stop the background jobs the block started when it ends, also when it is timed out.
     const std::string script = "cd '" + dir_.string() + "'\nset -euo pipefail\n"
+                               "export PATH='" + fs::path(SHELL_APP_PATH).parent_path().string() + "':\"$PATH\"\n"
                                "trap 'exit 143' TERM\n"
                                "trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT\n" +
                                block.code;
