@@ -126,6 +126,9 @@ int ShellApp::RunFrames(double seconds, long frames) {
   const std::string& scene = engine.ActiveSceneName();
   if (engine.QuitRequested() && scene == CHotFixMgr::GAME_SCENE) {
     frontEnd.Print("stopped: quit with status " + std::to_string(engine.ExitCode()) + " in the game scene " + scene);
+  } else if (scene == CHotFixMgr::GAME_SCENE) {
+    frontEnd.Print("stopped: the run's " + std::string(frames > 0 && seconds <= 0 ? "frame" : "time") +
+                   " limit ended it in the game scene " + scene);
   } else {
     frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
                    " " + UpdateDataStateName(frontEnd.LastState()));

@@ -92,4 +92,28 @@ TEST_F(Install, InstalledProgramsRunFromTheirPrefix) {
   EXPECT_NE(module.output.find("GameEntrance.Initialize done"), std::string::npos) << module.output;
 }
 
+// `cpack -G DEB` makes one package of the same install that declares the libraries it links and
+// the font its labels need.
+TEST_F(Install, TheDebianPackageDeclaresItsRuntimeDependencies) {
+  const fs::path build = fs::path(SHELL_APP_PATH).parent_path();
+  const Ran packed = Run("/usr/bin/cpack", {"-G", "DEB", "--config", (build / "CPackConfig.cmake").string(), "-B",
+                                            (dir_ / "packages").string()});
+  ASSERT_EQ(packed.code, 0) << packed.output;
+  fs::path deb;
+  for (const auto& item : fs::directory_iterator(dir_ / "packages")) {
+    if (item.path().extension() == ".deb") deb = item.path();
+  }
+  ASSERT_FALSE(deb.empty()) << packed.output;
+  const Ran depends = Run("/usr/bin/dpkg-deb", {"-f", deb.string(), "Depends"});
+  EXPECT_EQ(depends.code, 0);
+  for (const char* package : {"fonts-wqy-microhei", "libcurl4", "libsdl2", "liblua5.4", "libssl3", "libzip4"}) {
+    EXPECT_NE(depends.output.find(package), std::string::npos) << package << " in: " << depends.output;
+  }
+  const Ran contents = Run("/usr/bin/dpkg-deb", {"-c", deb.string()});
+  for (const char* file : {"./usr/bin/shell", "./usr/bin/shell-tool", "./usr/share/client-shell/scripts/run-demo.sh",
+                           "./usr/share/doc/client_shell/README.md"}) {
+    EXPECT_NE(contents.output.find(file), std::string::npos) << file;
+  }
+}
+
 }  // namespace
