@@ -136,7 +136,9 @@ class DocsScratch : public testing::Test {
     const Ran ran = Bash(script);
     EXPECT_EQ(ran.code, 0) << block.code << "---- output:\n" << ran.output;
     const std::string expect = Attribute(block.mark, "expect");
-    if (!expect.empty()) EXPECT_NE(ran.output.find(expect), std::string::npos) << expect << "\n" << ran.output;
+    if (!expect.empty()) {
+      EXPECT_NE(ran.output.find(expect), std::string::npos) << expect << "\n" << ran.output;
+    }
   }
 
   // The --help text of `program [sub]`, which must exit 0.
