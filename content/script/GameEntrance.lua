@@ -55,6 +55,7 @@ local game = {
   player = nil, uid = nil, server = nil, state = "未登录",
   serverTimes = 0, lastServerTime = nil, echo = nil, clicks = {}, ended = false,
 }
+Sample.game = game  -- read by the lobby's pictures and tests
 
 local function hostAnswer(method, fallback)
   local ok, answer = pcall(function() return AndroidFunc.new():CallSDK(method) end)
@@ -227,6 +228,7 @@ function Lobby:Build()
   scroll.horizontal = false
   scroll.inertia = false
   scroll.movementType = ScrollMovementType.Clamped
+  scroll.scrollSensitivity = 40  -- pixels a wheel notch: about a third of a cell
   local content = SceneObject.NewUI("Content", list.transform)
   content.transform.pivot = Vector2.new(0, 1)
   content.transform.sizeDelta = Vector2.new(0, 0)
@@ -346,7 +348,7 @@ function Lobby:Run()
   end
   events:Click(centre(cell))
   coroutine.yield(Wait.Realtime(0.3))
-  for _ = 1, 60 do events:Scroll(0, -10) end
+  for _ = 1, 15 do events:Scroll(0, -1) end  -- fifteen notches of the wheel
   coroutine.yield()
   coroutine.yield()
   local first = self.view.StartIndex
@@ -362,6 +364,7 @@ function Sample.Preview(player, serverTime, state, echo, clicked)
   game.preview = true
   game.player, game.lastServerTime, game.state, game.echo = player, serverTime, state, echo
   game.clicks = clicked or {}
+  game.ended = false
 end
 
 -- The SDK's login: the token and account fields go to CSDKCallBack, then the game connects.
