@@ -181,6 +181,14 @@ class DocsScratch : public testing::Test {
         }
       } else if (program.rfind("scripts/", 0) == 0 || program.rfind("build/default/", 0) == 0 ||
                  tokens[0].rfind("build/default/", 0) == 0) {
+        if (program.rfind("bench_", 0) == 0) {
+          // Benchmarks are not built in every tree (the sanitizer builds leave them out): the
+          // program named must be one of bench/.
+          const fs::path source = fs::path(SHELL_SOURCE_DIR) / "bench" / (program + ".cpp");
+          EXPECT_TRUE(fs::is_regular_file(source)) << block.page << ":" << block.line << ": '" << line
+                                                   << "': no benchmark " << source;
+          continue;
+        }
         const fs::path file = tokens[0].rfind("build/default/", 0) == 0 ? bin / tokens[0].substr(14)
                                                                          : fs::path(SHELL_SOURCE_DIR) / tokens[0];
         EXPECT_EQ(::access(file.c_str(), X_OK), 0) << block.page << ":" << block.line << ": '" << line

@@ -77,7 +77,7 @@ TEST_F(BuildContentTool, RefusesAModuleFileOutsideAFolder) {
   for (const char* name : {"FixData.bytes", "FixData", "game.lua", "module.bytes"}) {
     const fs::path loose = src_ / name;
     WriteFile(loose, "module bytes");
-    const ToolRun run = Run({"build-content", src_.string(), out.string()});
+    const ToolRun run = Run({"build-content", src_.string(), out.string(), "--remote-base", "https://cdn.test/c/"});
     EXPECT_EQ(run.exitCode, 1) << name << ": " << run.err;
     EXPECT_THAT(run.err, HasSubstr("looks like the script module")) << name;
     EXPECT_THAT(run.err, HasSubstr((src_ / "FixData" / "module.bytes").string())) << name;
@@ -85,7 +85,7 @@ TEST_F(BuildContentTool, RefusesAModuleFileOutsideAFolder) {
     fs::remove(loose);
   }
   WriteFile(src_ / "README.txt", "notes");
-  const ToolRun noted = Run({"build-content", src_.string(), out.string()});
+  const ToolRun noted = Run({"build-content", src_.string(), out.string(), "--remote-base", "https://cdn.test/c/"});
   EXPECT_EQ(noted.exitCode, 0) << noted.err;
   EXPECT_THAT(noted.err, HasSubstr("skipping"));
 }
