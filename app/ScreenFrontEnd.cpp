@@ -1,6 +1,8 @@
 #include "app/ScreenFrontEnd.h"
 
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -132,7 +134,14 @@ void ScreenFrontEnd::AfterFrame(long frame) {
   Renderer& renderer = window_ ? window_->renderer() : *offscreen_;
   if (!window_) renderer.DrawFrame();
   try {
-    const auto path = writer_->Write(*renderer.Capture(), what);
+    const std::unique_ptr<Texture> picture = renderer.Capture();
+    const auto& pixels = picture->Pixels();
+    const std::size_t hash =
+        std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
+    const bool asked = atFrames_.count(frame) != 0;
+    if (!asked && lastPicture_ == hash) return;
+    lastPicture_ = hash;
+    const auto path = writer_->Write(*picture, what);
     Log::Info("screenshot " + path.string());
   } catch (const std::runtime_error& e) {
     Log::Error(e.what());

@@ -58,4 +58,7 @@ class ScreenFrontEnd {
   std::string lastPanelKey_;
   std::string lastPromptKey_;
   std::uint64_t lastUiKey_ = 0;
+  // The pixels of the last picture written: a change that draws the same picture (a new scene
+  // still empty, objects that draw nothing) writes no second copy.
+  std::optional<std::size_t> lastPicture_;
 };

@@ -28,12 +28,18 @@
 namespace {
 constexpr const char* kUsage =
     "usage: shell [options]\n"
+    "       shell run-module FILE [options]   a script module on its own, headless (shell run-module --help)\n"
+    "       shell --version\n"
     "Runs the update scene: reads the package's client configuration, fetches the version list,\n"
     "updates the content and enters the game scene. Options (each also an environment variable):";
 
 }  // namespace
 
 int ShellApp::Run(int argc, const char* const* argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("shell %s\n", SHELL_VERSION);
+    return 0;
+  }
   if (argc >= 2 && std::string(argv[1]) == "run-module") return RunModuleCommand().Run(argc - 1, argv + 1);
   Settings& settings = Settings::Current();
   std::vector<std::string> positional;
@@ -70,7 +76,7 @@ int ShellApp::Run(int argc, const char* const* argv) {
   DataFolderLock dataLock;
   try {
     dataLock = DataFolderLock::Acquire(settings.Get("data"), [](const std::string& line) {
-      std::printf("%s\n", line.c_str());
+      std::fputs(Log::ConsoleLine(line).c_str(), stdout);
       std::fflush(stdout);
     });
   } catch (const std::runtime_error& e) {
@@ -112,7 +118,17 @@ int ShellApp::RunFrames(double seconds, long frames) {
     frontEnd.Poll();
     screen->AfterFrame(frame);
   }
-  frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
-                 " " + UpdateDataStateName(frontEnd.LastState()));
+  // Once the game scene runs, the update flow stays in its last state for good: naming that state
+  // for a run that quit there would read as a stall.
+  const std::string& scene = engine.ActiveSceneName();
+  if (engine.QuitRequested() && scene == CHotFixMgr::GAME_SCENE) {
+    frontEnd.Print("stopped: quit with status " + std::to_string(engine.ExitCode()) + " in the game scene " + scene);
+  } else if (scene == CHotFixMgr::GAME_SCENE) {
+    frontEnd.Print("stopped: the run's " + std::string(frames > 0 && seconds <= 0 ? "frame" : "time") +
+                   " limit ended it in the game scene " + scene);
+  } else {
+    frontEnd.Print("stopped: the update flow is in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
+                   " " + UpdateDataStateName(frontEnd.LastState()));
+  }
   return engine.ExitCode();
 }

@@ -1,5 +1,7 @@
 #include "app/TerminalFrontEnd.h"
 
+#include "platform/core/Log.h"
+
 #include <cmath>
 
 #include "flow/CHotFixMgr.h"
@@ -87,7 +89,8 @@ void TerminalFrontEnd::EndLiveLine() {
 
 void TerminalFrontEnd::Print(const std::string& line) {
   EndLiveLine();
-  std::fprintf(out_, "%s\n", line.c_str());
+  const std::string shown = Log::ConsoleLine(line);
+  std::fwrite(shown.data(), 1, shown.size(), out_);
   std::fflush(out_);
 }
 
@@ -101,7 +104,7 @@ void TerminalFrontEnd::ShowLoading(const std::string& tips, float value, const s
   for (char& c : flat) {
     if (c == '\n') c = ' ';
   }
-  if (interactive_) {
+  if (interactive_ && !Log::JsonOutput()) {
     std::fprintf(out_, "\r\033[K%s %s %s", bar.c_str(), percent.c_str(), flat.c_str());
     liveLineOpen_ = true;
     std::fflush(out_);
@@ -121,7 +124,7 @@ void TerminalFrontEnd::Poll() {
   if (!stateShown_ || state != lastState_) {
     stateShown_ = true;
     lastState_ = state;
-    if (!interactive_) Print("state: " + std::to_string(static_cast<int>(state)) + " " + UpdateDataStateName(state));
+    if (!interactive_ || Log::JsonOutput()) Print("state: " + std::to_string(static_cast<int>(state)) + " " + UpdateDataStateName(state));
   }
   if (UIHotFixPanel* panel = panel_.get()) {
     const std::string key = panel->Tips() + "\x01" + panel->PercentText();

@@ -270,6 +270,9 @@ Routine CResUpdateMgr::DownAssetImpl() {
   };
   for (int i = curUpdateIndex;; ++i) {
     if (i >= keyCount) {
+      // Every surveyed byte is in the cache now. Counting bundles fetched ahead reads their
+      // operation's completed bytes, which may trail the cache by a completion not yet delivered.
+      hasDownLoadSize = totalDownLoadSize;
       ShowLoadingInfo("下载完毕!", 1);
       CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::Downloaded;
       ahead.Release();

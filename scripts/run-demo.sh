@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Runs the demo on a built tree: starts `shell-tool serve` on 127.0.0.1 with freshly built content
-# and a version list, makes a package folder whose scrambled client configuration points at it,
-# and runs the shell through the whole update flow into the game scene.
-# Usage: scripts/run-demo.sh BUILD_DIR [shell options...]
+# Runs the demo on a built tree: starts `shell-tool serve` on 127.0.0.1 with freshly built content,
+# a version list and the game server, the content paced like a phone's connection; makes a package
+# folder whose scrambled client configuration points at it and a host file whose timed SDK event
+# logs the player in; and runs the shell through the whole update flow into the game scene, where
+# the sample module plays a short game and quits by itself.
+# Usage: scripts/run-demo.sh BUILD_DIR [shell options...]   (--window: play it yourself)
+# BUILD_DIR holds `shell` and `shell-tool` (an installed copy: its bin folder). What the run makes
+# goes to out/demo under the current folder; the inputs are found beside this script.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 build="${1:-build/default}"
 shift || true
+build="$(cd "$build" && pwd)"
+out="$PWD/out/demo"
+cd "$(dirname "$0")/.."
 tool="$build/shell-tool"
-out="out/demo"
 rm -rf "$out"
 mkdir -p "$out/package" "$out/data" "$out/served" "$out/src" "$out/src-old"
-out="$(cd "$out" && pwd)"
 
-"$tool" serve --port 0 --content "$out/served" --version-list "$out/VersionList.json" > "$out/serve.log" 2>&1 &
+# 5.7 MB of new content at 2 MB a second: the bar fills over about three seconds.
+"$tool" serve --port 0 --content "$out/served" --version-list "$out/VersionList.json" --rate 2M --game-port 0 \
+  > "$out/serve.log" 2>&1 &
 serve_pid=$!
 trap 'kill "$serve_pid" 2>/dev/null || true; wait "$serve_pid" 2>/dev/null || true' EXIT
 base=""
@@ -24,7 +30,15 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$base" ] || { echo "demo: the server did not start" >&2; exit 1; }
+game_port=""
+for _ in $(seq 1 100); do
+  game_port=$(sed -n 's/^serve: game server listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out/serve.log" | head -n 1)
+  [ -n "$game_port" ] && break
+  sleep 0.1
+done
+[ -n "$game_port" ] || { echo "demo: the game server did not start" >&2; exit 1; }
 echo "demo: serving content, the version list, the central server and the log collector at $base"
+echo "demo: the game server at 127.0.0.1:$game_port"
 
 # The package ships an older catalog (text only); the server publishes text, ui and media.
 cp -r content/demo-src/. "$out/src/"
@@ -49,8 +63,33 @@ sed -e "s#@VERSION_LIST@#$base/versionlist#" -e "s#http://127.0.0.1:@CENTER_PORT
 "$tool" scramble "$out/CClientInfo.plain.json" > "$out/package/CClientInfo.json"
 cp content/package/ResListInApk content/package/WenZiFan.png "$out/package/"
 
-echo "demo: package folder $out/package (scrambled CClientInfo.json), data folder $out/data"
+# The desktop host's answers: where the game server is, and the SDK's login on a timetable, as a
+# phone's SDK would send it once the player has signed in. An event sent before the game scene
+# exists is lost, as on a phone; the second one is there for a machine slow enough to lose the first.
+auto=1
+limit=(--seconds 60)  # a stuck demo still ends; the game itself ends after about ten seconds
+for arg in "$@"; do
+  case "$arg" in --window|--window=1|--headless=0) auto=0; limit=() ;; esac
+done
+login='{\"uid\":\"u77\",\"name\":\"Ada\",\"token\":\"demo-token-7f3a\"}'
+cat > "$out/host.json" <<JSON
+{
+  "gameServerHost": "127.0.0.1",
+  "gameServerPort": "$game_port",
+  "serverName": "demo",
+  "sampleAutoPlay": "$auto",
+  "@events": [
+    {"at": 6, "entry": "SDKLoginSuccess", "text": "$login"},
+    {"at": 15, "entry": "SDKLoginSuccess", "text": "$login"}
+  ]
+}
+JSON
+
+echo "demo: package folder $out/package (scrambled CClientInfo.json), data folder $out/data, host file $out/host.json"
+status=0
 "$build/shell" --package "$out/package" --data "$out/data" --log-collector "$base/log" \
-  --module-key "$out/keys/demo-module.pub" --seconds 6 "$@"
+  --module-key "$out/keys/demo-module.pub" --host "$out/host.json" "${limit[@]}" "$@" || status=$?
 echo "demo: what the server saw:"
-sed -e 's/^/  /' "$out/serve.log" | head -n 40
+sed -e 's/^/  /' "$out/serve.log" | grep -v ' GET /content/' | head -n 40
+echo "  ($(grep -c ' GET /content/' "$out/serve.log") content requests)"
+exit "$status"

@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libpng-dev libzip-dev
   liblua5.4-dev libasio-dev libprotobuf-dev protobuf-compiler
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-wqy-microhei
-  nginx xvfb xauth openssl libxtst-dev
+  nginx xvfb xauth openssl libxtst-dev dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

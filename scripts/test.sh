@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the default configuration and runs every test suite.
 # Usage: scripts/test.sh [preset]   (default: "default"; "asan" for the sanitizer build)
+# With CI=true the preset's warnings-as-errors twin is used instead ("ci-default" in
+# build/ci-default, ...), so a CI run leaves the developer's build folders as they were.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 scripts/setup.sh
-extra=()
-if [ "${CI:-}" = "true" ]; then extra+=(-DSHELL_WERROR=ON); fi
-cmake --preset "$preset" "${extra[@]}" >/dev/null
+if [ "${CI:-}" = "true" ]; then preset="ci-$preset"; fi
+cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --parallel "$(nproc)"
 ctest --preset "$preset" --parallel "$(nproc)"

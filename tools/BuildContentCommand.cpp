@@ -30,7 +30,9 @@ const char* const USAGE =
     "  OUT/catalog.json                    the content catalog (docs/content-catalog.md)\n"
     "  OUT/catalog.hash                    the catalog's SHA-256\n"
     "An asset's key is \"<folder>/<path inside the folder>\"; every asset also has the key\n"
-    "\"<folder>\", which names the whole bundle. Names starting with '.' are skipped.\n"
+    "\"<folder>\", which names the whole bundle. Names starting with '.' are skipped, and so\n"
+    "are other files at the top of SRC, with a note; one that looks like the script module\n"
+    "(FixData.*, *.bytes, *.lua) is refused: the module goes in SRC/FixData/.\n"
     "The same SRC always gives the same bytes. Sprite atlases (*.atlas.json) and scene-object\n"
     "templates (*.template.json) are read and checked first (docs/templates.md).\n"
     "\n"
@@ -116,6 +118,12 @@ struct Group {
   std::vector<ZipBundleWriter::Entry> entries;  // relative path with '/', bytes
 };
 
+// A packed or plain script module: named FixData, or a .bytes or .lua file.
+bool LooksLikeModule(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  return file.stem() == "FixData" || ext == ".bytes" || ext == ".lua";
+}
+
 std::vector<Group> ReadGroups(const fs::path& source) {
   if (!fs::is_directory(source)) throw std::runtime_error("'" + source.string() + "' is not a folder");
   std::vector<fs::path> folders;
@@ -123,6 +131,12 @@ std::vector<Group> ReadGroups(const fs::path& source) {
     if (Hidden(item.path())) continue;
     if (item.is_directory()) {
       folders.push_back(item.path());
+    } else if (LooksLikeModule(item.path())) {
+      // Skipped, the module would never ship while the build reported success.
+      throw std::runtime_error("'" + item.path().string() +
+                               "' looks like the script module, but only folders of SRC become bundles: put it "
+                               "in a folder, as '" + (source / "FixData" / "module.bytes").string() +
+                               "', to make the asset \"FixData\"");
     } else {
       std::fprintf(stderr, "shell-tool build-content: skipping '%s': only folders of SRC become bundles\n",
                    item.path().string().c_str());

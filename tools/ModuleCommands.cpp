@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -31,14 +34,18 @@ bool WriteAll(const std::string& path, const std::string& bytes, mode_t mode) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
       ::close(fd);
       ::unlink(temp.c_str());
+      errno = error;  // the caller names the reason
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   return true;
@@ -102,8 +109,17 @@ int PackModule(const std::vector<std::string>& args) {
     std::fprintf(stderr, "shell-tool pack-module: %s\n", e.what());
     return 1;
   }
+  // The content folder the module goes in (SRC/FixData/) is made when missing.
+  const std::filesystem::path parent = std::filesystem::path(operands[1]).parent_path();
+  std::error_code madeError;
+  if (!parent.empty()) std::filesystem::create_directories(parent, madeError);
+  if (madeError) {
+    std::fprintf(stderr, "shell-tool pack-module: cannot make the folder '%s': %s\n", parent.c_str(),
+                 madeError.message().c_str());
+    return 1;
+  }
   if (!WriteAll(operands[1], std::string(packed.begin(), packed.end()), 0644)) {
-    std::fprintf(stderr, "shell-tool pack-module: cannot write '%s'\n", operands[1].c_str());
+    std::fprintf(stderr, "shell-tool pack-module: cannot write '%s': %s\n", operands[1].c_str(), std::strerror(errno));
     return 1;
   }
   std::printf("pack-module: %s -> %s (%zu bytes, signed)\n", operands[0].c_str(), operands[1].c_str(), packed.size());
@@ -137,7 +153,7 @@ ToolCommand PackModuleCommand() {
           "usage: shell-tool pack-module SRC OUT --key KEY\n"
           "Raises the third byte of SRC by the module fix-up offset, signs the result with the Ed25519\n"
           "private key KEY and writes body, signature and trailer to OUT. Put OUT in a content folder\n"
-          "named FixData. Exit status: 0 written, 1 failed, 2 usage error.\n",
+          "named FixData (missing folders are made). Exit status: 0 written, 1 failed, 2 usage error.\n",
           &PackModule};
 }
 

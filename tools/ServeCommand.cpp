@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -60,6 +61,20 @@ std::optional<double> ParseSeconds(const std::string& text) {
   return seconds;
 }
 
+// "1500000", "800K", "1.5M": bytes a second, 1 or more.
+std::optional<std::uint64_t> ParseRate(std::string text) {
+  double unit = 1;
+  if (!text.empty() && (text.back() == 'K' || text.back() == 'M')) {
+    unit = text.back() == 'K' ? 1e3 : 1e6;
+    text.pop_back();
+  }
+  const auto number = ParseSeconds(text);  // the same plain decimal form
+  if (!number) return std::nullopt;
+  const double rate = *number * unit;
+  if (rate < 1 || rate > 1e15) return std::nullopt;
+  return static_cast<std::uint64_t>(rate);
+}
+
 // Reads the arguments into `options`; the exit status of a usage error, or nothing.
 std::optional<int> ParseArguments(const std::vector<std::string>& args, Options& options) {
   bool portGiven = false;
@@ -78,7 +93,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
     }
     const bool takesValue = name == "--host" || name == "--port" || name == "--content" ||
                             name == "--version-list" || name == "--installer" || name == "--fail" ||
-                            name == "--drop" || name == "--seconds" || name == "--game-port";
+                            name == "--drop" || name == "--seconds" || name == "--game-port" ||
+                            name == "--rate";
     if (!takesValue) {
       if (name.size() > 1 && name[0] == '-') return UsageError("unknown option '" + name + "'");
       return UsageError("unexpected argument '" + name + "'");
@@ -123,6 +139,10 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       const auto problem =
           name == "--fail" ? options.config.faults.AddFail(value) : options.config.faults.AddDrop(value);
       if (problem) return UsageError(name + " " + *problem);
+    } else if (name == "--rate") {
+      const auto rate = ParseRate(value);
+      if (!rate) return UsageError("--rate '" + value + "' is not a number of bytes a second (1 or more, K or M after it for 1000 or 1000000)");
+      options.config.rate = *rate;
     } else if (name == "--seconds") {
       const auto seconds = ParseSeconds(value);
       if (!seconds) return UsageError("--seconds '" + value + "' is not a number of seconds");
@@ -304,6 +324,9 @@ ToolCommand ServeCommand() {
       "                         /versionlist) answers STATUS (400 to 599, default 500); repeatable\n"
       "  --drop PATH:N          the Nth request of PATH loses its connection, unanswered;\n"
       "                         repeatable\n"
+      "  --rate BYTES           send /content/ files at BYTES a second, all transfers together\n"
+      "                         (K or M after the number: thousands, millions; e.g. 1.5M), as\n"
+      "                         over a phone's connection; default: as fast as possible\n"
       "  --game-port N          also run the game server on 127.0.0.1:N (0 = any free port),\n"
       "                         announced as \"serve: game server listening on 127.0.0.1:PORT\":\n"
       "                         answers each ReqHeart (1009) with a ResHeart (1010: nowTime in\n"

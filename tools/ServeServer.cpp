@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,8 @@ namespace {
 constexpr std::string_view CONTENT_PREFIX = "/content/";
 constexpr const char* TEXT = "text/plain; charset=utf-8";
 constexpr const char* BINARY = "application/octet-stream";
+// Bytes a paced answer sends at a time: small enough for a progress bar to move smoothly.
+constexpr std::size_t PACED_CHUNK = 16 * 1024;
 
 // Lines about the request being answered on this thread, printed after its request line. Each
 // connection is served by one thread from start to end, and every request that reaches routing
@@ -145,18 +148,19 @@ std::optional<std::string> FindCipherCharacter(std::string_view utf8) {
 }
 
 // Bytes [first, first + length) of the open file as the body, read as the library sends them.
+// With a limiter the body goes out in smaller chunks, each once the limiter lets it.
 void SendFile(httplib::Response& res, std::shared_ptr<UniqueFd> file, std::uint64_t first,
-              std::uint64_t length) {
+              std::uint64_t length, RateLimiter* limiter) {
   if (length == 0) {
     // The library takes a content provider of length 0 for one of unknown length.
     res.set_content("", BINARY);
     return;
   }
   res.set_content_provider(
-      length, BINARY, [file = std::move(file), first](std::size_t offset, std::size_t wanted,
-                                                      httplib::DataSink& sink) {
+      length, BINARY, [file = std::move(file), first, limiter](std::size_t offset, std::size_t wanted,
+                                                               httplib::DataSink& sink) {
         char buffer[1 << 16];
-        const std::size_t size = std::min(wanted, sizeof buffer);
+        const std::size_t size = std::min(wanted, limiter != nullptr ? PACED_CHUNK : sizeof buffer);
         ssize_t got = 0;
         do {
           got = ::pread(file->get(), buffer, size, static_cast<off_t>(first + offset));
@@ -164,6 +168,10 @@ void SendFile(httplib::Response& res, std::shared_ptr<UniqueFd> file, std::uint6
         // A file that shrank while being sent, or a read error, ends the connection short of the
         // announced length, so the client cannot take the part for the whole.
         if (got <= 0) return false;
+        if (limiter != nullptr) {
+          std::this_thread::sleep_until(
+              limiter->Reserve(static_cast<std::uint64_t>(got), RateLimiter::Clock::now()));
+        }
         return sink.write(buffer, static_cast<std::size_t>(got));
       });
 }
@@ -191,6 +199,7 @@ void WidenBacklog(int port) {
 }  // namespace
 
 ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(config)), log_(log) {
+  if (config_.rate > 0) limiter_ = std::make_unique<RateLimiter>(config_.rate);
   // Built once here: Encryption builds its tables on first use without a lock, and requests are
   // answered on several threads.
   Encryption::InitConfigEncryptDic();
@@ -330,13 +339,13 @@ void ServeServer::ServeContent(const httplib::Request& req, httplib::Response& r
   switch (range.kind()) {
     case ByteRange::Kind::kWhole:
       res.status = 200;
-      SendFile(res, std::move(file), 0, size);
+      SendFile(res, std::move(file), 0, size, limiter_.get());
       return;
     case ByteRange::Kind::kPart:
       res.status = 206;
       res.set_header("Content-Range", "bytes " + std::to_string(range.first()) + "-" +
                                           std::to_string(range.last()) + "/" + std::to_string(size));
-      SendFile(res, std::move(file), range.first(), range.length());
+      SendFile(res, std::move(file), range.first(), range.length(), limiter_.get());
       return;
     case ByteRange::Kind::kUnsatisfiable:
       res.set_header("Content-Range", "bytes */" + std::to_string(size));

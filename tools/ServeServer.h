@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP server behind `shell-tool serve`, on 127.0.0.1 only. Routes:
-//   GET  /content/PATH      a file of the content folder; one byte range is answered (206)
+//   GET  /content/PATH      a file of the content folder; one byte range is answered (206);
+//                           paced to Config::rate when it is set
 //   GET  /versionlist       the version list file, checked as JSON and scrambled; read again for
 //                           every request
 //   GET  /center?action=... the central server: platformbox answers the installer address,
@@ -11,12 +12,15 @@
 // Planned faults (FaultPlan) are applied before routing, to any path.
 #include <httplib.h>
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "tools/ContentFolder.h"
 #include "tools/FaultPlan.h"
+#include "tools/RateLimiter.h"
 #include "tools/ServeLog.h"
 
 class ServeServer {
@@ -30,6 +34,7 @@ class ServeServer {
     std::string versionList;               // plain JSON file; empty: /versionlist answers 404
     std::string installer;                 // empty: the default address on the bound port
     FaultPlan faults;
+    std::uint64_t rate = 0;  // bytes a second for all /content/ answers together; 0: unpaced
   };
 
   ServeServer(Config config, ServeLog& log);
@@ -63,6 +68,7 @@ class ServeServer {
   Config config_;
   ServeLog& log_;
   std::mutex faultsMutex_;  // config_.faults counts requests of every connection
+  std::unique_ptr<RateLimiter> limiter_;  // set when config_.rate is
   int port_ = -1;
   std::string installer_;
 };

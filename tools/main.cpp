@@ -33,7 +33,7 @@ void PrintCommandList(std::FILE* out) {
   for (const ToolCommand& command : Commands()) {
     std::fprintf(out, "  %-14s %s\n", command.name, command.summary);
   }
-  std::fprintf(out, "\n`shell-tool <command> --help` describes one command.\n");
+  std::fprintf(out, "\n`shell-tool <command> --help` describes one command; `shell-tool --version` prints the version.\n");
 }
 
 }  // namespace
@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string name = argv[1];
+  if (name == "--version") {
+    std::printf("shell-tool %s\n", SHELL_VERSION);
+    return 0;
+  }
   if (IsHelp(name) || name == "help") {
     PrintCommandList(stdout);
     return 0;

@@ -181,6 +181,19 @@ void Log::SetJsonOutput(bool on) {
   state.json = on;
 }
 
+bool Log::JsonOutput() {
+  LogState& state = State();
+  std::lock_guard<std::mutex> lock(state.consoleMutex);
+  return state.json;
+}
+
+std::string Log::ConsoleLine(const std::string& text) {
+  if (!JsonOutput()) return text + "\n";
+  nlohmann::ordered_json line;
+  line["terminal"] = text;
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
 void Log::SetConsoleOutput(std::FILE* out) {
   LogState& state = State();
   std::lock_guard<std::mutex> lock(state.consoleMutex);

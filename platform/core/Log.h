@@ -64,6 +64,10 @@ class Log {
   // object a line: {"level","type","text","stack","thread":"frame"|"other","frame"}, "frame"
   // only on frame-thread lines. Invalid UTF-8 in a text is replaced by U+FFFD.
   static void SetJsonOutput(bool on);
+  static bool JsonOutput();
+  // A console line of the front end's own ("state: 3 LoadConfiged") in the console's form: as it
+  // is, or with JSON output {"terminal":"..."}; with its line break.
+  static std::string ConsoleLine(const std::string& text);
   // The stream must outlive its use here; nullptr silences the console. Default stderr.
   static void SetConsoleOutput(std::FILE* out);
 

@@ -199,7 +199,8 @@ std::string Settings::Help(const std::string& usage) const {
     }
     text += "\n      " + spec.help + "\n";
     const std::string source = Source(spec.name);
-    if (source != "default") text += "      now " + Shown(spec.name, Get(spec.name)) + " from the " + source + "\n";
+    // --help itself is always set while its text is printed; saying so is noise.
+    if (source != "default" && spec.name != "help") text += "      now " + Shown(spec.name, Get(spec.name)) + " from the " + source + "\n";
   }
   return text;
 }

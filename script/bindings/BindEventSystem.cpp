@@ -4,6 +4,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/script/Bind.h"
+#include "platform/script/ValueTypes.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
@@ -40,7 +41,10 @@ void BindEventSystem() {
       .Value("Right", PointerButton::Right)
       .Value("Middle", PointerButton::Middle);
   ScriptBinding<SceneObject>().Static<&NewUi>("NewUI").Static<&NewUiUnder>("NewUI");
-  ScriptBinding<Canvas>().Summary("the root of a UI tree: its children are drawn and hit by the pointer");
+  ScriptBinding<Canvas>()
+      .Summary("the root of a UI tree: its children are drawn and hit by the pointer")
+      .Property<&Canvas::referenceResolution, &Canvas::SetReferenceResolution>("referenceResolution")
+      .Property<&Canvas::sortingOrder, &Canvas::SetSortingOrder>("sortingOrder");
   ScriptBinding<EventSystem>()
       .Summary("dispatches pointer and key input to the UI; takes synthetic input (handled in the next frame)")
       .StaticProperty<&Current>("current")

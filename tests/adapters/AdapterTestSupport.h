@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/script/LuaArg.h"
 #include "platform/script/ScriptDomain.h"
 #include "platform/script/VmBindings.h"
 #include "script/DelegateRegistrations.h"

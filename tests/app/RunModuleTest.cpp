@@ -142,6 +142,18 @@ TEST_F(RunModule, KeygenPackAndVerify) {
   EXPECT_EQ(Run(SHELL_TOOL_PATH, {"pack-module", source, packed}).code, 2);
   EXPECT_EQ(Run(SHELL_TOOL_PATH, {"pack-module", source, packed, "--key", pub}).code, 1) << "a public key cannot sign";
   EXPECT_EQ(Run(SHELL_TOOL_PATH, {"pack-module", Write("tiny.lua", "--"), packed, "--key", key}).code, 1);
+
+  // The content folder the module goes in is made when missing, nested too.
+  const std::string nested = (dir_ / "src" / "FixData" / "module.bytes").string();
+  const Result made = Run(SHELL_TOOL_PATH, {"pack-module", source, nested, "--key", key});
+  EXPECT_EQ(made.code, 0) << made.output;
+  EXPECT_EQ(Read(nested), bytes) << "Ed25519 signs the same bytes the same way";
+  // A place that cannot be written says why.
+  Write("plain-file", "x");
+  const Result blocked = Run(SHELL_TOOL_PATH, {"pack-module", source, (dir_ / "plain-file" / "m.bytes").string(), "--key", key});
+  EXPECT_EQ(blocked.code, 1);
+  EXPECT_NE(blocked.output.find("cannot make the folder"), std::string::npos) << blocked.output;
+  EXPECT_NE(blocked.output.find("Not a directory"), std::string::npos) << blocked.output;
 }
 
 TEST_F(RunModule, TheSampleModuleRuns) {

@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include <chrono>
 #include <filesystem>
@@ -50,7 +55,7 @@ TEST_F(ShellAppTest, APromptIsPressedFromStdinAndTheFlowEntersTheGame) {
   ASSERT_TRUE(shell.WaitFor("loading: [##############################] 100.0% 不需要更新!")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
   ASSERT_TRUE(shell.Send("q"));
-  ASSERT_TRUE(shell.WaitFor("stopped: the update flow is in state 12 ResLoading")) << shell.Output();
+  ASSERT_TRUE(shell.WaitFor("stopped: quit with status 0 in the game scene MainScene_HotFix")) << shell.Output();
   EXPECT_EQ(shell.Wait(), 0);
   EXPECT_EQ(server_.CountFor("/versionlist"), 2u);
 }
@@ -74,9 +79,55 @@ TEST_F(ShellAppTest, HelpListsEverySettingAndBadOptionsAreUsageErrors) {
     ShellProcess shell({"--help"});
     ASSERT_TRUE(shell.WaitFor("SHELL_LOG_COLLECTOR")) << shell.Output();
     EXPECT_EQ(shell.Wait(), 0);
+    EXPECT_NE(shell.Output().find("shell run-module FILE"), std::string::npos) << shell.Output();
+    EXPECT_NE(shell.Output().find("shell --version"), std::string::npos) << shell.Output();
+    // --help is set while its own text is printed; only settings given besides it say so.
+    EXPECT_EQ(shell.Output().find("from the option"), std::string::npos) << shell.Output();
+  }
+  {
+    ShellProcess shell({"--help", "--seconds", "5"});
+    ASSERT_TRUE(shell.WaitFor("SHELL_LOG_COLLECTOR")) << shell.Output();
+    EXPECT_EQ(shell.Wait(), 0);
+    EXPECT_NE(shell.Output().find("now \"5\" from the option"), std::string::npos) << shell.Output();
+    EXPECT_EQ(shell.Output().find("now \"1\" from the option"), std::string::npos) << shell.Output();
+  }
+  {
+    ShellProcess shell({"--version"});
+    EXPECT_EQ(shell.Wait(), 0);
+    EXPECT_EQ(shell.Output().rfind("shell ", 0), 0u) << shell.Output();
   }
   ShellProcess shell({"--no-such-option"});
   EXPECT_EQ(shell.Wait(), 2);
+}
+
+// With --json-log every line the shell prints, its own terminal lines too, is one JSON object.
+TEST_F(ShellAppTest, JsonLogPrintsOnlyJsonLines) {
+  server_.SetBody("/versionlist", VersionList(R"({"version": "1.0.0", "newVersion": "1.0.0"})"));
+  const fs::path err = root_ / "stderr.log";
+  std::vector<std::string> args = Args();
+  args.push_back("--json-log");
+  ShellProcess shell(args, err.string());
+  ASSERT_TRUE(shell.WaitFor(R"({"terminal":"scene: switched to MainScene_HotFix"})")) << shell.Output();
+  ASSERT_TRUE(shell.Send("q"));
+  EXPECT_EQ(shell.Wait(), 0);
+  std::ifstream errIn(err);
+  const std::string errText{std::istreambuf_iterator<char>(errIn), std::istreambuf_iterator<char>()};
+  int lines = 0;
+  for (const std::string* text : {&shell.Output(), &errText}) {
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) {
+      ++lines;
+      nlohmann::json parsed;
+      EXPECT_NO_THROW(parsed = nlohmann::json::parse(line)) << line;
+      EXPECT_TRUE(parsed.is_object()) << line;
+    }
+  }
+  EXPECT_GT(lines, 5);
+  for (const char* kind : {R"({"terminal":"state: 3 LoadConfiged"})", R"({"terminal":"loading: )",
+                           R"({"terminal":"stopped: quit with status 0 in the game scene MainScene_HotFix"})"}) {
+    EXPECT_NE(shell.Output().find(kind), std::string::npos) << kind << "\n" << shell.Output();
+  }
 }
 
 TEST_F(ShellAppTest, HelpNamesTheCipherSettingsButNeverTheirValues) {

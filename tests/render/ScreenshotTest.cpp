@@ -61,7 +61,13 @@ TEST_F(ScreenshotTest, EveryPanelChangeAndTheRetryPromptArePictured) {
   EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.find("-prompt-") != std::string::npos; }))
       << "the retry prompt after the failed version list";
   EXPECT_EQ(names.back().substr(4), "-frame-299.png") << names.back();
+  std::string previous;
   for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string bytes = render_test::ReadAll(shots / names[i]);
+    if (names[i].find("-frame-") == std::string::npos) {
+      EXPECT_NE(bytes, previous) << names[i] << " is the same picture as the one before it";
+    }
+    previous = bytes;
     char number[24];
     std::snprintf(number, sizeof number, "%04zu", i);
     EXPECT_EQ(names[i].substr(0, 4), number) << "numbered in order";

@@ -3,7 +3,9 @@
 // itself and quits with 0; any script error makes the run fail.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/PipedProcess.h"
 #include "tests/support/ShellProcess.h"
 
 using test_support::ShellProcess;
@@ -25,14 +28,16 @@ struct ModuleResult {
   std::string log;  // stderr: print and Log lines
 };
 
-ModuleResult RunModule(const std::string& name, const std::string& file, const std::string& frames) {
+ModuleResult RunModule(const std::string& name, const std::string& file, const std::vector<std::string>& options) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scriptui-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string logPath = (dir / (name + ".log")).string();
   std::filesystem::remove(logPath);
   ModuleResult run;
   {
-    ShellProcess shell({"run-module", file, "--frames", frames}, logPath);
+    std::vector<std::string> args{"run-module", file};
+    args.insert(args.end(), options.begin(), options.end());
+    ShellProcess shell(args, logPath);
     run.exitCode = shell.Wait();
   }
   std::ifstream in(logPath, std::ios::binary);
@@ -52,7 +57,7 @@ class ScriptUiModule : public ::testing::TestWithParam<ModuleCase> {};
 
 TEST_P(ScriptUiModule, ChecksPassWithoutScriptErrors) {
   const ModuleCase& c = GetParam();
-  const ModuleResult run = RunModule(c.name, kModules + c.file, "900");
+  const ModuleResult run = RunModule(c.name, kModules + c.file, {"--frames", "900"});
   EXPECT_EQ(run.exitCode, 0) << run.log;
   EXPECT_NE(run.log.find(c.passed), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("[exception]"), std::string::npos) << run.log;
@@ -65,16 +70,36 @@ INSTANTIATE_TEST_SUITE_P(Modules, ScriptUiModule,
                                            ModuleCase{"atlas_image", "atlas_image.lua", "atlas image checks passed"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The demo module's sample screen, run directly: the list shows 100 rewards with a few cells, a
-// click on reward 2 reaches its parameterised button and starts the pulse, the wheel scrolls the
-// list, and the second click reaches the reward then shown at that place.
-TEST(SampleScreen, ClickScrollAndClickAgainThroughSyntheticInput) {
-  const ModuleResult run = RunModule("sample", std::string(SHELL_SOURCE_DIR) + "/content/script/GameEntrance.lua", "240");
+// The demo module's short game against the real game server of `shell-tool serve`: the host
+// file's timed SDK login fills the account fields and connects; heartbeat replies bring the server
+// time; a click on reward 2 reaches its parameterised button and pulses it, the wheel scrolls the
+// list, the second click reaches the reward then shown at that place; the greeting comes back as
+// the server's echo, and the module ends the game itself with App.Quit(0) and its summary line.
+TEST(SampleGame, LogsInConnectsPlaysTheLobbyAndQuitsByItself) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scriptui-game-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  test_support::PipedProcess serve(SHELL_TOOL_PATH, {"serve", "--game-port", "0"}, (dir / "serve.err").string());
+  std::string port;
+  for (int i = 0; i < 3 && port.empty(); ++i) {
+    const std::optional<std::string> line = serve.NextLine(std::chrono::seconds(30));
+    ASSERT_TRUE(line) << "serve ended";
+    const std::string prefix = "serve: game server listening on 127.0.0.1:";
+    if (line->rfind(prefix, 0) == 0) port = line->substr(prefix.size());
+  }
+  ASSERT_FALSE(port.empty());
+  const std::string host = (dir / "host.json").string();
+  std::ofstream(host) << R"({"gameServerPort": ")" << port << R"(", "serverName": "test",
+    "@events": [{"at": 0.2, "entry": "SDKLoginSuccess", "text": "{\"uid\":\"u9\",\"name\":\"Bo\",\"token\":\"t0k3n\"}"}]})";
+  const ModuleResult run = RunModule("sample", std::string(SHELL_SOURCE_DIR) + "/content/script/GameEntrance.lua",
+                                     {"--host", host, "--seconds", "60"});
   EXPECT_EQ(run.exitCode, 0) << run.log;
   EXPECT_EQ(run.log.find("[exception]"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("[error]"), std::string::npos) << run.log;
-  for (const char* line : {"sample screen: 100 rewards shown with", "sample screen: reward 2 clicked",
-                           "sample screen: the pulse of reward 2 finished", "sample screen: done after 2 clicks"}) {
+  EXPECT_EQ(run.log.find("[error] sample"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("t0k3n"), std::string::npos) << "the login token is a secret";
+  for (const std::string& line : std::vector<std::string>{"sample screen: 100 rewards shown with", "sample: logged in as Bo (uid u9, token of 5 bytes)",
+        "sample: connected to 127.0.0.1:" + port, "sample: server time ", "sample screen: reward 2 clicked",
+        "sample screen: the pulse of reward 2 finished", "sample: echo: hello server -42",
+        "game: Bo logged in, connected to 127.0.0.1:" + port + ", 3 server times"}) {
     EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
   }
   const std::size_t scrolled = run.log.find("sample screen: scrolled to reward ");
@@ -83,6 +108,19 @@ TEST(SampleScreen, ClickScrollAndClickAgainThroughSyntheticInput) {
   EXPECT_GT(first, 2) << "the wheel moved the list";
   EXPECT_NE(run.log.find("sample screen: reward " + std::to_string(first + 1) + " clicked"), std::string::npos)
       << run.log;
+  EXPECT_NE(run.log.find("ended by itself"), std::string::npos) << run.log;
+  std::filesystem::remove_all(dir);
+}
+
+// Without a login the lobby is shown and waits; a run that stops after its frames ends cleanly.
+TEST(SampleGame, WithoutALoginTheLobbyWaits) {
+  const ModuleResult run = RunModule("sample-wait", std::string(SHELL_SOURCE_DIR) + "/content/script/GameEntrance.lua",
+                                     {"--frames", "60"});
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  EXPECT_NE(run.log.find("sample: waiting for the SDK's login"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("sample screen: 100 rewards shown with"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("sample: connecting"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("[exception]"), std::string::npos) << run.log;
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {

@@ -70,6 +70,26 @@ class BuildContentTool : public AssetFixture {
   fs::path src_;
 };
 
+// A module file at the top of SRC would be skipped and never ship: it is refused, and the catalog
+// in OUT stays as it was. Other loose files are only noted.
+TEST_F(BuildContentTool, RefusesAModuleFileOutsideAFolder) {
+  const fs::path out = ServerDir() / "refused";
+  for (const char* name : {"FixData.bytes", "FixData", "game.lua", "module.bytes"}) {
+    const fs::path loose = src_ / name;
+    WriteFile(loose, "module bytes");
+    const ToolRun run = Run({"build-content", src_.string(), out.string(), "--remote-base", "https://cdn.test/c/"});
+    EXPECT_EQ(run.exitCode, 1) << name << ": " << run.err;
+    EXPECT_THAT(run.err, HasSubstr("looks like the script module")) << name;
+    EXPECT_THAT(run.err, HasSubstr((src_ / "FixData" / "module.bytes").string())) << name;
+    EXPECT_FALSE(fs::exists(out / "catalog.json")) << name;
+    fs::remove(loose);
+  }
+  WriteFile(src_ / "README.txt", "notes");
+  const ToolRun noted = Run({"build-content", src_.string(), out.string(), "--remote-base", "https://cdn.test/c/"});
+  EXPECT_EQ(noted.exitCode, 0) << noted.err;
+  EXPECT_THAT(noted.err, HasSubstr("skipping"));
+}
+
 TEST_F(BuildContentTool, WritesHashNamedBundlesAndACatalogTheSameWayEveryTime) {
   const fs::path out = ServerDir() / "first";
   const ToolRun run = Run({"build-content", src_.string(), out.string(), "--remote-base", "https://cdn.test/c/"});

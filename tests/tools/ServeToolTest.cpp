@@ -32,6 +32,7 @@
 #include "platform/core/UniqueFd.h"
 #include "tests/support/PipedProcess.h"
 #include "tests/support/ProgramRun.h"
+#include "tools/RateLimiter.h"
 
 namespace {
 
@@ -297,6 +298,51 @@ TEST_F(ServeTool, ContentFilesAndByteRanges) {
   EXPECT_EQ(unserved->status, 404);
 }
 
+// --rate paces every /content/ answer together: two files fetched at once take at least as long
+// as their bytes need at the rate, and arrive whole. Only a lower bound is checked: a slow machine
+// can only make it longer.
+TEST_F(ServeTool, RatePacesContentTransfersTogether) {
+  const std::string a = Pattern(60000);
+  const std::string b = Pattern(40000);
+  Write("content/a.bin", a);
+  Write("content/b.bin", b);
+  auto serve = Start({"--content", (dir_ / "content").string(), "--rate", "200K"});
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<std::string> first;
+  std::thread other([&] {
+    if (const auto answer = serve->Get("/content/a.bin")) first = answer->body;
+  });
+  const auto second = serve->Get("/content/b.bin");
+  other.join();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(*first == a);
+  EXPECT_TRUE(second->body == b);
+  // 100,000 bytes at 200,000 a second; the first chunk of 16 KiB goes at once.
+  EXPECT_GE(took, (100000.0 - 16384) / 200000);
+  // A range is paced too and cut as without pacing.
+  const auto part = serve->Get("/content/a.bin", {{"Range", "bytes=100-199"}});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_TRUE(part->body == a.substr(100, 100));
+}
+
+TEST(RateLimiter, ReservesTheLineInTurnAndSavesNoIdleTime) {
+  using Clock = RateLimiter::Clock;
+  RateLimiter limiter(1000);  // a byte a millisecond
+  const Clock::time_point t0{std::chrono::seconds(100)};
+  // Back to back: each reservation starts when the previous one's bytes have gone out.
+  EXPECT_EQ(limiter.Reserve(500, t0), t0);
+  EXPECT_EQ(limiter.Reserve(250, t0), t0 + std::chrono::milliseconds(500));
+  EXPECT_EQ(limiter.Reserve(1, t0 + std::chrono::milliseconds(600)), t0 + std::chrono::milliseconds(750));
+  // After a pause longer than the queue, the line is free at once and no burst was saved up.
+  const Clock::time_point later = t0 + std::chrono::seconds(10);
+  EXPECT_EQ(limiter.Reserve(2000, later), later);
+  EXPECT_EQ(limiter.Reserve(1, later), later + std::chrono::seconds(2));
+  EXPECT_THROW(RateLimiter(0), std::invalid_argument);
+}
+
 TEST_F(ServeTool, OneConnectionCarriesManyRequestsAndBurstsOfConnectsAreQueued) {
   Write("content/Bundles/x.bundle", Pattern(1000));
   auto serve = Start({"--content", (dir_ / "content").string()});
@@ -560,6 +606,10 @@ TEST_F(ServeTool, CommandLine) {
       {{"serve", "--fail", "/versionlist:1:200"}, 2, "", "STATUS must be an HTTP error status"},
       {{"serve", "--fail", "versionlist:1"}, 2, "", "does not start with '/'"},
       {{"serve", "--fail", "/x:1", "--drop", "/x:1"}, 2, "", "request 1 of /x already has a fault"},
+      {{"serve", "--rate", "0"}, 2, "", "--rate '0' is not a number of bytes a second"},
+      {{"serve", "--rate", "fast"}, 2, "", "--rate 'fast' is not a number of bytes a second"},
+      {{"serve", "--rate", "-5K"}, 2, "", "is not a number of bytes a second"},
+      {{"serve", "--rate", "2G"}, 2, "", "is not a number of bytes a second"},
       {{"serve", "--content", (dir_ / "missing").string()}, 1, "", "--content " + (dir_ / "missing").string() + ": "},
   };
   for (const Case& c : cases) {
@@ -574,7 +624,7 @@ TEST_F(ServeTool, CommandLine) {
   }
   const std::string help = RunToEnd({"serve", "--help"}).out;
   for (const char* option : {"--host", "--port", "--content", "--version-list", "--installer", "--center",
-                             "--log-collector", "--fail", "--drop", "--seconds"}) {
+                             "--log-collector", "--fail", "--drop", "--seconds", "--rate"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 

@@ -174,7 +174,7 @@ TEST_F(TemplateContent, TheDemoContentsRewardCellWorks) {
   ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << load.OperationException();
   SceneObject* cell = load.Result()->Instantiate();
   SceneObject* icon = &cell->transform().Find("Icon")->sceneObject();
-  EXPECT_EQ(icon->GetComponent<UIImage>()->sprite()->name(), "left");
+  EXPECT_EQ(icon->GetComponent<UIImage>()->sprite()->name(), "coin");
   for (int i = 0; i < 5; ++i) Frames().Step(0.1);  // the icon's pulse plays once
   EXPECT_FALSE(icon->GetComponent<TweenScale>()->IsEnabled());
   cell->GetComponent<Button>()->Press();  // the click replays it
