@@ -133,7 +133,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 // once where it fires and the clip goes on to its later events and exit; clips built inside a
 // routine deliver their parameters like those built at top level.
 TEST(AnimationEvents, AFailingEventIsReportedOnceAndClipsBuiltInRoutinesDeliver) {
-  const ModuleResult run = RunModule("anim_events", kModules + "anim_events.lua", "300");
+  const ModuleResult run = RunModule("anim_events", kModules + "anim_events.lua", {"--frames", "300"});
   EXPECT_NE(run.log.find("animation event checks passed"), std::string::npos) << run.log;
   EXPECT_EQ(run.exitCode, 1) << "the two failing events are script errors\n" << run.log;
   EXPECT_EQ(Occurrences(run.log, "[exception]"), 2u) << run.log;
