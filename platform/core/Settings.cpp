@@ -35,6 +35,7 @@ const std::vector<SettingSpec> SHELL_SPECS = {
     {"screen-size", "1280x720", "the screen's size in pixels, WIDTHxHEIGHT; canvases are stretched over it"},
     {"font", "", "font file for labels; empty = the Chinese font fontconfig finds (fonts-wqy-microhei)"},
     {"window", "", "show the screen in a window with mouse and keyboard input when a display is available (DISPLAY)", true},
+    {"content-key", "", "public key file of the content catalogs; when set, an updated catalog is used only if its catalog.sig verifies"},
 };
 
 std::string Lower(std::string text) {

@@ -400,7 +400,7 @@ TEST_F(BundleDownload, ReleaseWhileFinishingLetsTheBundleInAndCallsNothing) {
   // Another operation wants the bundle at once: it is handed the finish under way, not a second
   // download onto the same partial file. No frame has run since, so nothing was delivered yet.
   BundleDownloader& downloader = Engine::Current().Service<AssetService>().Downloader();
-  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))), false)->GetPhase(), BundleFetch::Phase::Finishing);
+  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))), std::nullopt, false)->GetPhase(), BundleFetch::Phase::Finishing);
   const auto again = Assets::DownloadDependenciesAsync(B(0).fileName);
   ASSERT_TRUE(WaitDone(again));
   EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
