@@ -410,6 +410,8 @@ void BundleFetch::OnApplied(BundlePatchApplier::Outcome&& outcome) {
   if (phase_ != Phase::Finishing) return;
   if (outcome.succeeded) {
     phase_ = Phase::Succeeded;
+    Log::Info("bundle '" + bundle_.BundleName + "': patched from the cached version " + patch_->patch.FromHash.substr(0, 12) +
+              " (" + std::to_string(patch_->patch.Size) + " bytes fetched instead of " + std::to_string(bundle_.BundleSize) + ")");
   } else {
     FallBack(outcome.error);
   }
