@@ -231,10 +231,12 @@ void BundleCache::MakeDurable(std::vector<std::string> pending) const {
   }
 }
 
-void BundleCache::EnsureFolders() const {
+void BundleCache::EnsureFolders(bool recheck) const {
+  if (foldersMade_ && !recheck) return;
   ContentFiles::EnsureFolder(CatalogFolder());
   ContentFiles::EnsureFolder(BundleFolder());
   ContentFiles::EnsureFolder(PartialFolder());
+  foldersMade_ = true;
 }
 
 std::int64_t BundleCache::FreeBytes() const {

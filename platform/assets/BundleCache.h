@@ -17,6 +17,7 @@
 //
 // Thread-safe: the frame thread asks and forgets, the finisher's workers admit, and a background
 // thread of its own makes the record durable.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -66,8 +67,12 @@ class BundleCache {
   // Waits until everything admitted before the call is in the durable record.
   void FlushNow() const;
 
-  // std::runtime_error when a folder cannot be made.
-  void EnsureFolders() const;
+  // std::runtime_error when a folder cannot be made. Checked on the disk once, or again with
+  // `recheck` (once per download operation): every bundle fetch starts here, and the folders stay
+  // unless something outside removes them (FoldersGone).
+  void EnsureFolders(bool recheck = false) const;
+  // A file could not be made for want of its folder: the next EnsureFolders makes them again.
+  void FoldersGone() const { foldersMade_ = false; }
 
   // Bytes free for this user on the cache's disk. The "content-free-space" setting, when set,
   // stands in for the measured figure. std::runtime_error (or SettingsError) when neither works.
@@ -95,6 +100,7 @@ class BundleCache {
   void StartFlusherLocked() const;
 
   std::string root_;
+  mutable std::atomic<bool> foldersMade_{false};
   mutable std::mutex mutex_;
   mutable std::condition_variable wake_;
   mutable std::condition_variable flushed_;

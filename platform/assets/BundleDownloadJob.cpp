@@ -32,7 +32,7 @@ std::int64_t BundleDownloadJob::CheckNeeds(const AssetService& service, const st
     }
   }
   if (!any) return 0;
-  service.Cache().EnsureFolders();
+  service.Cache().EnsureFolders(true);
   const std::int64_t available = service.Cache().FreeBytes();
   if (stillToCome > available) {
     throw std::runtime_error("not enough disk space: need " + std::to_string(stillToCome) + " bytes, " +

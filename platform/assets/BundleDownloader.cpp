@@ -31,7 +31,8 @@ void BundleDownloader::Pump() {
     return !fetch || fetch->GetPhase() != BundleFetch::Phase::Running;
   });
   std::size_t running = started_.size();
-  while (running < limit_ * PREPARED_PER_TRANSFER && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
+  const std::size_t prepared = std::min(limit_ * PREPARED_PER_TRANSFER, MAX_PREPARED);
+  while (running < prepared && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
     const std::shared_ptr<BundleFetch> fetch = queued_.front().lock();
     queued_.pop_front();
     if (!fetch) continue;

@@ -156,6 +156,17 @@ void BundleFetch::Begin() {
 
   const std::string partialPath = FilePartialPath();
   UniqueFd file(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!file && errno == ENOENT) {
+    // The folders went away under the shell: made again, once.
+    cache_.FoldersGone();
+    try {
+      cache_.EnsureFolders();
+    } catch (const std::runtime_error& e) {
+      Fail(e.what());
+      return;
+    }
+    file = UniqueFd(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  }
   if (!file) {
     Fail("cannot open '" + partialPath + "': " + std::strerror(errno));
     return;

@@ -25,7 +25,7 @@ const std::vector<SettingSpec> SHELL_SPECS = {
     {"seconds", "0", "stop the shell after this many seconds; 0 = run until it quits"},
     {"frames", "0", "stop the shell after this many frames; 0 = run until it quits"},
     {"help", "", "print this help and exit", true},
-    {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (four times as many are prepared ahead, each with one open file)"},
+    {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (sixteen times as many, at most 256, are prepared ahead, each with one open file)"},
     {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
     {"net-max-frame", "16777216", "longest frame in bytes the game connection accepts; a longer one ends reading (259)"},
     {"aes-key", "kmtrwbyz7h42n9.5", "default key of the script-facing string cipher (16, 24 or 32 bytes of UTF-8)"},
