@@ -252,4 +252,25 @@ TEST_F(ContentUpdateShellTest, ASecondVersionWithOneChangedRegionIsFetchedAsAPat
   EXPECT_EQ(shell.Wait(), 0);
 }
 
+TEST_F(ContentUpdateShellTest, WithAContentKeyAnUnsignedCatalogIsRefusedUntilItIsSigned) {
+  ASSERT_EQ(RunShellTool({"keygen", (root_ / "content.key").string(), (root_ / "content.pub").string()}, root_), 0);
+  std::vector<std::string> args = Args();
+  args.insert(args.end(), {"--content-key", (root_ / "content.pub").string()});
+  const fs::path shellLog = root_ / "signed-run.log";
+  ShellProcess shell(args, shellLog.string());
+  ASSERT_TRUE(shell.WaitFor("获取更新失败!")) << shell.Output();
+  ASSERT_TRUE(shell.WaitFor("继续获取")) << shell.Output();
+  EXPECT_NE(Read(shellLog).find("catalog.sig"), std::string::npos) << Read(shellLog);
+  EXPECT_FALSE(fs::exists(Cache() / "catalogs" / "main.json")) << "nothing of the refused catalog is cached";
+  EXPECT_EQ(server_->AccessLog().find("GET /content/Bundles/"), std::string::npos) << server_->AccessLog();
+  // The operator signs what is published; the retry button fetches it again and goes on.
+  ASSERT_EQ(RunShellTool({"build-content", (root_ / "src").string(), (root_ / "site" / "content").string(), "--remote-base",
+                          server_->Url("/content"), "--sign", (root_ / "content.key").string()}, root_), 0);
+  ASSERT_TRUE(shell.Send(""));
+  ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
+  ExpectCompleteCache();
+  ASSERT_TRUE(shell.Send("q"));
+  EXPECT_EQ(shell.Wait(), 0);
+}
+
 }  // namespace
