@@ -10,6 +10,9 @@
 //   BM_Curl<Kind>/<bundles>/<bytes>/0/<host>          baselines, one curl handle, file after file:
 //       Discard (bytes dropped), WriteHash (written to a file and SHA-256 hashed, as the cache
 //       needs), WriteHashFsync (the same with an fsync per file)
+//   BM_CurlMulti/<bundles>/<bytes>/0/<host>           the peer a competent engineer would write:
+//       curl's multi interface with the flow's 8 transfers at once on one thread, each file's
+//       bytes written and SHA-256 hashed on worker threads in order, off the transfer thread
 //   BM_StartupCheck/200/<bytes>/<record>              the update check over a full cache of 200
 //       bundles: record 1 = the durable record lists them, 0 = every bundle is hashed again
 // host: 0 = shell-tool serve, 1 = nginx.
@@ -23,6 +26,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -261,6 +267,162 @@ void CurlBaseline(benchmark::State& state, CurlKind kind) {
   state.SetBytesProcessed(state.iterations() * corpus.bytes);
 }
 
+// The multi-interface peer. Bytes arrive on the transfer thread into a per-file buffer; full
+// buffers (and each file's last one) go to the worker that owns the file (by index), which writes
+// and hashes them in order. A file counts as done once its worker has hashed its last byte.
+class MultiPeer {
+ public:
+  static constexpr std::size_t TRANSFERS = 8;
+  static constexpr std::size_t WORKERS = 4;
+  static constexpr std::size_t CHUNK = 256 * 1024;
+
+  MultiPeer(const std::vector<std::string>& urls, const fs::path& folder) : urls_(urls), folder_(folder) {}
+
+  bool Run() {
+    for (std::size_t w = 0; w < WORKERS; ++w) workers_.emplace_back([this, w] { Work(w); });
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(TRANSFERS));
+    std::vector<Transfer> transfers(urls_.size());
+    std::size_t next = 0;
+    std::size_t running = 0;
+    bool ok = true;
+    const auto start = [&](std::size_t i) {
+      Transfer& t = transfers[i];
+      t.peer = this;
+      t.index = i;
+      t.easy = curl_easy_init();
+      curl_easy_setopt(t.easy, CURLOPT_URL, urls_[i].c_str());
+      curl_easy_setopt(t.easy, CURLOPT_FAILONERROR, 1L);
+      curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &MultiPeer::OnBody);
+      curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
+      curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
+      curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+      curl_multi_add_handle(multi, t.easy);
+      ++running;
+    };
+    while (next < urls_.size() && running < TRANSFERS) start(next++);
+    while (running > 0) {
+      int still = 0;
+      curl_multi_perform(multi, &still);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+        if (message->data.result != CURLE_OK) ok = false;
+        curl_multi_remove_handle(multi, t->easy);
+        curl_easy_cleanup(t->easy);
+        t->easy = nullptr;
+        Hand(t->index, std::move(t->buffer), true);
+        --running;
+        if (next < urls_.size()) start(next++);
+      }
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    curl_multi_cleanup(multi);
+    {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return finished_ == urls_.size(); });
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    return ok && !failed_;
+  }
+
+ private:
+  struct Transfer {
+    MultiPeer* peer = nullptr;
+    std::size_t index = 0;
+    CURL* easy = nullptr;
+    std::string buffer;
+  };
+  struct Piece {
+    std::size_t index;
+    std::string bytes;
+    bool last;
+  };
+  struct FileState {
+    UniqueFd fd;
+    Sha256 sha;
+  };
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    t.buffer.append(data, n);
+    if (t.buffer.size() >= CHUNK) {
+      t.peer->Hand(t.index, std::move(t.buffer), false);
+      t.buffer = std::string();
+      t.buffer.reserve(CHUNK + n);
+    }
+    return n;
+  }
+
+  void Hand(std::size_t index, std::string bytes, bool last) {
+    {
+      std::lock_guard lock(mutex_);
+      queues_[index % WORKERS].push_back(Piece{index, std::move(bytes), last});
+    }
+    wake_.notify_all();
+  }
+
+  void Work(std::size_t w) {
+    std::map<std::size_t, FileState> files;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !queues_[w].empty(); });
+      if (queues_[w].empty()) return;
+      Piece piece = std::move(queues_[w].front());
+      queues_[w].pop_front();
+      lock.unlock();
+      auto [it, fresh] = files.try_emplace(piece.index);
+      if (fresh) {
+        const std::string path = (folder_ / std::to_string(piece.index)).string();
+        it->second.fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+      }
+      bool bad = !FileIo::WriteAll(it->second.fd.get(), piece.bytes);
+      it->second.sha.Update(piece.bytes);
+      if (piece.last) {
+        benchmark::DoNotOptimize(it->second.sha.FinishHex());
+        files.erase(it);
+      }
+      lock.lock();
+      if (bad) failed_ = true;
+      if (piece.last) {
+        ++finished_;
+        done_.notify_all();
+      }
+    }
+  }
+
+  const std::vector<std::string>& urls_;
+  fs::path folder_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<Piece> queues_[WORKERS];
+  std::size_t finished_ = 0;
+  bool stopping_ = false;
+  bool failed_ = false;
+};
+
+void BM_CurlMulti(benchmark::State& state) {
+  const Corpus& corpus = MakeCorpus(static_cast<int>(state.range(0)), state.range(1));
+  const std::vector<std::string> urls = UrlsOn(corpus, static_cast<int>(state.range(3)));
+  const fs::path folder = TheServer().Root() / "curl-multi-files";
+  for (auto _ : state) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto start = std::chrono::steady_clock::now();
+    MultiPeer peer(urls, folder);
+    if (!peer.Run()) state.SkipWithError("curl multi failed");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetBytesProcessed(state.iterations() * corpus.bytes);
+}
+
 void BM_CurlDiscard(benchmark::State& state) { CurlBaseline(state, CurlKind::Discard); }
 void BM_CurlWriteHash(benchmark::State& state) { CurlBaseline(state, CurlKind::WriteHash); }
 void BM_CurlWriteHashFsync(benchmark::State& state) { CurlBaseline(state, CurlKind::WriteHashFsync); }
@@ -443,6 +605,7 @@ void Corpora(benchmark::internal::Benchmark* b, bool withPacing) {
 BENCHMARK(BM_CurlDiscard)->Apply([](auto* b) { Configure(b); Corpora(b, false); });
 BENCHMARK(BM_CurlWriteHash)->Apply([](auto* b) { Configure(b); Corpora(b, false); });
 BENCHMARK(BM_CurlWriteHashFsync)->Apply([](auto* b) { Configure(b); Corpora(b, false); });
+BENCHMARK(BM_CurlMulti)->Apply([](auto* b) { Configure(b); Corpora(b, false); });
 BENCHMARK(BM_FlowDownload)->Apply([](auto* b) { Configure(b); Corpora(b, true); });
 BENCHMARK(BM_OneKeyManyBundles)->Apply([](auto* b) {
   Configure(b);
@@ -478,10 +641,12 @@ int main(int argc, char** argv) {
       const std::string flow = "BM_FlowDownload/" + c + "/0/" + host;
       const std::string paced = "BM_FlowDownload/" + c + "/1/" + host;
       const std::string base = "/" + c + "/0/" + host;
+      ratio(("download phase / curl multi, 8 at once, hashing off-thread (aim 1.1), " + label + on).c_str(), flow,
+            "BM_CurlMulti" + base);
       ratio(("download phase / curl write+hash, " + label + on).c_str(), flow, "BM_CurlWriteHash" + base);
       ratio(("download phase / curl write+hash+fsync, " + label + on).c_str(), flow, "BM_CurlWriteHashFsync" + base);
       ratio(("download phase / curl discarding, " + label + on).c_str(), flow, "BM_CurlDiscard" + base);
-      ratio(("paced at 60 fps / unthrottled, " + label + on).c_str(), paced, flow);
+      ratio(("paced at 60 fps / unthrottled (aim 1.2), " + label + on).c_str(), paced, flow);
       ratio(("paced at 60 fps / curl write+hash, " + label + on).c_str(), paced, "BM_CurlWriteHash" + base);
     }
     ratio((std::string("one key with 200 bundles / curl write+hash") + on).c_str(),

@@ -92,4 +92,18 @@ status=0
 echo "demo: what the server saw:"
 sed -e 's/^/  /' "$out/serve.log" | grep -v ' GET /content/' | head -n 40
 echo "  ($(grep -c ' GET /content/' "$out/serve.log") content requests)"
+
+# A second version with one media asset changed in one region: the same data folder now holds the
+# first version, so the shell fetches a small patch instead of the 1.5 MB bundle. This run only
+# updates (no login comes), so the game scene's lobby waits until the time limit.
+if [ "$status" -eq 0 ]; then
+  dd if=/dev/urandom of="$out/src/media1/clip.bin" bs=65536 count=1 seek=8 conv=notrunc status=none
+  served_lines=$(wc -l < "$out/serve.log")
+  "$tool" build-content "$out/src" "$out/served" --remote-base "$base/content"
+  echo "demo: second version published; the shell updates from the first"
+  "$build/shell" --package "$out/package" --data "$out/data" --log-collector "$base/log" \
+    --module-key "$out/keys/demo-module.pub" --seconds 4 2>&1 | grep -E "patched from|cannot be used|state: |下载" || true
+  echo "demo: bundle and patch requests of the second run:"
+  tail -n +"$((served_lines + 1))" "$out/serve.log" | grep -E "/content/(Bundles|Patches)/" | sed -e 's/^/  /'
+fi
 exit "$status"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache pkg-config
-  nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libpng-dev libzip-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libpng-dev libzip-dev libzstd-dev
   liblua5.4-dev libasio-dev libprotobuf-dev protobuf-compiler
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-wqy-microhei
   nginx xvfb xauth openssl libxtst-dev dpkg-dev

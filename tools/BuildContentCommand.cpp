@@ -1,6 +1,7 @@
 #include "tools/BuildContentCommand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/assets/BundlePatchCodec.h"
 #include "platform/assets/CatalogError.h"
 #include "platform/assets/ContentCatalog.h"
 #include "platform/assets/ContentFiles.h"
@@ -16,6 +18,9 @@
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
 #include "platform/assets/ZipBundleWriter.h"
+#include "platform/crypto/Base64.h"
+#include "platform/crypto/Ed25519.h"
+#include "tools/ContentHistory.h"
 #include "tools/DesignerContentCheck.h"
 
 namespace {
@@ -24,11 +29,14 @@ namespace fs = std::filesystem;
 
 const char* const USAGE =
     "usage: shell-tool build-content SRC OUT [--remote-base URL] [--catalog-id ID] [--local]\n"
+    "                                 [--patch-depth N] [--sign KEY]\n"
     "\n"
     "Makes one zip bundle of each top-level folder of SRC and writes\n"
     "  OUT/Bundles/<folder>_<sha256>.zip   the bundles, named after their SHA-256\n"
     "  OUT/catalog.json                    the content catalog (docs/content-catalog.md)\n"
+    "  OUT/Patches/<from>_<to>.zst         patches from the bundles of earlier catalogs\n"
     "  OUT/catalog.hash                    the catalog's SHA-256\n"
+    "  OUT/catalog-history.json            the bundles of the last catalogs, for the next patches\n"
     "An asset's key is \"<folder>/<path inside the folder>\"; every asset also has the key\n"
     "\"<folder>\", which names the whole bundle. Names starting with '.' are skipped, and so\n"
     "are other files at the top of SRC, with a note; one that looks like the script module\n"
@@ -42,9 +50,20 @@ const char* const USAGE =
     "  --catalog-id ID    the catalog's id (default \"main\")\n"
     "  --local            the bundles ship in the package: OUT is copied to <package>/content\n"
     "                     (with --remote-base, the catalog can still be updated from there)\n"
+    "  --patch-depth N    patches from the bundles of the last N catalogs published to OUT\n"
+    "                     (default 3; 0 writes none); a patch is kept only when it is at most\n"
+    "                     three quarters of its bundle\n"
+    "  --sign KEY         signs the catalog with the Ed25519 private key KEY (shell-tool keygen)\n"
+    "                     into OUT/catalog.sig; shells given the public key (--content-key) refuse\n"
+    "                     a catalog whose signature is missing or wrong\n"
     "  --help             this text\n"
     "\n"
     "Exit status: 0 written, 1 failed (the catalog in OUT is then left as it was), 2 bad usage.\n";
+
+constexpr std::size_t MAX_PATCH_DEPTH = 32;
+// A patch larger than this share of its bundle saves too little to be worth a second file.
+constexpr std::int64_t PATCH_KEPT_NUMERATOR = 3;
+constexpr std::int64_t PATCH_KEPT_DENOMINATOR = 4;
 
 struct Options {
   std::string source;
@@ -52,6 +71,8 @@ struct Options {
   std::string remoteBase;
   std::string catalogId = "main";
   bool local = false;
+  std::size_t patchDepth = 3;
+  std::string signKey;  // file of the private key; empty: not signed
 };
 
 // Folder names end up in bundle addresses: kept to the characters an address needs no escape for.
@@ -92,10 +113,19 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     };
     if (name == "--local" && equals == std::string::npos) {
       options.local = true;
-    } else if (name == "--remote-base" || name == "--catalog-id") {
+    } else if (name == "--remote-base" || name == "--catalog-id" || name == "--sign") {
       const std::optional<std::string> given = value();
       if (!given) return Usage("option '" + name + "' needs a value");
-      (name == "--remote-base" ? options.remoteBase : options.catalogId) = *given;
+      (name == "--remote-base" ? options.remoteBase : name == "--sign" ? options.signKey : options.catalogId) = *given;
+    } else if (name == "--patch-depth") {
+      const std::optional<std::string> given = value();
+      if (!given) return Usage("option '" + name + "' needs a value");
+      std::size_t depth = 0;
+      const auto [end, error] = std::from_chars(given->data(), given->data() + given->size(), depth);
+      if (error != std::errc() || end != given->data() + given->size() || depth > MAX_PATCH_DEPTH) {
+        return Usage("--patch-depth must be a count from 0 to " + std::to_string(MAX_PATCH_DEPTH) + ", not '" + *given + "'");
+      }
+      options.patchDepth = depth;
     } else {
       return Usage("unknown option '" + name + "'");
     }
@@ -174,8 +204,49 @@ std::vector<Group> ReadGroups(const fs::path& source) {
   return groups;
 }
 
+// Patches from each base bundle (kept in OUT/Bundles) to the new one, written to OUT/Patches; a
+// patch already written by an earlier build is taken as it is (the same bytes give the same patch).
+std::vector<CatalogPatch> WritePatches(const Options& options, const fs::path& out, const std::string& folder,
+                                       const std::string& bundleBytes, const std::string& sha,
+                                       const std::vector<std::string>& bases, std::size_t& written) {
+  std::vector<CatalogPatch> patches;
+  const auto bundleSize = static_cast<std::int64_t>(bundleBytes.size());
+  for (const std::string& from : bases) {
+    const fs::path basePath = out / "Bundles" / (folder + "_" + from + ".zip");
+    const std::optional<std::string> base = ContentFiles::ReadIfExists(basePath.string());
+    if (!base) continue;  // removed by the operator: no client still needs patches from it
+    if (BundlePatchCodec::WindowLogFor(static_cast<std::int64_t>(base->size()), bundleSize) == 0) continue;
+    const std::string fileName = from + "_" + sha + ".zst";
+    const fs::path path = out / "Patches" / fileName;
+    std::optional<std::string> patch = ContentFiles::ReadIfExists(path.string());
+    if (!patch) {
+      patch = BundlePatchCodec::Make(*base, bundleBytes);
+      if (static_cast<std::int64_t>(patch->size()) * PATCH_KEPT_DENOMINATOR > bundleSize * PATCH_KEPT_NUMERATOR) continue;
+      ContentFiles::EnsureFolder((out / "Patches").string());
+      ContentFiles::WriteAtomically(path.string(), *patch);
+      ++written;
+    }
+    if (static_cast<std::int64_t>(patch->size()) * PATCH_KEPT_DENOMINATOR > bundleSize * PATCH_KEPT_NUMERATOR) continue;
+    CatalogPatch entry;
+    entry.fromSha256 = from;
+    entry.fromSize = static_cast<std::int64_t>(base->size());
+    entry.size = static_cast<std::int64_t>(patch->size());
+    entry.sha256 = Sha256::Hex(*patch);
+    entry.internalId = options.remoteBase + "/Patches/" + fileName;
+    patches.push_back(std::move(entry));
+  }
+  return patches;
+}
+
 int Build(const Options& options) {
   const std::vector<Group> groups = ReadGroups(options.source);
+  // The key is read first: a build that cannot sign publishes nothing.
+  std::optional<std::string> signingKey;
+  if (!options.signKey.empty()) {
+    signingKey = ContentFiles::ReadIfExists(options.signKey);
+    if (!signingKey) throw std::runtime_error("the signing key '" + options.signKey + "' does not exist");
+    (void)Ed25519::Sign("", *signingKey);  // CryptoError now, before anything is written
+  }
   // Atlases and templates are checked before anything is written, so a broken one changes nothing.
   int designerFiles = 0;
   for (const Group& group : groups) designerFiles += CheckDesignerContent(group.name, group.entries);
@@ -189,6 +260,10 @@ int Build(const Options& options) {
     catalog.remoteCatalog = options.remoteBase + "/catalog.json";
     catalog.remoteHash = options.remoteBase + "/catalog.hash";
   }
+  ContentHistory history = ContentHistory::Read(out);
+  ContentHistory::Bundles published;
+  std::size_t patchesWritten = 0;
+  std::size_t patchesListed = 0;
   std::size_t assets = 0;
   for (const Group& group : groups) {
     const std::string temp = (bundles / (".build-" + group.name + ".zip")).string();
@@ -212,6 +287,7 @@ int Build(const Options& options) {
     bundle.bundleName = group.name;
     bundle.size = size;
     bundle.sha256 = sha;
+    published[group.name] = sha;
     catalog.locations.push_back(bundle);
     for (const auto& [relative, bytes] : group.entries) {
       CatalogEntry asset;
@@ -224,13 +300,45 @@ int Build(const Options& options) {
       ++assets;
     }
   }
+  // Bundles that ship in the package are never downloaded, so never patched.
+  if (!options.local && options.patchDepth > 0) {
+    for (CatalogEntry& bundle : catalog.locations) {
+      if (bundle.provider != ResourceLocation::BUNDLE) continue;
+      const std::vector<std::string> bases = history.BasesOf(bundle.bundleName, options.patchDepth, bundle.sha256, published);
+      if (bases.empty()) continue;
+      const fs::path file = bundles / bundle.primaryKey;
+      const std::optional<std::string> bytes = ContentFiles::ReadIfExists(file.string());
+      if (!bytes) throw std::runtime_error("'" + file.string() + "' went away while it was read");
+      bundle.patches = WritePatches(options, out, bundle.bundleName, *bytes, bundle.sha256, bases, patchesWritten);
+      patchesListed += bundle.patches.size();
+    }
+  }
   const std::string document = catalog.ToJson();
   const std::string sha = Sha256::Hex(document);
-  // The hash file goes last: a client that sees the new hash finds the catalog it belongs to.
+  // The hash file goes last: a client that sees the new hash finds the catalog (and its
+  // signature) it belongs to.
   ContentFiles::WriteAtomically((out / "catalog.json").string(), document);
+  const fs::path signature = out / "catalog.sig";
+  if (signingKey) {
+    ContentFiles::WriteAtomically(signature.string(), Base64::Encode(Ed25519::Sign(document, *signingKey)) + "\n");
+  } else {
+    // A signature of an earlier catalog would only make signed shells refuse this one as forged.
+    std::error_code ignored;
+    fs::remove(signature, ignored);
+  }
   ContentFiles::WriteAtomically((out / "catalog.hash").string(), sha + "\n");
+  history.Push(std::move(published), std::max<std::size_t>(options.patchDepth, 3));
+  try {
+    history.Write(out);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "shell-tool build-content: the next build writes no patches from this one: %s\n", e.what());
+  }
   std::printf("build-content: catalog '%s' with %zu bundles and %zu assets, SHA-256 %s\n", catalog.id.c_str(),
               groups.size(), assets, sha.c_str());
+  if (patchesListed > 0) {
+    std::printf("build-content: %zu patches from earlier bundles (%zu written now)\n", patchesListed, patchesWritten);
+  }
+  if (signingKey) std::printf("build-content: signed into catalog.sig\n");
   if (designerFiles > 0) std::printf("build-content: %d atlases and templates checked\n", designerFiles);
   return 0;
 }

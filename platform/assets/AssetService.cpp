@@ -9,6 +9,7 @@
 
 #include "platform/assets/AssetJob.h"
 #include "platform/assets/BundleDownloadJob.h"
+#include "platform/assets/BundlePatchCodec.h"
 #include "platform/assets/CatalogCheckJob.h"
 #include "platform/assets/CatalogUpdateJob.h"
 #include "platform/assets/OperationQueue.h"
@@ -91,6 +92,7 @@ std::vector<BundleNeed> AssetService::PlanBundles(const ResourceLocator::Locatio
     need.address = AddressOf(*bundle);
     if (PathRules::IsRemoteAddress(need.address)) {
       need.present = cache_.IsCached(*bundle->Data());
+      if (!need.present) need.patch = ChoosePatch(*bundle);
     } else {
       need.localPath = PathRules::LocalPathOf(need.address);
       need.present = IsRegularFile(need.localPath);
@@ -105,6 +107,25 @@ std::vector<BundleNeed> AssetService::PlanBundles(const ResourceLocator::Locatio
     }
   }
   return needs;
+}
+
+std::optional<ChosenPatch> AssetService::ChoosePatch(const ResourceLocation& bundle) const {
+  const BundleRequestOptions& options = *bundle.Data();
+  std::optional<ChosenPatch> chosen;
+  std::int64_t cheapest = options.BundleSize - cache_.PartialBytes(options);
+  for (const BundlePatch& patch : options.Patches) {
+    if (downloader_.PatchFailed(patch.Hash)) continue;
+    if (BundlePatchCodec::WindowLogFor(patch.FromSize, options.BundleSize) == 0) continue;
+    const std::int64_t toCome = patch.Size - cache_.PatchPartialBytes(patch);
+    if (toCome >= cheapest) continue;
+    if (!cache_.IsCached(BundleRequestOptions{options.BundleName, patch.FromHash, patch.FromSize})) continue;
+    const ResourceLocation location(patch.FromHash + "_" + patch.Hash, patch.InternalId, ResourceLocation::BUNDLE_PATCH);
+    chosen = ChosenPatch{patch, AddressOf(location)};
+    cheapest = toCome;
+  }
+  // A hook that moves the patch off the network (a package path) leaves the whole file to fetch.
+  if (chosen && !PathRules::IsRemoteAddress(chosen->address)) chosen.reset();
+  return chosen;
 }
 
 void AssetService::Run(const std::shared_ptr<AsyncOperationState>& state, std::unique_ptr<AssetJob> job) {
@@ -166,7 +187,7 @@ AsyncOperationHandle<std::int64_t> AssetService::GetDownloadSize(const std::vect
     for (const BundleNeed& need : PlanBundles(LocateAll(keys))) {
       // A missing package file cannot be downloaded; the download itself reports it.
       if (need.present || !need.localPath.empty()) continue;
-      if (__builtin_add_overflow(bytes, need.location->Data()->BundleSize, &bytes)) {
+      if (__builtin_add_overflow(bytes, need.WireSize(), &bytes)) {
         throw std::runtime_error("the download size of these keys adds up beyond 2^63 bytes");
       }
     }

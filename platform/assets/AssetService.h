@@ -40,6 +40,11 @@ struct BundleNeed {
   std::string address;    // what the hook answered
   std::string localPath;  // set when the address is a local file (a bundle shipped in the package)
   bool present = false;   // the local file is there, or a verified copy is in the cache
+  // Set when a patch against a cached older version costs fewer bytes than the rest of the file.
+  std::optional<ChosenPatch> patch;
+
+  // Bytes the fetch brings over the network: the patch's or the whole bundle's.
+  std::int64_t WireSize() const { return patch ? patch->patch.Size : location->Data()->BundleSize; }
 };
 
 class AssetService : public EngineService {
@@ -61,7 +66,8 @@ class AssetService : public EngineService {
   // fetched now), writes it into the cache and puts it in use. Nothing is written until every
   // catalog asked for has arrived and checked out. One locator per updated catalog.
   AsyncOperationHandle<std::vector<std::shared_ptr<ResourceLocator>>> UpdateCatalogs(const std::vector<std::string>& ids);
-  // Bytes still to download for the bundles the keys need; each bundle counted once.
+  // Bytes still to download for the bundles the keys need; each bundle counted once, a patched
+  // one with the size of its patch.
   AsyncOperationHandle<std::int64_t> GetDownloadSize(const std::vector<std::string>& keys);
   // Fetches every bundle the key needs that is not in the cache yet. While a whole-update download
   // (below) holds a failed bundle, a key that needs it fails with it.
@@ -119,6 +125,9 @@ class AssetService : public EngineService {
   }
   void Run(const std::shared_ptr<AsyncOperationState>& state, std::unique_ptr<AssetJob> job);
   AsyncOperationHandle<bool> StartDownload(const std::vector<std::string>& keys, DownloadPurpose purpose);
+  // The cheapest way to the bundle over the network: a patch from a verified cached version when
+  // one costs fewer bytes than what is left of the whole file.
+  std::optional<ChosenPatch> ChoosePatch(const ResourceLocation& bundle) const;
   // Starts the load of one asset; `deliver` turns its bytes into the operation's result.
   void StartLoad(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
                  std::function<void(std::string&&)> deliver);

@@ -47,6 +47,8 @@ std::string BundleCache::PartialPath(const BundleRequestOptions& bundle) const {
   return PartialFolder() + "/" + bundle.Hash + ".part";
 }
 
+std::string BundleCache::PatchPartialPath(const BundlePatch& patch) const { return PartialFolder() + "/" + patch.Hash + ".part"; }
+
 BundleCache::FileStamp BundleCache::StampOf(const std::string& path) {
   struct stat info {};
   FileStamp stamp;
@@ -117,6 +119,11 @@ bool BundleCache::IsCached(const BundleRequestOptions& bundle) const {
 std::int64_t BundleCache::PartialBytes(const BundleRequestOptions& bundle) const {
   const std::int64_t size = StampOf(PartialPath(bundle)).size;
   return size > 0 && size <= bundle.BundleSize ? size : 0;
+}
+
+std::int64_t BundleCache::PatchPartialBytes(const BundlePatch& patch) const {
+  const std::int64_t size = StampOf(PatchPartialPath(patch)).size;
+  return size > 0 && size <= patch.Size ? size : 0;
 }
 
 void BundleCache::StartFlusherLocked() const {
@@ -224,10 +231,12 @@ void BundleCache::MakeDurable(std::vector<std::string> pending) const {
   }
 }
 
-void BundleCache::EnsureFolders() const {
+void BundleCache::EnsureFolders(bool recheck) const {
+  if (foldersMade_ && !recheck) return;
   ContentFiles::EnsureFolder(CatalogFolder());
   ContentFiles::EnsureFolder(BundleFolder());
   ContentFiles::EnsureFolder(PartialFolder());
+  foldersMade_ = true;
 }
 
 std::int64_t BundleCache::FreeBytes() const {

@@ -3,7 +3,7 @@
 //   <data>/content-cache/catalogs/<catalog id>.json   catalogs fetched by updates
 //   <data>/content-cache/catalogs/<catalog id>.base   SHA-256 of the package catalog it replaced
 //   <data>/content-cache/bundles/<sha256>             verified bundles
-//   <data>/content-cache/partial/<sha256>.part        bundles being downloaded
+//   <data>/content-cache/partial/<sha256>.part        bundles and patches being downloaded
 //   <data>/content-cache/verified                     the durable record of verified bundles
 // Bundles and partial files are named by their SHA-256, so two versions of one bundle never mix.
 // Every name used here has been checked by the catalog reader.
@@ -17,6 +17,7 @@
 //
 // Thread-safe: the frame thread asks and forgets, the finisher's workers admit, and a background
 // thread of its own makes the record durable.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -45,6 +46,8 @@ class BundleCache {
   std::string CatalogPath(const std::string& catalogId) const;
   std::string BundlePath(const BundleRequestOptions& bundle) const;
   std::string PartialPath(const BundleRequestOptions& bundle) const;
+  // A patch's partial file, named by the patch's own SHA-256.
+  std::string PatchPartialPath(const BundlePatch& patch) const;
 
   // A verified, unchanged copy is in the cache. A file that is not known to be verified is hashed
   // here (once); a damaged or changed one is removed and the answer is false.
@@ -52,6 +55,7 @@ class BundleCache {
   // Bytes of a partial download that a resume can keep; 0 when there is none or it is longer than
   // the bundle.
   [[nodiscard]] std::int64_t PartialBytes(const BundleRequestOptions& bundle) const;
+  [[nodiscard]] std::int64_t PatchPartialBytes(const BundlePatch& patch) const;
 
   // The file at BundlePath was just renamed there after its SHA-256 matched. Any thread.
   void Admit(const BundleRequestOptions& bundle) const;
@@ -63,8 +67,12 @@ class BundleCache {
   // Waits until everything admitted before the call is in the durable record.
   void FlushNow() const;
 
-  // std::runtime_error when a folder cannot be made.
-  void EnsureFolders() const;
+  // std::runtime_error when a folder cannot be made. Checked on the disk once, or again with
+  // `recheck` (once per download operation): every bundle fetch starts here, and the folders stay
+  // unless something outside removes them (FoldersGone).
+  void EnsureFolders(bool recheck = false) const;
+  // A file could not be made for want of its folder: the next EnsureFolders makes them again.
+  void FoldersGone() const { foldersMade_ = false; }
 
   // Bytes free for this user on the cache's disk. The "content-free-space" setting, when set,
   // stands in for the measured figure. std::runtime_error (or SettingsError) when neither works.
@@ -92,6 +100,7 @@ class BundleCache {
   void StartFlusherLocked() const;
 
   std::string root_;
+  mutable std::atomic<bool> foldersMade_{false};
   mutable std::mutex mutex_;
   mutable std::condition_variable wake_;
   mutable std::condition_variable flushed_;

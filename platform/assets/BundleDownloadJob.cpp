@@ -22,13 +22,17 @@ std::int64_t BundleDownloadJob::CheckNeeds(const AssetService& service, const st
                                need.localPath + "'");
     }
     any = true;
-    if (__builtin_add_overflow(total, bundle.BundleSize, &total) ||
-        __builtin_add_overflow(stillToCome, bundle.BundleSize - service.Cache().PartialBytes(bundle), &stillToCome)) {
+    // A patched bundle needs room for the patch and for the bundle it becomes.
+    const std::int64_t onDisk = need.patch ? need.patch->patch.Size - service.Cache().PatchPartialBytes(need.patch->patch) +
+                                                 bundle.BundleSize
+                                           : bundle.BundleSize - service.Cache().PartialBytes(bundle);
+    if (__builtin_add_overflow(total, need.WireSize(), &total) ||
+        __builtin_add_overflow(stillToCome, onDisk, &stillToCome)) {
       throw std::runtime_error("the download is too large: its bundle sizes add up beyond 2^63 bytes");
     }
   }
   if (!any) return 0;
-  service.Cache().EnsureFolders();
+  service.Cache().EnsureFolders(true);
   const std::int64_t available = service.Cache().FreeBytes();
   if (stillToCome > available) {
     throw std::runtime_error("not enough disk space: need " + std::to_string(stillToCome) + " bytes, " +
@@ -45,13 +49,15 @@ BundleDownloadJob::BundleDownloadJob(AssetService& service, std::shared_ptr<Asyn
   service.Downloader().SetLimit(TransferLimit());
   for (const BundleNeed& need : needs) {
     if (need.present) continue;
-    fetches_.push_back(service.Downloader().Fetch(*need.location->Data(), need.address, purpose_ == Purpose::Key));
+    fetches_.push_back(service.Downloader().Fetch(*need.location->Data(), need.address, need.patch, purpose_ == Purpose::Key));
   }
 }
 
 bool BundleDownloadJob::Advance() {
   std::int64_t downloaded = 0;
   std::int64_t completed = 0;
+  // Summed anew: a fetch whose patch failed brings the whole bundle instead.
+  std::int64_t total = 0;
   bool allDone = true;
   for (const auto& fetch : fetches_) {
     if (fetch->GetPhase() == BundleFetch::Phase::Failed) {
@@ -65,8 +71,10 @@ bool BundleDownloadJob::Advance() {
     const bool succeeded = fetch->GetPhase() == BundleFetch::Phase::Succeeded;
     allDone = allDone && succeeded;
     downloaded += fetch->DownloadedBytes();
-    if (succeeded) completed += fetch->Bundle().BundleSize;
+    total += fetch->WireSize();
+    if (succeeded) completed += fetch->WireSize();
   }
+  if (!fetches_.empty()) totalBytes_ = total;
   state_->SetProgress(downloaded, totalBytes_, completed);
   if (!allDone) return false;
   fetches_.clear();

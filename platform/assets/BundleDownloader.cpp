@@ -4,11 +4,11 @@
 #include <iterator>
 
 std::shared_ptr<BundleFetch> BundleDownloader::Fetch(const BundleRequestOptions& bundle, const std::string& address,
-                                                     bool reuseFailed) {
+                                                     const std::optional<ChosenPatch>& patch, bool reuseFailed) {
   if (auto existing = byHash_[bundle.Hash].lock()) {
     if (reuseFailed || existing->GetPhase() != BundleFetch::Phase::Failed) return existing;
   }
-  auto fetch = std::make_shared<BundleFetch>(transfers_, finisher_, cache_, bundle, address);
+  auto fetch = std::make_shared<BundleFetch>(transfers_, finisher_, applier_, cache_, bundle, address, patch);
   byHash_[bundle.Hash] = fetch;
   queued_.push_back(fetch);
   return fetch;
@@ -17,6 +17,7 @@ std::shared_ptr<BundleFetch> BundleDownloader::Fetch(const BundleRequestOptions&
 void BundleDownloader::Pump() {
   transfers_.Deliver();
   finisher_.Deliver();
+  applier_.Deliver();
   // Walking the whole table costs as many steps as bundles were asked for; done only once it has
   // doubled since the last walk, the cost per frame stays flat with a long list of bundles.
   if (byHash_.size() >= sweepAt_) {
@@ -30,7 +31,8 @@ void BundleDownloader::Pump() {
     return !fetch || fetch->GetPhase() != BundleFetch::Phase::Running;
   });
   std::size_t running = started_.size();
-  while (running < limit_ * PREPARED_PER_TRANSFER && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
+  const std::size_t prepared = std::min(limit_ * PREPARED_PER_TRANSFER, MAX_PREPARED);
+  while (running < prepared && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
     const std::shared_ptr<BundleFetch> fetch = queued_.front().lock();
     queued_.pop_front();
     if (!fetch) continue;

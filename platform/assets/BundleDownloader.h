@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,19 +23,30 @@ class BundleDownloader {
   static constexpr std::size_t DEFAULT_LIMIT = 8;
   // Downloaded bundles waiting for the finisher, each with its file open, beyond which no further
   // transfer starts: when the disk is slower than the network, the backlog stays this long.
-  static constexpr std::size_t MAX_FINISHING = 16;
+  static constexpr std::size_t MAX_FINISHING = 64;
   // Fetches prepared (partial file open, request set up) per running transfer, so that the
   // transfer thread starts the next one the moment a slot frees instead of at the next frame.
-  static constexpr std::size_t PREPARED_PER_TRANSFER = 4;
+  // Many small bundles finish within one frame: with too few prepared, the transfer thread idles
+  // until the next frame prepares more.
+  static constexpr std::size_t PREPARED_PER_TRANSFER = 16;
+  // However high the limit is set, open files stay well inside the usual 1024 a process may have.
+  static constexpr std::size_t MAX_PREPARED = 256;
 
-  BundleDownloader(WebService& web, const BundleCache& cache) : web_(web), cache_(cache), transfers_(web), finisher_(web) {}
+  BundleDownloader(WebService& web, const BundleCache& cache)
+      : web_(web), cache_(cache), transfers_(web), finisher_(web), applier_(web) {}
   BundleDownloader(const BundleDownloader&) = delete;
   BundleDownloader& operator=(const BundleDownloader&) = delete;
 
   // The fetch of this bundle: the one in progress (or done) when there is one, else a new one
   // queued behind the others. A failed fetch that somebody still holds is handed out again only
   // when `reuseFailed`; otherwise asking again retries.
-  std::shared_ptr<BundleFetch> Fetch(const BundleRequestOptions& bundle, const std::string& address, bool reuseFailed);
+  // `patch`, when given, is fetched and applied instead of the whole file (a fetch already there
+  // keeps its own choice).
+  std::shared_ptr<BundleFetch> Fetch(const BundleRequestOptions& bundle, const std::string& address,
+                                     const std::optional<ChosenPatch>& patch, bool reuseFailed);
+
+  // Whether a patch failed in this run; such a patch is not chosen again.
+  bool PatchFailed(const std::string& patchSha256) const { return applier_.HasFailed(patchSha256); }
 
   // Transfers running at once from now on; at least 1.
   void SetLimit(std::size_t limit) {
@@ -60,7 +72,9 @@ class BundleDownloader {
   std::vector<std::weak_ptr<BundleFetch>> started_;
   // The transfers go after the finisher and after every fetch it holds.
   BundleTransfers transfers_;
-  // Last, so it goes first: its workers are joined and the fetches it still holds let go while
-  // everything they refer to is there.
+  // Last but one, so it goes early: its workers are joined and the fetches it still holds let go
+  // while everything they refer to is there.
   BundleFinisher finisher_;
+  // Last, so it goes first: a fetch whose patch is being applied is let go before the finisher.
+  BundlePatchApplier applier_;
 };

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "platform/core/UniqueFd.h"
 #include "platform/core/FileIo.h"
+#include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/assets/BundleTransfers.h"
 #include "platform/web/CurlOptionCheck.h"
@@ -52,14 +54,25 @@ bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t
 
 void BundleFetch::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
 
-BundleFetch::BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, const BundleCache& cache,
-                         BundleRequestOptions bundle, std::string address)
-    : transfers_(transfers), finisher_(finisher), cache_(cache), bundle_(std::move(bundle)), address_(std::move(address)) {}
+BundleFetch::BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, BundlePatchApplier& applier,
+                         const BundleCache& cache, BundleRequestOptions bundle, std::string address,
+                         std::optional<ChosenPatch> patch)
+    : transfers_(transfers),
+      finisher_(finisher),
+      applier_(applier),
+      cache_(cache),
+      bundle_(std::move(bundle)),
+      address_(std::move(address)),
+      patch_(std::move(patch)) {}
+
+std::string BundleFetch::FilePartialPath() const {
+  return patch_ ? cache_.PatchPartialPath(patch_->patch) : cache_.PartialPath(bundle_);
+}
 
 BundleFetch::~BundleFetch() { StopTransfer(); }
 
 std::int64_t BundleFetch::DownloadedBytes() const {
-  return phase_ == Phase::Succeeded ? bundle_.BundleSize : onDisk_.load();
+  return phase_ == Phase::Succeeded ? WireSize() : onDisk_.load();
 }
 
 void BundleFetch::StopTransfer() {
@@ -75,9 +88,41 @@ void BundleFetch::StopTransfer() {
 
 void BundleFetch::Fail(const std::string& reason) {
   StopTransfer();
-  if (discardPartial_ || (bodyStarted_ && !keepable_)) ::unlink(cache_.PartialPath(bundle_).c_str());
+  if (discardPartial_ || (bodyStarted_ && !keepable_)) ::unlink(FilePartialPath().c_str());
   phase_ = Phase::Failed;
-  error_ = "bundle '" + bundle_.BundleName + "' from '" + address_ + "': " + reason;
+  error_ = "bundle '" + bundle_.BundleName + "' from '" + FileAddress() + "': " + reason;
+}
+
+void BundleFetch::Reject(const std::string& reason) {
+  if (patch_) {
+    FallBack(reason);
+  } else {
+    Fail(reason);
+  }
+}
+
+void BundleFetch::FallBack(const std::string& reason) {
+  StopTransfer();
+  // The patch is not tried again: its bytes are of no more use.
+  ::unlink(FilePartialPath().c_str());
+  Log::Warning("bundle '" + bundle_.BundleName + "': the patch from '" + patch_->address + "' cannot be used (" + reason +
+               "); the whole bundle is fetched instead");
+  applier_.MarkFailed(patch_->patch.Hash);
+  patch_.reset();
+  onDisk_ = 0;
+  resumedFrom_ = 0;
+  bodyStarted_ = false;
+  discardPartial_ = false;
+  keepable_ = false;
+  contentRange_.clear();
+  bodyError_.clear();
+  errorBuffer_[0] = '\0';
+  phase_ = Phase::Running;
+  try {
+    Begin();
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
 }
 
 void BundleFetch::Start() {
@@ -96,6 +141,10 @@ void BundleFetch::Begin() {
     phase_ = Phase::Succeeded;
     return;
   }
+  if (patch_ && !cache_.IsCached(BundleRequestOptions{bundle_.BundleName, patch_->patch.FromHash, patch_->patch.FromSize})) {
+    FallBack("the bundle it starts from is no longer in the cache");
+    return;
+  }
   WebService::TransferLimits limits;
   try {
     limits = WebService::TransferLimits::FromSettings();
@@ -105,8 +154,19 @@ void BundleFetch::Begin() {
     return;
   }
 
-  const std::string partialPath = cache_.PartialPath(bundle_);
+  const std::string partialPath = FilePartialPath();
   UniqueFd file(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!file && errno == ENOENT) {
+    // The folders went away under the shell: made again, once.
+    cache_.FoldersGone();
+    try {
+      cache_.EnsureFolders();
+    } catch (const std::runtime_error& e) {
+      Fail(e.what());
+      return;
+    }
+    file = UniqueFd(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  }
   if (!file) {
     Fail("cannot open '" + partialPath + "': " + std::strerror(errno));
     return;
@@ -118,13 +178,13 @@ void BundleFetch::Begin() {
     return;
   }
   onDisk_ = static_cast<std::int64_t>(info.st_size);
-  if (onDisk_ > bundle_.BundleSize && !RestartFromZero()) {
+  if (onDisk_ > FileSize() && !RestartFromZero()) {
     Fail(bodyError_);
     return;
   }
   // The kept bytes are checked with the rest: the finisher digests the whole file, starting now.
   finisher_.Written(partial_, onDisk_);
-  if (onDisk_ == bundle_.BundleSize) {
+  if (onDisk_ == FileSize()) {
     Complete();
     return;
   }
@@ -140,7 +200,7 @@ void BundleFetch::Begin() {
   // Larger reads per call: fewer wake-ups and writes per bundle on a fast link.
   constexpr long RECEIVE_BUFFER = 256 * 1024;
   CurlOptionCheck check;
-  check(static_cast<CURLcode>(WebService::ApplyTransferRules(easy, address_, limits)));
+  check(static_cast<CURLcode>(WebService::ApplyTransferRules(easy, FileAddress(), limits)));
   // An error status ends the transfer before its body could reach the partial file.
   check(curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L));
   check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data()));
@@ -221,13 +281,13 @@ bool BundleFetch::BeginBody() {
                    (contentRange_.empty() ? std::string("none") : contentRange_) + ")";
       return false;
     }
-    if (total != bundle_.BundleSize) {
+    if (total != FileSize()) {
       // The server's file is another one than the catalog's (or does not say): the kept bytes are
       // worthless too.
       discardPartial_ = true;
       bodyError_ = total < 0 ? std::string("the server's range does not give the file's length")
                              : "the server's file has " + std::to_string(total) + " bytes, the catalog says " +
-                                   std::to_string(bundle_.BundleSize);
+                                   std::to_string(FileSize());
       return false;
     }
     keepable_ = true;
@@ -236,15 +296,15 @@ bool BundleFetch::BeginBody() {
   if (code == 200) {
     curl_off_t length = -1;
     curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length >= 0 && length != bundle_.BundleSize) {
+    if (length >= 0 && length != FileSize()) {
       // An error page from a proxy, or another file: refused before a byte of it is kept.
       discardPartial_ = true;
       bodyError_ = "the server's response has " + std::to_string(length) + " bytes, the catalog says " +
-                   std::to_string(bundle_.BundleSize);
+                   std::to_string(FileSize());
       return false;
     }
     // Only a response of the bundle's length can be the start of the bundle if it breaks off.
-    keepable_ = length == bundle_.BundleSize;
+    keepable_ = length == FileSize();
     // A server that ignores the range sends the whole file: start the partial file again.
     if (onDisk_ > 0 && !RestartFromZero()) return false;
     return true;
@@ -256,9 +316,9 @@ bool BundleFetch::BeginBody() {
 
 bool BundleFetch::TakeBody(const char* data, std::size_t size) {
   if (!bodyStarted_ && !BeginBody()) return false;
-  if (onDisk_ + static_cast<std::int64_t>(size) > bundle_.BundleSize) {
+  if (onDisk_ + static_cast<std::int64_t>(size) > FileSize()) {
     discardPartial_ = true;
-    bodyError_ = "the server sent more than the catalog's " + std::to_string(bundle_.BundleSize) + " bytes";
+    bodyError_ = "the server sent more than the catalog's " + std::to_string(FileSize()) + " bytes";
     return false;
   }
   if (!FileIo::WriteAll(partial_->Fd(), std::string_view(data, size), onDisk_)) {
@@ -287,18 +347,19 @@ void BundleFetch::Finish(int result) {
   easy_.reset();
   if (rc != CURLE_OK) {
     if (!bodyError_.empty()) {
-      Fail(bodyError_);
+      Reject(bodyError_);
     } else if (rc == CURLE_HTTP_RETURNED_ERROR) {
       // 416: the kept bytes do not fit the server's file; the next try starts from the beginning.
       if (code == 416) discardPartial_ = true;
-      Fail("HTTP " + std::to_string(code));
+      Reject("HTTP " + std::to_string(code));
     } else {
+      // The connection, not the server's file: a patch's bytes are kept for the retry like a bundle's.
       Fail(errorBuffer_[0] != '\0' ? std::string(errorBuffer_.data()) : std::string(curl_easy_strerror(rc)));
     }
     return;
   }
-  if (onDisk_ != bundle_.BundleSize) {
-    Fail("truncated: " + std::to_string(onDisk_) + " of " + std::to_string(bundle_.BundleSize) + " bytes arrived");
+  if (onDisk_ != FileSize()) {
+    Reject("truncated: " + std::to_string(onDisk_) + " of " + std::to_string(FileSize()) + " bytes arrived");
     return;
   }
   Complete();
@@ -306,13 +367,22 @@ void BundleFetch::Finish(int result) {
 
 void BundleFetch::Complete() {
   BundleFinisher::Target target;
-  target.partialPath = cache_.PartialPath(bundle_);
-  target.bundlePath = cache_.BundlePath(bundle_);
-  target.bundleFolder = cache_.Root() + "/bundles";
-  target.sha256 = bundle_.Hash;
-  target.size = bundle_.BundleSize;
-  target.cache = &cache_;
-  target.bundle = bundle_;
+  if (patch_) {
+    // A checked patch stays where it was written, until it is applied.
+    target.partialPath = FilePartialPath();
+    target.bundlePath = target.partialPath;
+    target.bundleFolder = cache_.PartialFolder();
+    target.sha256 = patch_->patch.Hash;
+    target.size = patch_->patch.Size;
+  } else {
+    target.partialPath = cache_.PartialPath(bundle_);
+    target.bundlePath = cache_.BundlePath(bundle_);
+    target.bundleFolder = cache_.Root() + "/bundles";
+    target.sha256 = bundle_.Hash;
+    target.size = bundle_.BundleSize;
+    target.cache = &cache_;
+    target.bundle = bundle_;
+  }
   // The completion owns this fetch until the finish is delivered: a release meanwhile lets the
   // finish run to its end, and an operation asking for the bundle meanwhile is handed this fetch.
   auto done = [self = shared_from_this()](BundleFinisher::Outcome&& outcome) { self->OnFinished(std::move(outcome)); };
@@ -322,9 +392,38 @@ void BundleFetch::Complete() {
 
 void BundleFetch::OnFinished(BundleFinisher::Outcome&& outcome) {
   if (phase_ != Phase::Finishing) return;
+  if (!outcome.succeeded) {
+    Reject(outcome.error);
+    return;
+  }
+  if (!patch_) {
+    phase_ = Phase::Succeeded;
+    return;
+  }
+  BundlePatchApplier::Job job;
+  job.patchPath = FilePartialPath();
+  job.basePath = cache_.BundlePath(BundleRequestOptions{bundle_.BundleName, patch_->patch.FromHash, patch_->patch.FromSize});
+  job.baseSize = patch_->patch.FromSize;
+  job.partialPath = cache_.PartialPath(bundle_);
+  job.bundlePath = cache_.BundlePath(bundle_);
+  job.bundle = bundle_;
+  job.cache = &cache_;
+  try {
+    applier_.Submit(std::move(job), [self = shared_from_this()](BundlePatchApplier::Outcome&& applied) {
+      self->OnApplied(std::move(applied));
+    });
+  } catch (const std::system_error& e) {
+    FallBack(e.what());
+  }
+}
+
+void BundleFetch::OnApplied(BundlePatchApplier::Outcome&& outcome) {
+  if (phase_ != Phase::Finishing) return;
   if (outcome.succeeded) {
     phase_ = Phase::Succeeded;
+    Log::Info("bundle '" + bundle_.BundleName + "': patched from the cached version " + patch_->patch.FromHash.substr(0, 12) +
+              " (" + std::to_string(patch_->patch.Size) + " bytes fetched instead of " + std::to_string(bundle_.BundleSize) + ")");
   } else {
-    Fail(outcome.error);
+    FallBack(outcome.error);
   }
 }

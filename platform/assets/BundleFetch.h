@@ -7,6 +7,12 @@
 // While it is finishing, the finisher owns it too, so that no second download of the bundle can
 // start on the same partial file meanwhile.
 //
+// With a patch, the patch file is fetched instead (its own partial file, the same resume rules),
+// checked by the finisher against its SHA-256, then applied by the patch applier to the cached
+// base. Whatever goes wrong with the patch itself (the server has none, it is damaged, the base
+// is gone, the result is not the bundle) ends in one log line and the whole bundle being fetched;
+// only a broken connection fails the fetch, keeping the patch's bytes for the retry.
+//
 // Frame thread, except the body and header callbacks: they run on the transfer thread while the
 // transfer runs, and only they touch the response fields then (the frame thread reads the byte
 // count only); once the completion is delivered or the transfer removed, all is the frame
@@ -16,21 +22,29 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/assets/BundleCache.h"
 #include "platform/assets/BundleFinisher.h"
+#include "platform/assets/BundlePatchApplier.h"
 #include "platform/assets/ResourceLocation.h"
 
 class BundleTransfers;
+
+// A patch chosen for a fetch: the catalog's entry and the address the rewrite hook gave it.
+struct ChosenPatch {
+  BundlePatch patch;
+  std::string address;
+};
 
 class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
  public:
   // Finishing: every byte is on the disk, the finisher checks and stores it.
   enum class Phase { Queued, Running, Finishing, Succeeded, Failed };
 
-  BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, const BundleCache& cache, BundleRequestOptions bundle,
-              std::string address);
+  BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, BundlePatchApplier& applier, const BundleCache& cache,
+              BundleRequestOptions bundle, std::string address, std::optional<ChosenPatch> patch = std::nullopt);
   ~BundleFetch();
   BundleFetch(const BundleFetch&) = delete;
   BundleFetch& operator=(const BundleFetch&) = delete;
@@ -43,8 +57,11 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   bool IsFinished() const { return phase_ == Phase::Succeeded || phase_ == Phase::Failed; }
   // Once failed: what went wrong, naming the bundle and the address.
   const std::string& Error() const { return error_; }
-  // Bytes of the bundle on the disk: resumed ones included; the full size once succeeded.
+  // Bytes of the file being fetched on the disk: resumed ones included; WireSize once succeeded.
   std::int64_t DownloadedBytes() const;
+  // What the fetch brings over the network: the patch's size while a patch is used, else the bundle's.
+  std::int64_t WireSize() const { return patch_ ? patch_->patch.Size : bundle_.BundleSize; }
+  bool UsesPatch() const { return patch_.has_value(); }
   const BundleRequestOptions& Bundle() const { return bundle_; }
   const std::string& Address() const { return address_; }
 
@@ -66,14 +83,24 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   // Hands the complete partial file to the finisher.
   void Complete();
   void OnFinished(BundleFinisher::Outcome&& outcome);
+  void OnApplied(BundlePatchApplier::Outcome&& outcome);
   void Fail(const std::string& reason);
+  // The server's answer cannot be used: with a patch, the whole bundle is fetched instead.
+  void Reject(const std::string& reason);
+  void FallBack(const std::string& reason);
+  // The file the transfer fills: the patch's or the bundle's.
+  std::int64_t FileSize() const { return WireSize(); }
+  std::string FilePartialPath() const;
+  const std::string& FileAddress() const { return patch_ ? patch_->address : address_; }
   void StopTransfer();
 
   BundleTransfers& transfers_;
   BundleFinisher& finisher_;
+  BundlePatchApplier& applier_;
   const BundleCache& cache_;
   BundleRequestOptions bundle_;
   std::string address_;
+  std::optional<ChosenPatch> patch_;  // until it fails
   Phase phase_ = Phase::Queued;
   std::string error_;
 

@@ -5,10 +5,27 @@
 
 #include "platform/assets/CatalogCheckJob.h"
 #include "platform/assets/CatalogError.h"
+#include "platform/assets/ContentFiles.h"
 #include "platform/assets/Sha256.h"
+#include "platform/core/Settings.h"
+#include "platform/crypto/Base64.h"
+#include "platform/crypto/CryptoError.h"
+#include "platform/crypto/Ed25519.h"
 
 CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State> state, const std::vector<std::string>& ids)
     : service_(service), state_(std::move(state)) {
+  // Read once per update: a key that cannot be read refuses the update instead of trusting it.
+  const std::string& keyFile = Settings::Current().Get("content-key");
+  if (!keyFile.empty()) {
+    std::optional<std::string> pem;
+    try {
+      pem = ContentFiles::ReadIfExists(keyFile);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(std::string("cannot read the content key (--content-key): ") + e.what());
+    }
+    if (!pem || pem->empty()) throw std::runtime_error("the content key file (--content-key) '" + keyFile + "' does not exist or is empty");
+    contentKey_ = std::move(*pem);
+  }
   CatalogStore& store = service.Catalogs();
   for (const std::string& id : ids) {
     if (std::any_of(updates_.begin(), updates_.end(), [&id](const Update& u) { return u.catalogId == id; })) continue;
@@ -22,6 +39,10 @@ CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State>
     update.catalogAddress =
         service.AddressOf(ResourceLocation(id, inUse->catalog.remoteCatalog, ResourceLocation::CATALOG));
     update.hashAddress = service.AddressOf(ResourceLocation(id, inUse->catalog.remoteHash, ResourceLocation::CATALOG_HASH));
+    if (!contentKey_.empty()) {
+      update.signatureAddress = service.AddressOf(
+          ResourceLocation(id, SignatureAddressOf(inUse->catalog.remoteCatalog), ResourceLocation::CATALOG_SIGNATURE));
+    }
     update.expected = service.RemoteHash(id).value_or("");
     updates_.push_back(std::move(update));
   }
@@ -29,10 +50,48 @@ CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State>
     if (update.expected.empty()) {
       update.hashRequest = WebRequest::Get(update.hashAddress);
     } else {
-      update.catalogRequest = WebRequest::Get(update.catalogAddress);
-      update.started = true;
+      StartCatalog(update);
     }
   }
+}
+
+std::string CatalogUpdateJob::SignatureAddressOf(const std::string& catalogAddress) {
+  // The query (a version suffix, say) stays at the end.
+  const std::size_t query = catalogAddress.find_first_of("?#");
+  std::string path = catalogAddress.substr(0, query);
+  const std::string rest = query == std::string::npos ? std::string() : catalogAddress.substr(query);
+  constexpr std::string_view JSON = ".json";
+  if (path.size() >= JSON.size() && path.compare(path.size() - JSON.size(), JSON.size(), JSON) == 0) {
+    path.resize(path.size() - JSON.size());
+  }
+  return path + ".sig" + rest;
+}
+
+void CatalogUpdateJob::StartCatalog(Update& update) {
+  update.catalogRequest = WebRequest::Get(update.catalogAddress);
+  if (!update.signatureAddress.empty()) update.signatureRequest = WebRequest::Get(update.signatureAddress);
+  update.started = true;
+}
+
+std::string CatalogUpdateJob::CheckSignature(const Update& update) const {
+  const std::string where = "signature file '" + update.signatureAddress + "': ";
+  if (!update.signatureRequest.Error().empty()) return where + update.signatureRequest.Error();
+  std::string text = update.signatureRequest.Text();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  std::string signature;
+  try {
+    signature = Base64::Decode(text);
+  } catch (const CryptoError& e) {
+    return where + "it does not hold a signature in Base64: " + e.what();
+  }
+  try {
+    if (!Ed25519::Verify(update.bytes, signature, contentKey_)) {
+      return where + "the catalog's signature does not verify against the content key";
+    }
+  } catch (const CryptoError& e) {
+    return std::string("the content key (--content-key): ") + e.what();
+  }
+  return {};
 }
 
 std::string CatalogUpdateJob::Step(Update& update) {
@@ -48,11 +107,11 @@ std::string CatalogUpdateJob::Step(Update& update) {
       return where + "hash file '" + update.hashAddress + "': " + e.what();
     }
     service_.RememberRemoteHash(update.catalogId, update.expected);
-    update.catalogRequest = WebRequest::Get(update.catalogAddress);
-    update.started = true;
+    StartCatalog(update);
     return {};
   }
   if (update.fetched || !update.catalogRequest.IsDone()) return {};
+  if (!update.signatureRequest.IsDone()) return {};
   const std::string from = where + "'" + update.catalogAddress + "': ";
   if (!update.catalogRequest.Error().empty()) return from + update.catalogRequest.Error();
   const std::string& bytes = update.catalogRequest.Text();
@@ -63,11 +122,16 @@ std::string CatalogUpdateJob::Step(Update& update) {
   try {
     ContentCatalog catalog = ContentCatalog::Parse(bytes);
     if (catalog.id != update.catalogId) return from + "it is the catalog '" + catalog.id + "'";
+    update.bytes = bytes;
+    // Signed catalogs: nothing of one whose signature is missing or wrong is used or kept.
+    if (!contentKey_.empty()) {
+      const std::string refused = CheckSignature(update);
+      if (!refused.empty()) return from + refused;
+    }
     update.fetched = std::move(catalog);
   } catch (const CatalogError& e) {
     return from + e.what();
   }
-  update.bytes = bytes;
   return {};
 }
 
@@ -101,6 +165,7 @@ void CatalogUpdateJob::Cancel() {
   for (Update& update : updates_) {
     update.hashRequest.Release();
     update.catalogRequest.Release();
+    update.signatureRequest.Release();
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Downloads updated catalogs, checks each against its hash file, and only when every one of them
-// is good writes them into the cache and puts them in use.
+// Downloads updated catalogs, checks each against its hash file (and, when a content key is set,
+// against its signature file beside it), and only when every one of them is good writes them into
+// the cache and puts them in use.
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,8 @@ class CatalogUpdateJob : public AssetJob {
  public:
   using State = TypedOperationState<std::vector<std::shared_ptr<ResourceLocator>>>;
 
-  // std::runtime_error for an id no catalog in use has, a catalog without remote addresses, or a
-  // hook that throws.
+  // std::runtime_error for an id no catalog in use has, a catalog without remote addresses, a
+  // content key that cannot be read, or a hook that throws.
   CatalogUpdateJob(AssetService& service, std::shared_ptr<State> state, const std::vector<std::string>& ids);
 
   bool Advance() override;
@@ -28,8 +29,10 @@ class CatalogUpdateJob : public AssetJob {
     std::string catalogAddress;
     std::string hashAddress;
     std::string expected;  // the published SHA-256, once known
+    std::string signatureAddress;  // set when a content key is
     WebRequest hashRequest;
     WebRequest catalogRequest;
+    WebRequest signatureRequest;
     bool started = false;  // the catalog request
     std::optional<ContentCatalog> fetched;
     std::string bytes;
@@ -37,8 +40,15 @@ class CatalogUpdateJob : public AssetJob {
 
   // Moves one update on; returns the failure text when it failed.
   std::string Step(Update& update);
+  // Why the signature file does not vouch for the catalog's bytes, or "" when it does.
+  std::string CheckSignature(const Update& update) const;
+  void StartCatalog(Update& update);
+
+  // The address of the signature file beside a catalog: its name with ".json" replaced by ".sig".
+  static std::string SignatureAddressOf(const std::string& catalogAddress);
 
   AssetService& service_;
   std::shared_ptr<State> state_;
   std::vector<Update> updates_;
+  std::string contentKey_;  // the public key's PEM text; empty: catalogs are not signed
 };

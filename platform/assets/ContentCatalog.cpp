@@ -128,6 +128,21 @@ ContentCatalog ContentCatalog::Parse(std::string_view json) {
       entry.bundleName = RequiredString(item, "bundleName", where);
       entry.size = Required(item, "size", JsonValue::Kind::Integer, where).AsInteger();
       entry.sha256 = Lower(RequiredString(item, "sha256", where));
+      if (const JsonValue* patches = item.Find("patches"); patches != nullptr && !patches->IsNull()) {
+        if (!patches->IsList()) Refuse(where + "\"patches\" must be a list, not " + patches->Describe());
+        for (std::size_t p = 0; p < patches->Size(); ++p) {
+          const JsonValue& one = patches->At(p);
+          const std::string at = where + "patch " + std::to_string(p) + ": ";
+          if (!one.IsDictionary()) Refuse(at + "must be an object, not " + one.Describe());
+          CatalogPatch patch;
+          patch.fromSha256 = Lower(RequiredString(one, "fromSha256", at));
+          patch.fromSize = Required(one, "fromSize", JsonValue::Kind::Integer, at).AsInteger();
+          patch.size = Required(one, "size", JsonValue::Kind::Integer, at).AsInteger();
+          patch.sha256 = Lower(RequiredString(one, "sha256", at));
+          patch.internalId = RequiredString(one, "internalId", at);
+          entry.patches.push_back(std::move(patch));
+        }
+      }
     }
     catalog.locations.push_back(std::move(entry));
   }
@@ -169,6 +184,24 @@ void ContentCatalog::Check() const {
                " must be an http or https address or a relative path of safe names");
       }
       if (!entry.dependencies.empty()) Refuse(where + "a bundle lists no dependencies");
+      for (std::size_t p = 0; p < entry.patches.size(); ++p) {
+        const CatalogPatch& patch = entry.patches[p];
+        const std::string at = where + "patch " + std::to_string(p) + ": ";
+        if (!PathRules::IsSha256Hex(patch.fromSha256)) {
+          Refuse(at + "\"fromSha256\" " + Quoted(patch.fromSha256) + " is not 64 hexadecimal digits");
+        }
+        if (!PathRules::IsSha256Hex(patch.sha256)) {
+          Refuse(at + "\"sha256\" " + Quoted(patch.sha256) + " is not 64 hexadecimal digits");
+        }
+        if (patch.fromSha256 == entry.sha256) Refuse(at + "a patch cannot start from the bundle itself");
+        if (patch.fromSize < 0 || patch.size < 0) Refuse(at + "sizes must not be negative");
+        if (patch.fromSize > ContentCatalog::MAX_BUNDLE_SIZE || patch.size > ContentCatalog::MAX_BUNDLE_SIZE) {
+          Refuse(at + "sizes must not be larger than 2^53");
+        }
+        if (!PathRules::IsRemoteAddress(patch.internalId)) {
+          Refuse(at + "internal id " + Quoted(patch.internalId) + " must be an http or https address");
+        }
+      }
     } else if (entry.provider == ResourceLocation::ASSET_IN_BUNDLE) {
       CheckText(entry.primaryKey, "primary key", where);
       if (entry.dependencies.empty()) Refuse(where + "an asset must list the bundle that holds it");
@@ -210,6 +243,19 @@ std::string ContentCatalog::ToJson() const {
       item["bundleName"] = entry.bundleName;
       item["size"] = entry.size;
       item["sha256"] = entry.sha256;
+      if (!entry.patches.empty()) {
+        nlohmann::ordered_json patches = nlohmann::ordered_json::array();
+        for (const CatalogPatch& patch : entry.patches) {
+          nlohmann::ordered_json one;
+          one["fromSha256"] = patch.fromSha256;
+          one["fromSize"] = patch.fromSize;
+          one["size"] = patch.size;
+          one["sha256"] = patch.sha256;
+          one["internalId"] = patch.internalId;
+          patches.push_back(std::move(one));
+        }
+        item["patches"] = std::move(patches);
+      }
     } else {
       item["dependencies"] = entry.dependencies;
     }

@@ -7,6 +7,15 @@
 #include <string_view>
 #include <vector>
 
+// A patch a bundle lists: from the base bundle with `fromSha256` to the bundle.
+struct CatalogPatch {
+  std::string fromSha256;
+  std::int64_t fromSize = 0;
+  std::int64_t size = 0;
+  std::string sha256;
+  std::string internalId;  // an http(s) address
+};
+
 // One location as the document holds it.
 struct CatalogEntry {
   std::string provider;  // ResourceLocation::BUNDLE or ResourceLocation::ASSET_IN_BUNDLE
@@ -18,6 +27,7 @@ struct CatalogEntry {
   std::string bundleName;
   std::int64_t size = 0;
   std::string sha256;
+  std::vector<CatalogPatch> patches;  // optional; written only when there are some
 };
 
 class ContentCatalog {

@@ -5,9 +5,11 @@
 
 enum class AsyncOperationStatus { None, Succeeded, Failed };
 
-// Bytes of an operation's downloads. TotalBytes is fixed when the operation starts (the full
-// size of every bundle it has to fetch); DownloadedBytes counts what is on the disk so far,
-// including bytes kept from an earlier, interrupted download of the same bundle.
+// Bytes of an operation's downloads, as they travel over the network. TotalBytes is set when the
+// operation starts (the full size of every bundle it has to fetch, or of the patch fetched in its
+// place) and grows only when a patch cannot be used and its whole bundle is fetched instead;
+// DownloadedBytes counts what is on the disk so far, including bytes kept from an earlier,
+// interrupted download of the same file.
 struct DownloadStatus {
   std::int64_t TotalBytes = 0;
   std::int64_t DownloadedBytes = 0;

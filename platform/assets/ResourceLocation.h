@@ -9,11 +9,22 @@
 #include <utility>
 #include <vector>
 
+// A binary patch that turns an older version of a bundle (its base) into this one.
+struct BundlePatch {
+  std::string FromHash;        // SHA-256 of the base bundle, lower-case hex
+  std::int64_t FromSize = 0;   // bytes of the base bundle
+  std::string Hash;            // SHA-256 of the patch file
+  std::int64_t Size = 0;       // bytes of the patch file
+  std::string InternalId;      // its address; the location rewrite hook may replace it
+};
+
 // What a bundle location carries for its download.
 struct BundleRequestOptions {
   std::string BundleName;
   std::string Hash;  // SHA-256 of the bundle file, lower-case hex
   std::int64_t BundleSize = 0;
+  // Patches from older versions, as the catalog lists them; any may be used instead of the whole file.
+  std::vector<BundlePatch> Patches{};
 };
 
 class ResourceLocation {
@@ -22,6 +33,9 @@ class ResourceLocation {
   static constexpr const char* ASSET_IN_BUNDLE = "asset in bundle";
   static constexpr const char* CATALOG = "catalog";
   static constexpr const char* CATALOG_HASH = "catalog hash";
+  static constexpr const char* CATALOG_SIGNATURE = "catalog signature";
+  // Only ever handed to the location rewrite hook: a patch's address.
+  static constexpr const char* BUNDLE_PATCH = "bundle patch";
 
   ResourceLocation(std::string primaryKey, std::string internalId, std::string providerId,
                    std::optional<BundleRequestOptions> data = std::nullopt,

@@ -17,9 +17,12 @@ ResourceLocator::ResourceLocator(const ContentCatalog& catalog, const std::strin
     const std::string internalId = PathRules::IsRemoteAddress(entry.internalId)
                                        ? entry.internalId
                                        : localContentFolder + "/" + entry.internalId;
-    auto location = std::make_shared<const ResourceLocation>(
-        entry.primaryKey, internalId, ResourceLocation::BUNDLE,
-        BundleRequestOptions{entry.bundleName, entry.sha256, entry.size});
+    BundleRequestOptions options{entry.bundleName, entry.sha256, entry.size};
+    for (const CatalogPatch& patch : entry.patches) {
+      options.Patches.push_back(BundlePatch{patch.fromSha256, patch.fromSize, patch.sha256, patch.size, patch.internalId});
+    }
+    auto location = std::make_shared<const ResourceLocation>(entry.primaryKey, internalId, ResourceLocation::BUNDLE,
+                                                             std::move(options));
     bundleByKey[entry.primaryKey] = location;
     bundles_.push_back(location);
     made[i] = std::move(location);

@@ -1,5 +1,6 @@
 // The content update of the `shell` executable against nginx serving a published content folder,
-// as an operator hosts it: interrupted updates, two shells on one data folder, a damaged cache.
+// as an operator hosts it: interrupted updates, two shells on one data folder, a damaged cache, an
+// update that fetches a patch.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "flow/Encryption.h"
+#include "platform/assets/ContentCatalog.h"
+#include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
 #include "tests/flow/ToolRunner.h"
 #include "tests/support/NginxServer.h"
@@ -211,6 +214,61 @@ TEST_F(ContentUpdateShellTest, ADamagedCacheIsFetchedAgainOnTheNextStart) {
     ++bundleRequests;
   }
   EXPECT_EQ(bundleRequests, 2u) << "only the two damaged bundles are fetched again:\n" << log;
+  ASSERT_TRUE(shell.Send("q"));
+  EXPECT_EQ(shell.Wait(), 0);
+}
+
+TEST_F(ContentUpdateShellTest, ASecondVersionWithOneChangedRegionIsFetchedAsAPatch) {
+  {
+    ShellProcess shell(Args());
+    ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
+    ASSERT_TRUE(shell.Send("q"));
+    EXPECT_EQ(shell.Wait(), 0);
+  }
+  // The operator changes 16 KiB of one bundle's asset and publishes into the same folder.
+  std::string changed = Noise(kBundleBytes, 4);
+  changed.replace(100000, 16 * 1024, Noise(16 * 1024, 99));
+  Write(root_ / "src" / "g3" / "data.bin", changed);
+  ASSERT_EQ(RunShellTool({"build-content", (root_ / "src").string(), (root_ / "site" / "content").string(), "--remote-base",
+                          server_->Url("/content")}, root_), 0);
+  const std::size_t logBefore = server_->AccessLog().size();
+  const fs::path shellLog = root_ / "second-run.log";
+  ShellProcess shell(Args(), shellLog.string());
+  ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
+  EXPECT_NE(Read(shellLog).find("bundle 'g3': patched from the cached version"), std::string::npos) << Read(shellLog);
+  const std::string log = server_->AccessLog().substr(logBefore);
+  EXPECT_NE(log.find("GET /content/Patches/"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GET /content/Bundles/"), std::string::npos) << "no whole bundle is fetched:\n" << log;
+  // The MB count shows the patch's bytes, not the bundle's 0.25 MB.
+  EXPECT_NE(shell.Output().find("MB/0.02MB)"), std::string::npos) << shell.Output();
+  const ContentCatalog catalog = ContentCatalog::Parse(Read(root_ / "site" / "content" / "catalog.json"));
+  for (const CatalogEntry& entry : catalog.locations) {
+    if (entry.provider != ResourceLocation::BUNDLE) continue;
+    EXPECT_EQ(entry.patches.empty(), entry.bundleName != "g3") << entry.bundleName;
+    EXPECT_EQ(Read(Cache() / "bundles" / entry.sha256), Read(root_ / "site" / "content" / "Bundles" / entry.primaryKey))
+        << "the cache holds the published bytes of " << entry.bundleName;
+  }
+  ASSERT_TRUE(shell.Send("q"));
+  EXPECT_EQ(shell.Wait(), 0);
+}
+
+TEST_F(ContentUpdateShellTest, WithAContentKeyAnUnsignedCatalogIsRefusedUntilItIsSigned) {
+  ASSERT_EQ(RunShellTool({"keygen", (root_ / "content.key").string(), (root_ / "content.pub").string()}, root_), 0);
+  std::vector<std::string> args = Args();
+  args.insert(args.end(), {"--content-key", (root_ / "content.pub").string()});
+  const fs::path shellLog = root_ / "signed-run.log";
+  ShellProcess shell(args, shellLog.string());
+  ASSERT_TRUE(shell.WaitFor("获取更新失败!")) << shell.Output();
+  ASSERT_TRUE(shell.WaitFor("继续获取")) << shell.Output();
+  EXPECT_NE(Read(shellLog).find("catalog.sig"), std::string::npos) << Read(shellLog);
+  EXPECT_FALSE(fs::exists(Cache() / "catalogs" / "main.json")) << "nothing of the refused catalog is cached";
+  EXPECT_EQ(server_->AccessLog().find("GET /content/Bundles/"), std::string::npos) << server_->AccessLog();
+  // The operator signs what is published; the retry button fetches it again and goes on.
+  ASSERT_EQ(RunShellTool({"build-content", (root_ / "src").string(), (root_ / "site" / "content").string(), "--remote-base",
+                          server_->Url("/content"), "--sign", (root_ / "content.key").string()}, root_), 0);
+  ASSERT_TRUE(shell.Send(""));
+  ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
+  ExpectCompleteCache();
   ASSERT_TRUE(shell.Send("q"));
   EXPECT_EQ(shell.Wait(), 0);
 }

@@ -282,6 +282,16 @@ TEST_F(BundleDownload, ACompletePartialFileNeedsNoRequest) {
   EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
 }
 
+TEST_F(BundleDownload, CacheFoldersRemovedUnderARunningShellAreMadeAgain) {
+  Ship(Catalog());
+  ASSERT_EQ(Download(B(0).fileName).Status(), AsyncOperationStatus::Succeeded);
+  // The folders are checked once per run; one that goes away later is made again when needed.
+  fs::remove_all(CacheDir() / "partial");
+  const auto download = Download(B(1).fileName);
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+  EXPECT_EQ(ReadFile(CachedBundle(B(1))), B(1).bytes);
+}
+
 TEST_F(BundleDownload, NotEnoughDiskSpaceFailsBeforeAnyTransfer) {
   Ship(Catalog());
   WriteFile(PartialOf(B(0)), B(0).bytes.substr(0, 10000));
@@ -400,7 +410,7 @@ TEST_F(BundleDownload, ReleaseWhileFinishingLetsTheBundleInAndCallsNothing) {
   // Another operation wants the bundle at once: it is handed the finish under way, not a second
   // download onto the same partial file. No frame has run since, so nothing was delivered yet.
   BundleDownloader& downloader = Engine::Current().Service<AssetService>().Downloader();
-  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))), false)->GetPhase(), BundleFetch::Phase::Finishing);
+  EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))), std::nullopt, false)->GetPhase(), BundleFetch::Phase::Finishing);
   const auto again = Assets::DownloadDependenciesAsync(B(0).fileName);
   ASSERT_TRUE(WaitDone(again));
   EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();

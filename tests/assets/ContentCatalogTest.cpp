@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,69 @@ TEST(ContentCatalog, WritingIsDeterministicAndReadsBack) {
 
   catalog.locations[0].bundleName = "../escape";
   EXPECT_THROW(catalog.ToJson(), CatalogError) << "the writer refuses what the reader would";
+}
+
+// The bundle with one patch; `field` replaced by `value` in the patch.
+std::string WithPatch(const std::string& field = "", const std::string& value = "") {
+  std::map<std::string, std::string> patch = {{"fromSha256", "\"" + SHA_B + "\""},
+                                              {"fromSize", "9"},
+                                              {"size", "4"},
+                                              {"sha256", "\"" + std::string(64, 'd') + "\""},
+                                              {"internalId", "\"https://cdn.test/content/Patches/p.zst\""}};
+  if (!field.empty()) patch[field] = value;
+  std::string fields;
+  for (const auto& [name, text] : patch) {
+    if (text.empty()) continue;
+    fields += (fields.empty() ? "" : ", ") + ("\"" + name + "\": " + text);
+  }
+  std::string b = BUNDLE;
+  b.insert(b.size() - 1, R"(, "patches": [{)" + fields + "}]");
+  return b;
+}
+
+TEST(ContentCatalog, BundlesMayListPatchesFromOlderVersions) {
+  const ContentCatalog catalog = ContentCatalog::Parse(Document(WithPatch() + "," + ASSET));
+  ASSERT_EQ(catalog.locations[0].patches.size(), 1u);
+  const CatalogPatch& patch = catalog.locations[0].patches[0];
+  EXPECT_EQ(patch.fromSha256, std::string(63, 'b') + "c");
+  EXPECT_EQ(patch.fromSize, 9);
+  EXPECT_EQ(patch.size, 4);
+  EXPECT_EQ(patch.internalId, "https://cdn.test/content/Patches/p.zst");
+  EXPECT_EQ(ContentCatalog::Parse(catalog.ToJson()).ToJson(), catalog.ToJson());
+  const ResourceLocator locator(catalog, "/pkg/content");
+  ASSERT_EQ(locator.Bundles().front()->Data()->Patches.size(), 1u);
+  EXPECT_EQ(locator.Bundles().front()->Data()->Patches[0].FromHash, patch.fromSha256);
+  // A catalog without patches is written as before: older shells read every catalog.
+  EXPECT_EQ(ContentCatalog::Parse(Document(BUNDLE)).ToJson().find("patches"), std::string::npos);
+
+  struct Case {
+    std::string field;
+    std::string value;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"fromSha256", "\"abc\"", "patch 0: \"fromSha256\" \"abc\" is not 64 hexadecimal digits"},
+      {"fromSha256", "\"" + SHA_A + "\"", "cannot start from the bundle itself"},
+      {"fromSha256", "", "\"fromSha256\" is missing"},
+      {"sha256", "\"x\"", "\"sha256\" \"x\" is not 64 hexadecimal digits"},
+      {"size", "-1", "sizes must not be negative"},
+      {"fromSize", "9007199254740993", "larger than 2^53"},
+      {"size", "\"4\"", "\"size\" must be an integer"},
+      {"internalId", "\"Patches/p.zst\"", "must be an http or https address"},
+      {"internalId", "\"file:///etc/passwd\"", "must be an http or https address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field + " = " + c.value);
+    try {
+      ContentCatalog::Parse(Document(WithPatch(c.field, c.value)));
+      ADD_FAILURE() << "accepted";
+    } catch (const CatalogError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+  }
+  std::string notAList = BUNDLE;
+  notAList.insert(notAList.size() - 1, R"(, "patches": {})");
+  EXPECT_THROW(ContentCatalog::Parse(Document(notAList)), CatalogError);
 }
 
 TEST(ContentCatalog, RefusesDocumentsItCannotUse) {

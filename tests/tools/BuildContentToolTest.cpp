@@ -119,7 +119,8 @@ TEST_F(BuildContentTool, WritesHashNamedBundlesAndACatalogTheSameWayEveryTime) {
   }
   EXPECT_THAT(summary, ElementsAre("bundle text", "text/readme.md -> readme.md keys text", "bundle ui",
                                    "ui/hello.txt -> hello.txt keys ui", "ui/icons/logo.png -> icons/logo.png keys ui"));
-  EXPECT_EQ(files.size(), 4u) << "two bundles, the catalog and its hash";
+  EXPECT_EQ(files.size(), 5u) << "two bundles, the catalog, its hash and the history for later patches";
+  EXPECT_EQ(files.count("catalog-history.json"), 1u);
 
   // Other file times, another time zone: the same bytes.
   fs::last_write_time(src_ / "ui" / "hello.txt", fs::file_time_type::clock::now() - std::chrono::hours(50));

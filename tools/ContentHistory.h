@@ -1,0 +1,34 @@
+#pragma once
+// What `build-content` remembers of the catalogs it published to an output folder: for each of
+// the last few, the SHA-256 of every bundle folder's bundle. Kept in OUT/catalog-history.json,
+// newest first, so that the next build can write patches from those bundles to its own.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+class ContentHistory {
+ public:
+  using Bundles = std::map<std::string, std::string>;  // folder name -> bundle SHA-256
+
+  static std::filesystem::path PathIn(const std::filesystem::path& out) { return out / "catalog-history.json"; }
+
+  // The history in `out`. A folder published before the history was kept starts it from its
+  // catalog.json; a history or catalog that cannot be read starts it empty (with a message).
+  static ContentHistory Read(const std::filesystem::path& out);
+
+  // The bundles of the folder in the last `depth` catalogs before `current`, newest first, each
+  // once, other than `except`. A rebuild of the newest catalog (the same bundles) looks behind it.
+  std::vector<std::string> BasesOf(const std::string& folder, std::size_t depth, const std::string& except,
+                                   const Bundles& current) const;
+
+  // Puts a newly published catalog first (unless it is the newest already) and keeps the `depth`
+  // before it as well.
+  void Push(Bundles bundles, std::size_t depth);
+
+  // Writes it atomically; std::runtime_error when that fails.
+  void Write(const std::filesystem::path& out) const;
+
+ private:
+  std::vector<Bundles> catalogs_;  // newest first
+};
