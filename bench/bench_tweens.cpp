@@ -41,10 +41,10 @@ struct Scene {
     for (int i = 0; i < TWEENS; ++i) {
       SceneObject* object = SceneObject::Create("Tweened");
       auto* tween = object->AddComponent<TweenPosition>();
-      tween->from = {0, 0, 0};
-      tween->to = {100.0f + static_cast<float>(i), 50, 0};
-      tween->style = Tweener::Style::Loop;
-      tween->duration = 2;
+      tween->Setfrom({0, 0, 0});
+      tween->Setto({100.0f + static_cast<float>(i), 50, 0});
+      tween->Setstyle(Tweener::Style::Loop);
+      tween->Setduration(2);
       tweens.push_back(tween);
       transforms.push_back(&object->transform());
     }
@@ -88,7 +88,7 @@ BENCHMARK(BM_TweenUpdates);
 void BM_PlainTransformLoop(benchmark::State& state) {
   Scene scene;
   std::vector<Vector3> to;
-  for (TweenPosition* tween : scene.tweens) to.push_back(tween->to);
+  for (TweenPosition* tween : scene.tweens) to.push_back(tween->to());
   std::vector<float> factors(TWEENS, 0.0f);
   const float step = 0.016f / 2;
   for (auto _ : state) {
