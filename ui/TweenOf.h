@@ -62,6 +62,7 @@ class TweenOf : public Tweener {
   // The frame's pass over the kind's running records: no virtual call and no lookup per tween.
   static void StepLane(std::span<TweenRun> runs, const TweenClock& clock, std::vector<TweenSystem::Finished>& finished) {
     for (TweenRun& r : runs) {
+      if (clock.checkOwners && !r.owner->IsAlive()) continue;
       const float delta = r.ignoreTimeScale ? clock.unscaledDelta : clock.delta;
       const float now = r.ignoreTimeScale ? clock.unscaledTime : clock.gameTime;
       const TweenRun::Advance advance = r.Step(delta, now);

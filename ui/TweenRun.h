@@ -8,8 +8,8 @@
 class Transform;
 class Tweener;
 
-enum class TweenMethod { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, BounceIn = 4, BounceOut = 5 };
-enum class TweenStyle { Once = 0, Loop = 1, PingPong = 2 };
+enum class TweenMethod : std::uint8_t { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, BounceIn = 4, BounceOut = 5 };
+enum class TweenStyle : std::uint8_t { Once = 0, Loop = 1, PingPong = 2 };
 
 // Everything one frame of a tween reads and writes, in one record: the settings the frame update
 // uses, the run's state and the two ends. While a tween runs the record lives in the tween
@@ -82,4 +82,7 @@ struct TweenClock {
   float unscaledDelta = 0;
   float gameTime = 0;
   float unscaledTime = 0;
+  // The tree changed since the last pass: a tween may have been destroyed (it leaves at the end of
+  // the frame), so each record's owner is checked.
+  bool checkOwners = false;
 };

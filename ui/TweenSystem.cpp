@@ -38,7 +38,8 @@ std::size_t TweenSystem::Running() const {
 
 void TweenSystem::Step() {
   const TweenClock clock{Time::Delta(), Time::UnscaledDelta(), static_cast<float>(Time::GameTime()),
-                         static_cast<float>(Time::UnscaledTime())};
+                         static_cast<float>(Time::UnscaledTime()), Engine::TreeVersion() != seenTreeVersion_};
+  seenTreeVersion_ = Engine::TreeVersion();
   finished_.clear();
   for (Lane& lane : lanes_) {
     if (lane.step != nullptr && !lane.runs.empty()) lane.step(lane.runs, clock, finished_);

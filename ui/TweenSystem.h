@@ -46,5 +46,6 @@ class TweenSystem : public EngineService {
   };
   Lane lanes_[LANES];
   std::vector<Finished> finished_;
+  std::uint64_t seenTreeVersion_ = ~std::uint64_t{0};
   PhaseHook hook_;
 };

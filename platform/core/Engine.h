@@ -104,6 +104,9 @@ class Engine {
   }
 
   const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
+  // Changes whenever the tree changes in a way that can add, free or reorder a frame step's
+  // components (a destruction among them), so a system can skip its own checks while it stays.
+  static std::uint64_t TreeVersion() { return treeVersion_; }
   SceneObject* FindActiveObject(const std::string& name) const;
 
  private:

@@ -354,3 +354,86 @@ TEST_F(Tweens, DesignerFieldsSurviveCloning) {
 }
 
 }  // namespace
+
+#include "ui/TweenSystem.h"
+
+namespace {
+
+// The running tweens are the tween system's: enabled ones after their first frame, and no others.
+TEST_F(Tweens, TheSystemHoldsExactlyTheRunningTweens) {
+  TweenSystem& system = TweenSystem::Current();
+  std::vector<TweenScale*> tweens;
+  for (int i = 0; i < 5; ++i) {
+    auto* tween = SceneObject::Create("T" + std::to_string(i))->AddComponent<TweenScale>();
+    tween->Setto({2, 2, 2});
+    tween->Setstyle(Tweener::Style::Loop);
+    tweens.push_back(tween);
+  }
+  EXPECT_EQ(system.Running(), 0u) << "not before their first frame";
+  Step(0);
+  EXPECT_EQ(system.Running(), 5u);
+  tweens[1]->SetEnabled(false);
+  tweens[3]->sceneObject().SetActive(false);
+  // The tween goes, its object stays: it leaves at the end of the frame, and the frame's pass
+  // passes it by.
+  Transform& kept = tweens[4]->sceneObject().transform();
+  const Vector3 before = kept.LocalScale();
+  frames.engine->Destroy(tweens[4]);
+  EXPECT_EQ(system.Running(), 3u) << "a destroyed tween leaves at the end of the frame";
+  // The others keep their own runs after the records moved: each advances by its own settings.
+  tweens[0]->Setduration(2);
+  for (int i = 0; i < 5; ++i) Step(0.1);
+  EXPECT_EQ(system.Running(), 2u);
+  EXPECT_EQ(kept.LocalScale(), before);
+  EXPECT_NEAR(tweens[0]->tweenFactor(), 0.25f, 1e-5f);
+  EXPECT_NEAR(tweens[2]->tweenFactor(), 0.5f, 1e-5f);
+  EXPECT_NEAR(tweens[1]->tweenFactor(), 0.0f, 1e-5f) << "a disabled tween does not advance";
+  EXPECT_NEAR(tweens[2]->sceneObject().transform().LocalScale().x, 1.5f, 1e-5f);
+  // Back in: the settings made while out of the system are kept.
+  tweens[1]->Setdelay(0.2f);
+  tweens[1]->SetEnabled(true);
+  tweens[3]->sceneObject().SetActive(true);
+  EXPECT_EQ(system.Running(), 4u);
+  Step(0.1);
+  EXPECT_EQ(tweens[1]->tweenFactor(), 0.0f) << "its delay runs";
+  EXPECT_EQ(tweens[1]->delay(), 0.2f);
+  // A finished Once run leaves the system.
+  tweens[2]->Setstyle(Tweener::Style::Once);
+  for (int i = 0; i < 6; ++i) Step(0.1);
+  EXPECT_FALSE(tweens[2]->IsEnabled());
+  EXPECT_EQ(system.Running(), 3u);
+}
+
+// Finish reports of one pass may stop, restart or destroy tweens whose runs ended in the same pass:
+// a restarted one keeps running, a destroyed one is passed by.
+TEST_F(Tweens, FinishReportsThatRestartOrDestroyOtherFinishedTweens) {
+  auto* a = SceneObject::Create("A")->AddComponent<TweenPosition>();
+  auto* b = SceneObject::Create("B")->AddComponent<TweenPosition>();
+  auto* c = SceneObject::Create("C")->AddComponent<TweenPosition>();
+  for (TweenPosition* t : {a, b, c}) {
+    t->Setto({10, 0, 0});
+    t->Setduration(1);
+  }
+  Step(0);
+  std::vector<std::string> order;
+  a->AddOnFinished(Tweener::VoidDelegate([&](Tweener*) {
+    order.push_back("A");
+    TweenPosition::Begin(&b->sceneObject(), 2, {20, 0, 0});  // b starts over
+    frames.engine->Destroy(&c->sceneObject());
+  }));
+  b->AddOnFinished(Tweener::VoidDelegate([&](Tweener*) { order.push_back("B"); }));
+  c->AddOnFinished(Tweener::VoidDelegate([&](Tweener*) { order.push_back("C"); }));
+  for (int i = 0; i < 9; ++i) Step(0.1);
+  EXPECT_TRUE(order.empty());
+  Step(0.15);  // all three runs end in this pass
+  EXPECT_EQ(order, (std::vector<std::string>{"A"}));
+  EXPECT_FALSE(a->IsEnabled());
+  EXPECT_TRUE(b->IsEnabled()) << "restarted by A's report";
+  EXPECT_TRUE(b->IsRunning());
+  EXPECT_EQ(b->tweenFactor(), 0.0f);
+  for (int i = 0; i < 21; ++i) Step(0.1);
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(b->sceneObject().transform().LocalPosition(), (Vector3{20, 0, 0}));
+}
+
+}  // namespace
