@@ -35,7 +35,7 @@ struct TweenRun {
 
   // amountPerDelta of the tweens: recomputed when the duration changed, keeping the direction.
   float AmountPerDelta() {
-    if (lastDuration != duration) {
+    if (lastDuration != duration) [[unlikely]] {
       lastDuration = duration;
       const float magnitude = duration > 0 ? 1.0f / duration : 1000.0f;
       amountPerDelta = amountPerDelta < 0 ? -magnitude : magnitude;
@@ -47,12 +47,12 @@ struct TweenRun {
   // One frame of the run with this frame's time and the current time of the tween's clock:
   // starts the delay on the first update, then moves the factor and applies the style. Finish
   // when a Once run has reached its end (the factor is then clamped to 0..1).
-  Advance Step(float delta, float now) {
-    if (!started) {
+  [[gnu::always_inline]] Advance Step(float delta, float now) {
+    if (!started) [[unlikely]] {
       started = true;
       startTime = now + delay;
     }
-    if (now < startTime) return Advance::Wait;
+    if (now < startTime) [[unlikely]] return Advance::Wait;
     factor += AmountPerDelta() * delta;
     if (style == TweenStyle::Loop) {
       if (factor > 1) factor -= std::floor(factor);
@@ -65,7 +65,7 @@ struct TweenRun {
         factor -= std::floor(factor);
         amountPerDelta = -amountPerDelta;
       }
-    } else if (duration == 0 || factor > 1 || factor < 0) {
+    } else if (duration == 0 || factor > 1 || factor < 0) [[unlikely]] {
       // A run of no length ends at its far end, even in a frame too short (or paused) to get
       // there through the factor's step.
       if (duration == 0) factor = amountPerDelta < 0 ? 0.0f : 1.0f;
