@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/LineReader.h"
+#include "app/ScreenFrontEnd.h"
 #include "app/SdkEventSender.h"
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
@@ -26,10 +27,17 @@ namespace {
 constexpr const char* kUsage =
     "usage: shell run-module FILE [--frames N] [--seconds S] [options]\n"
     "Loads the script module FILE (Lua text, or a packed module checked with --module-key), registers\n"
-    "the host API, calls GameEntrance.Initialize and runs frames headless until N frames, S seconds\n"
-    "or App.Quit(code). Reads the shell's line commands from stdin (`help` lists them, `sdk ENTRY TEXT`\n"
-    "sends an SDK event) and sends the --host file's timed events. Exits with App.Quit's code, 1 after\n"
-    "any script error, 2 on a usage error.";
+    "the host API, calls GameEntrance.Initialize and runs frames until N frames, S seconds or\n"
+    "App.Quit(code), headless or in a window (--window), with screenshots of every drawn change\n"
+    "(--screenshot DIR) or of given frames (--screenshot-at). Reads the shell's line commands from\n"
+    "stdin (`help` lists them, `sdk ENTRY TEXT` sends an SDK event) and sends the --host file's timed\n"
+    "events, counted from the moment the module is entered. Exits with App.Quit's code, 1 after any\n"
+    "script error, 2 on a usage error.";
+
+// Settings of the shell that a module run has no use for: naming one is a usage error, so that
+// nobody believes it took effect. (The installer prompt, which opens addresses, belongs to the
+// update scene.)
+constexpr const char* kNotUsedByRunModule[] = {"opener"};
 }  // namespace
 
 int RunModuleCommand::Run(int argc, const char* const* argv) {
@@ -48,6 +56,12 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
   if (positional.size() != 1) {
     std::fprintf(stderr, "shell run-module: name exactly one module file (see shell run-module --help)\n");
     return 2;
+  }
+  for (const char* name : kNotUsedByRunModule) {
+    if (settings.Source(name) == "option") {
+      std::fprintf(stderr, "shell run-module: --%s is not used by run-module (see shell run-module --help)\n", name);
+      return 2;
+    }
   }
   const std::string file = positional.front();
   std::error_code ec;
@@ -88,6 +102,14 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
                                   seconds);
   }
   UIWidgetTypes::RegisterAll();  // templates find component types by name
+  // The same screen as the shell's: window with real input, screenshots of every drawn change.
+  std::unique_ptr<ScreenFrontEnd> screen;
+  try {
+    screen = std::make_unique<ScreenFrontEnd>(settings);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shell run-module: %s\n", e.what());
+    return 2;
+  }
   GameScene::Register();
   engine.LoadSceneNow(CHotFixMgr::GAME_SCENE);
   // The shell's line commands and SDK events; lines are read on the reader's thread and executed
@@ -97,16 +119,23 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
   SdkEventSender sdkEvents([&frontEnd](const std::string& line) { frontEnd.Print(line); });
   sdkEvents.AddTo(frontEnd);
   sdkEvents.SetSchedule(std::move(hostEvents));
-  const double clockStart = engine.clock().Now();
   FramePacer pacer(engine.clock(), frameRate);
+  // Timed events count from the moment the module is entered (its Initialize has run), so that
+  // an event at second 0 finds the callbacks the module installs.
+  std::optional<double> enteredAt;
   bool warned = false;
   for (long frame = 0; !engine.QuitRequested(); ++frame) {
     if (frames > 0 && frame >= frames) break;
     pacer.WaitForFrame();
     if (seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds)) break;
     while (std::optional<std::string> line = input.Next()) frontEnd.Execute(*line);
-    sdkEvents.Poll(engine.clock().Now() - clockStart);
+    if (enteredAt) sdkEvents.Poll(engine.clock().Now() - *enteredAt);
+    screen->PumpInput();
     engine.RunFrame();
+    screen->AfterFrame(frame);
+    if (!enteredAt) {
+      if (ILEntrance* entrance = ILEntrance::Instance(); entrance && entrance->Domain()) enteredAt = engine.clock().Now();
+    }
     if (!warned) {
       if (ILEntrance* entrance = ILEntrance::Instance(); entrance && entrance->Domain()) {
         for (const std::string& warning : entrance->EntryContractWarnings()) Log::Warning(warning);

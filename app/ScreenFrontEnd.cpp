@@ -99,7 +99,9 @@ void ScreenFrontEnd::AfterFrame(long frame) {
   Attach();
   std::string what;
   const std::string& scene = Engine::Current().ActiveSceneName();
-  const std::string state = UpdateDataStateName(CVersionMgr::Instance()->mCheckUpdateState);
+  // The update flow's state names the update scene's pictures; a module run has no update flow,
+  // and asking for it would make the version manager.
+  const std::string state = panel_ || prompt_ ? UpdateDataStateName(CVersionMgr::Instance()->mCheckUpdateState) : "";
   std::string panelKey;
   std::string percent;
   if (UIHotFixPanel* panel = panel_.get()) {

@@ -17,8 +17,9 @@ class Settings;
 class UIHotFixPanel;
 class UIDownLoadAppTipsPanel;
 
-// The shell's screen: the font labels measure and draw with, and either an offscreen software
-// renderer (headless, the default) or a window with real input (`--window` with a display).
+// The screen of `shell` and of `shell run-module`: the font labels measure and draw with, and
+// either an offscreen software renderer (headless, the default) or a window with real input
+// (`--window` with a display).
 // Takes screenshots: with `--screenshot DIR` one whenever the loading panel's text or progress or
 // the prompt changes (at most one per frame), at each scene switch and, in the game scene,
 // whenever the drawn UI changes; with `--screenshot-at`

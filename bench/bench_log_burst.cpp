@@ -6,15 +6,28 @@
 //   BM_WarningBurst   baseline: the same loop with 1,000 warnings, which are handled by the log
 //                     hook but never posted
 //
+//   BM_SilentBurst/N  N errors logged in one frame to a collector on 127.0.0.1 that takes the
+//                     connections and never answers, then 120 frames of a chatty widget (one error a
+//                     frame); the time reported is the longest frame
+//   BM_SilentWarnings/N  baseline: the same with warnings, which nothing keeps
+//
 // Counters: burst_frame_ms (the frame that starts the posts), frames (until all are answered),
-// posts (received by the collector in that iteration). At the end the longest frames are printed
-// against a 60 fps frame budget, and the ratio of the two benchmarks.
+// posts (received by the collector in that iteration); for the silent collector heap_kb (heap in
+// use after the frames, over what it was before the burst), waiting (lines still queued) and
+// after_ms (the longest of the frames after the burst). At the
+// end the longest frames are printed against a 60 fps frame budget, the ratio of the two
+// benchmarks, and the silent collector's heap and longest frame for each N against its baseline.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "bench/RatioReporter.h"
@@ -79,6 +92,91 @@ void BM_WarningBurst(benchmark::State& state) { Burst(state, LogType::Warning); 
 BENCHMARK(BM_ErrorBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WarningBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Takes connections on 127.0.0.1 and never answers them.
+class SilentCollector {
+ public:
+  SilentCollector() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 64) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      std::fprintf(stderr, "the silent collector cannot listen on 127.0.0.1\n");
+      std::exit(1);
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentCollector() { ::close(fd_); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/log"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void Silent(benchmark::State& state, LogType type) {
+  static SilentCollector silent;
+  Log::SetConsoleOutput(nullptr);
+  Settings::Current().Set("log-collector", silent.Url());
+  const auto lines = static_cast<int>(state.range(0));
+  double heapKb = 0;
+  double longestOverall = 0;
+  double chattyOverall = 0;  // the longest of the frames after the burst
+  std::size_t waiting = 0;
+  for (auto _ : state) {
+    TestEngine t;
+    COutLogManager* manager = COutLogManager::Instance();
+    manager->RegLogEvent();
+    t.Step();
+    const std::size_t before = HeapInUse();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < lines; ++i) Log::Write(type, "burst line " + std::to_string(i));
+    t.Step();
+    double longest = std::chrono::duration<double>(Clock::now() - start).count();
+    double chatty = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+      start = Clock::now();
+      Log::Write(type, "scroll step " + std::to_string(frame));
+      t.Step(1.0 / 60);
+      chatty = std::max(chatty, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    chattyOverall = std::max(chattyOverall, chatty);
+    longest = std::max(longest, chatty);
+    heapKb = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / 1024;
+    waiting = manager->PostsWaiting();
+    longestOverall = std::max(longestOverall, longest);
+    state.SetIterationTime(longest);
+  }
+  state.counters["heap_kb"] = heapKb;
+  state.counters["waiting"] = static_cast<double>(waiting);
+  state.counters["longest_ms"] = longestOverall * 1000;
+  state.counters["after_ms"] = chattyOverall * 1000;
+  Settings::Current().Set("log-collector", "");
+  Log::SetConsoleOutput(stderr);
+}
+
+std::map<std::string, double>& HeapOf() {
+  static std::map<std::string, double> heap;
+  return heap;
+}
+
+void BM_SilentBurst(benchmark::State& state) {
+  Silent(state, LogType::Error);
+  HeapOf()["error/" + std::to_string(state.range(0))] = state.counters["heap_kb"];
+}
+void BM_SilentWarnings(benchmark::State& state) {
+  Silent(state, LogType::Warning);
+  HeapOf()["warning/" + std::to_string(state.range(0))] = state.counters["heap_kb"];
+}
+
+BENCHMARK(BM_SilentBurst)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SilentWarnings)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,5 +187,12 @@ int main(int argc, char** argv) {
   const double warnings = reporter.Mean("BM_WarningBurst/iterations:5/manual_time");
   if (errors > 0) std::printf("longest frame of a 1,000-error burst: %.2f ms (60 fps budget 16.67 ms)\n", errors);
   if (errors > 0 && warnings > 0) std::printf("ratio error burst / warning burst: %.2f\n", errors / warnings);
+  for (const char* n : {"1000", "10000", "100000"}) {
+    const double burst = reporter.Mean(std::string("BM_SilentBurst/") + n + "/iterations:3/manual_time");
+    const double base = reporter.Mean(std::string("BM_SilentWarnings/") + n + "/iterations:3/manual_time");
+    if (burst <= 0 || base <= 0) continue;
+    std::printf("silent collector, %6s errors: heap +%.0f KiB (warnings +%.0f KiB), longest frame %.2f ms (warnings %.2f ms, ratio %.2f)\n",
+                n, HeapOf()[std::string("error/") + n], HeapOf()[std::string("warning/") + n], burst, base, burst / base);
+  }
   return 0;
 }

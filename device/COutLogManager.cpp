@@ -3,6 +3,7 @@
 #include "device/CSDKCallBack.h"
 #include "flow/CVersionMgr.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/host/SystemInfo.h"
 #include "platform/web/WebRequest.h"
@@ -64,7 +65,15 @@ void COutLogManager::RegLogEvent() {
 void COutLogManager::HandleLog(const std::string& condition, const std::string& stackTrace, LogType type) {
   if (type != LogType::Error && type != LogType::Assert && type != LogType::Exception) return;
   if (!CVersionMgr::Instance()->OpenLog()) return;
-  StartRoutine(StartPostLog(condition, stackTrace, type));
+  if (url().empty()) return;
+  // Built now, so the form shows the account and client as they were when the line was logged.
+  waiting_.push_back(BuildForm(condition, stackTrace));
+  if (waiting_.size() > MAX_WAITING_POSTS) {
+    waiting_.pop_front();
+    ++dropped_;
+    if (!reportPending_) StartRoutine(ReportDropped());
+  }
+  if (postsInFlight_ < MAX_POSTS_IN_FLIGHT) StartRoutine(PostWaiting());
 }
 
 std::vector<std::pair<std::string, std::string>> COutLogManager::BuildForm(const std::string& logString,
@@ -88,17 +97,35 @@ std::vector<std::pair<std::string, std::string>> COutLogManager::BuildForm(const
 }
 
 // The answer and any error are ignored: forwarding never reports its own failures.
-Routine COutLogManager::StartPostLog(std::string logString, std::string statckTrace, LogType) {
-  const std::string collector = url();
-  if (collector.empty()) co_return;
-  // Built now, so the form shows the account and client as they were when the line was logged.
-  const std::vector<std::pair<std::string, std::string>> form = BuildForm(logString, statckTrace);
-  const PostSlot slot{this};
-  while (!slot.IsDone()) co_await slot;
+Routine COutLogManager::PostWaiting() {
   const HeldSlot held(postsInFlight_);
-  WebRequest request = WebRequest::PostForm(collector, form);
-  co_await request;
-  request.Release();
+  while (!waiting_.empty()) {
+    const std::string collector = url();
+    const Form form = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (collector.empty()) continue;
+    WebRequest request = WebRequest::PostForm(collector, form);
+    co_await request;
+    request.Release();
+  }
+}
+
+// A burst within one frame is one line; a collector that stays behind gets one line every
+// DROP_REPORT_SECONDS with the count since the last one. A warning, so it is never posted itself.
+Routine COutLogManager::ReportDropped() {
+  reportPending_ = true;
+  struct Done {
+    bool& pending;
+    ~Done() { pending = false; }
+  } done{reportPending_};
+  co_await EndOfFrame{};
+  const double wait = lastReport_ + DROP_REPORT_SECONDS - Time::RealTime();
+  if (wait > 0) co_await WaitRealtime{static_cast<float>(wait)};
+  lastReport_ = Time::RealTime();
+  Log::Warning("log forwarding: " + std::to_string(dropped_) + " error line" + (dropped_ == 1 ? "" : "s") +
+               " dropped unposted, the oldest first: the log collector is not keeping up (at most " +
+               std::to_string(MAX_WAITING_POSTS) + " wait)");
+  dropped_ = 0;
 }
 
 void COutLogManager::Destroying() {

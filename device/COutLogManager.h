@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,21 +26,24 @@ class COutLogManager : public CSingletonBaseInClient<COutLogManager> {
   std::vector<std::pair<std::string, std::string>> BuildForm(const std::string& logString,
                                                              const std::string& statckTrace) const;
 
-  // Posts handed to the web pump at once; further lines wait their turn in their own routine, so
-  // a burst of errors costs the frame that logs it little and each line is still posted once.
+  // Posts handed to the web pump at once; further lines wait in a queue of at most
+  // MAX_WAITING_POSTS, so a burst of errors costs the frame that logs it little and each line is
+  // posted once. When the collector does not keep up the oldest waiting lines are dropped, and
+  // one warning line gives their count (at most one such line every DROP_REPORT_SECONDS).
   static constexpr int MAX_POSTS_IN_FLIGHT = 16;
+  static constexpr std::size_t MAX_WAITING_POSTS = 1000;
+  static constexpr float DROP_REPORT_SECONDS = 10;
   int PostsInFlight() const { return postsInFlight_; }
+  std::size_t PostsWaiting() const { return waiting_.size(); }
+  // Lines dropped since the last warning about them.
+  std::size_t DroppedUnreported() const { return dropped_; }
 
  protected:
   void Destroying() override;
 
  private:
-  // Ready while a post may start.
-  struct PostSlot {
-    const COutLogManager* manager;  // the routine waiting on it ends with the manager
-    bool IsDone() const { return manager->postsInFlight_ < MAX_POSTS_IN_FLIGHT; }
-  };
-  // Holds one of the slots for as long as a post runs, also when its routine is stopped.
+  using Form = std::vector<std::pair<std::string, std::string>>;
+  // Holds one of the slots for as long as a poster runs, also when its routine is stopped.
   class HeldSlot {
    public:
     explicit HeldSlot(int& count) : count_(count) { ++count_; }
@@ -50,8 +55,15 @@ class COutLogManager : public CSingletonBaseInClient<COutLogManager> {
     int& count_;
   };
 
-  Routine StartPostLog(std::string logString, std::string statckTrace, LogType type);
+  // One of at most MAX_POSTS_IN_FLIGHT posters: posts waiting lines, oldest first, one at a time,
+  // until the queue is empty.
+  Routine PostWaiting();
+  Routine ReportDropped();
   Log::Handler handler() { return Log::Handler::Bind(this, &COutLogManager::HandleLog); }
 
-  int postsInFlight_ = 0;  // frame thread
+  int postsInFlight_ = 0;       // frame thread, like everything below
+  std::deque<Form> waiting_;    // forms built when their line was logged, oldest first
+  std::size_t dropped_ = 0;
+  bool reportPending_ = false;
+  double lastReport_ = -1e9;    // real time of the last warning about dropped lines
 };

@@ -29,6 +29,7 @@ class ToggleWithParams : public Toggle {
 
   Value param;
   ToggleEventWithParams onValueChangedWithParams;
+  ToggleEventWithParams& OnValueChangedWithParams() { return onValueChangedWithParams; }
 
   // Created on first read, so it is never missing.
   ToggleLongPressEvent& OnLongPress();

@@ -9,25 +9,16 @@
 const TypeInfo& TweenRotation::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
                                     .Define<TweenRotation, Tweener>("TweenRotation")
-                                    .Field("from", &TweenRotation::from)
-                                    .Field("to", &TweenRotation::to)
-                                    .Field("quaternionLerp", &TweenRotation::quaternionLerp)
+                                    .Property("from", &TweenRotation::from, &TweenRotation::Setfrom)
+                                    .Property("to", &TweenRotation::to, &TweenRotation::Setto)
+                                    .Property("quaternionLerp", &TweenRotation::quaternionLerp, &TweenRotation::SetquaternionLerp)
                                     .Method("SetCurrentValueToStart", &TweenRotation::SetCurrentValueToStart)
                                     .Method("SetCurrentValueToEnd", &TweenRotation::SetCurrentValueToEnd)
                                     .Done();
   return type;
 }
 
-Transform& TweenRotation::cachedTransform() {
-  if (mTrans == nullptr) mTrans = &transform();
-  return *mTrans;
-}
-
-Quaternion TweenRotation::value() { return cachedTransform().LocalRotation(); }
-
-void TweenRotation::SetValue(Quaternion q) { cachedTransform().SetLocalRotation(q); }
-
-Quaternion TweenRotation::Slerp(Quaternion a, Quaternion b, float t) {
+Quaternion RotationTweenKind::Slerp(Quaternion a, Quaternion b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
   // The shorter way round: q and -q are the same rotation.
@@ -49,33 +40,12 @@ Quaternion TweenRotation::Slerp(Quaternion a, Quaternion b, float t) {
   return q;
 }
 
-void TweenRotation::OnUpdate(float factor, bool isFinished) {
-  (void)isFinished;
-  Apply(factor);
-}
-
-void TweenRotation::Tick() {
-  StepRun([this](float factor, bool) { Apply(factor); });
-}
-
-void TweenRotation::Apply(float factor) {
-  if (quaternionLerp) {
-    SetValue(Slerp(Quaternion::Euler(from.x, from.y, from.z), Quaternion::Euler(to.x, to.y, to.z), factor));
+void RotationTweenKind::Apply(Transform& t, const TweenRun& r, float f) {
+  if (r.option) {
+    t.SetLocalRotation(Slerp(FromEnds(r.from), FromEnds(r.to), f));
     return;
   }
-  const float f = std::clamp(factor, 0.0f, 1.0f);
+  f = std::clamp(f, 0.0f, 1.0f);
   const auto lerp = [f](float a, float b) { return a + (b - a) * f; };
-  SetValue(Quaternion::Euler(lerp(from.x, to.x), lerp(from.y, to.y), lerp(from.z, to.z)));
-}
-
-TweenRotation* TweenRotation::Begin(SceneObject* go, float duration, Quaternion rot) {
-  TweenRotation* comp = Tweener::Begin<TweenRotation>(go, duration);
-  if (comp == nullptr) return nullptr;
-  comp->from = comp->value().EulerAngles();
-  comp->to = rot.EulerAngles();
-  if (duration <= 0) {
-    comp->Sample(1, true);
-    comp->SetEnabled(false);
-  }
-  return comp;
+  t.SetLocalRotation(Quaternion::Euler(lerp(r.from.x, r.to.x), lerp(r.from.y, r.to.y), lerp(r.from.z, r.to.z)));
 }

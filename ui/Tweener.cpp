@@ -9,14 +9,14 @@
 const TypeInfo& Tweener::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
                                     .Define<Tweener, Component>("Tweener")
-                                    .Field("method", &Tweener::method)
-                                    .Field("style", &Tweener::style)
-                                    .Field("animationCurve", &Tweener::animationCurve)
-                                    .Field("ignoreTimeScale", &Tweener::ignoreTimeScale)
+                                    .Property("method", &Tweener::method, &Tweener::Setmethod)
+                                    .Property("style", &Tweener::style, &Tweener::Setstyle)
+                                    .Property("animationCurve", &Tweener::animationCurve, &Tweener::SetanimationCurve)
+                                    .Property("ignoreTimeScale", &Tweener::ignoreTimeScale, &Tweener::SetignoreTimeScale)
                                     .Field("AnimCoordType", &Tweener::AnimCoordType)
-                                    .Field("duration", &Tweener::duration)
-                                    .Field("delay", &Tweener::delay)
-                                    .Field("steeperCurves", &Tweener::steeperCurves)
+                                    .Property("duration", &Tweener::duration, &Tweener::Setduration)
+                                    .Property("delay", &Tweener::delay, &Tweener::Setdelay)
+                                    .Property("steeperCurves", &Tweener::steeperCurves, &Tweener::SetsteeperCurves)
                                     .Field("tweenGroup", &Tweener::tweenGroup)
                                     .Field("AutoPlay", &Tweener::AutoPlay)
                                     .Field("eventReceiver", &Tweener::eventReceiver)
@@ -35,7 +35,73 @@ const TypeInfo& Tweener::StaticType() {
   return type;
 }
 
-void Tweener::SettweenFactor(float value) { mFactor = std::clamp(value, 0.0f, 1.0f); }
+Tweener::Tweener(int lane, TweenSystem::LaneStep step, Vector3 ends) : step_(step), lane_(lane) {
+  idle_.owner = this;
+  idle_.from = ends;
+  idle_.to = ends;
+}
+
+Tweener::~Tweener() { Leave(); }
+
+void Tweener::SetanimationCurve(std::optional<AnimationCurve> value) {
+  animationCurve_ = std::move(value);
+  run().curve = animationCurve_.has_value() && !(*animationCurve_ == AnimationCurve::Identity());
+}
+
+float Tweener::EasedFactor(float factor) const {
+  const TweenRun& r = run();
+  float v = r.method == Method::Linear ? std::clamp(factor, 0.0f, 1.0f) : Ease(r.method, r.steeperCurves, factor);
+  if (r.curve && animationCurve_) v = animationCurve_->Evaluate(v);
+  return v;
+}
+
+void Tweener::SettweenFactor(float value) {
+  Changed();
+  run().factor = std::clamp(value, 0.0f, 1.0f);
+}
+
+void Tweener::Join() {
+  if (slot_ >= 0) return;
+  system_ = &TweenSystem::Current();
+  idle_.owner = this;
+  idle_.target = &transform();
+  slot_ = system_->Join(lane_, step_, idle_);
+}
+
+void Tweener::Leave() {
+  if (slot_ < 0) return;
+  idle_ = system_->Leave(lane_, slot_);
+  slot_ = -1;
+}
+
+void Tweener::Enabled() {
+  Changed();
+  if (begun_) Join();
+}
+
+void Tweener::Started() {
+  begun_ = true;
+  if (IsActiveAndEnabled()) Join();
+  UpdateTween();
+}
+
+void Tweener::Disabled() {
+  Changed();
+  Leave();
+  idle_.started = false;  // the delay applies again when the tween is enabled
+}
+
+void Tweener::Destroying() { Leave(); }
+
+void Tweener::UpdateTween() {
+  TweenRun& r = run();
+  const float delta = r.ignoreTimeScale ? Time::UnscaledDelta() : Time::Delta();
+  const float now = static_cast<float>(r.ignoreTimeScale ? Time::UnscaledTime() : Time::GameTime());
+  const TweenRun::Advance advance = r.Step(delta, now);
+  if (advance == TweenRun::Advance::Wait) return;
+  OnUpdate(EasedFactor(r.factor), advance == TweenRun::Advance::Finish);
+  if (advance == TweenRun::Advance::Finish) EndRun();
+}
 
 void Tweener::EndRun() {
   SetEnabled(false);
@@ -105,25 +171,31 @@ float Tweener::Ease(Method method, bool steeper, float factor) {
 }
 
 void Tweener::Play(bool forward) {
-  mAmountPerDelta = std::fabs(amountPerDelta());
-  if (!forward) mAmountPerDelta = -mAmountPerDelta;
-  SetEnabled(true);
+  Changed();
+  TweenRun& r = run();
+  r.amountPerDelta = std::fabs(r.AmountPerDelta());
+  if (!forward) r.amountPerDelta = -r.amountPerDelta;
+  SetEnabled(true);  // may move the record into the tween system
   UpdateTween();
 }
 
 void Tweener::Toggle() {
-  if (mFactor > 0) {
-    mAmountPerDelta = -amountPerDelta();
+  Changed();
+  TweenRun& r = run();
+  if (r.factor > 0) {
+    r.amountPerDelta = -r.AmountPerDelta();
   } else {
-    mAmountPerDelta = std::fabs(amountPerDelta());
+    r.amountPerDelta = std::fabs(r.AmountPerDelta());
   }
   SetEnabled(true);
 }
 
 void Tweener::ResetToBeginning() {
-  mStarted = false;
-  mFactor = amountPerDelta() < 0 ? 1.0f : 0.0f;
-  Sample(mFactor, false);
+  Changed();
+  TweenRun& r = run();
+  r.started = false;
+  r.factor = r.AmountPerDelta() < 0 ? 1.0f : 0.0f;
+  Sample(r.factor, false);
 }
 
 void Tweener::PlayTween() {
@@ -148,18 +220,20 @@ void Tweener::RemoveOnFinished(const VoidDelegate& del) {
 }
 
 void Tweener::Reset() {
-  if (!mStarted) {
+  if (!run().started) {
     SetStartToCurrentValue();
     SetEndToCurrentValue();
   }
 }
 
 void Tweener::PrepareBegin(float newDuration) {
-  mStarted = false;
-  duration = newDuration;
-  mFactor = 0;
-  mAmountPerDelta = std::fabs(amountPerDelta());
-  style = Style::Once;
-  animationCurve = AnimationCurve::Identity();
+  Changed();
+  TweenRun& r = run();
+  r.started = false;
+  r.duration = newDuration;
+  r.factor = 0;
+  r.amountPerDelta = std::fabs(r.AmountPerDelta());
+  r.style = Style::Once;
+  SetanimationCurve(AnimationCurve::Identity());
   SetEnabled(true);
 }

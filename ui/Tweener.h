@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,18 +12,25 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "ui/TweenRun.h"
+#include "ui/TweenSystem.h"
 
 // Base of the tweens: moves a factor from 0 to 1 over `duration` after `delay`, eases it and
 // hands it to OnUpdate. Once runs stop at the end, disable the component and send the finish
 // message `callWhenFinished` to the components of `eventReceiver` (with the tween as argument),
 // then call the onFinished callbacks; Loop runs wrap around; PingPong runs turn back.
-// The frame update runs every frame tick while enabled, and also in the first-frame step.
+// The frame update runs once in the first-frame step and then every frame while the component is
+// enabled, driven by the engine's TweenSystem at the start of the frame ticks.
+//
+// The settings and the state that the frame update reads live in one TweenRun record: while the
+// tween runs (enabled, after its first-frame step) in the tween system's array, else in the
+// tween. The accessors below reach it wherever it is; script code sees them as fields.
 class Tweener : public Component {
   SHELL_OBJECT_TYPE(Tweener)
 
  public:
-  enum class Method { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, BounceIn = 4, BounceOut = 5 };
-  enum class Style { Once = 0, Loop = 1, PingPong = 2 };
+  using Method = TweenMethod;
+  using Style = TweenStyle;
   enum class Direction { Reverse = -1, Toggle = 0, Forward = 1 };
   enum class CoordinateType { Local = 0, World = 1 };
   using VoidDelegate = Delegate<void(Tweener*)>;
@@ -30,24 +38,22 @@ class Tweener : public Component {
   // The tween whose finish is being reported, while the report runs.
   static inline Tweener* current = nullptr;
 
-  // The fields the frame update reads come first, next to the run's state, so that one tween's
-  // update touches as few cache lines as possible.
-  Method method = Method::Linear;
-  Style style = Style::Once;
-  bool ignoreTimeScale = true;
-  bool steeperCurves = false;
-  float duration = 1.0f;
-  float delay = 0;
+  Method method() const { return run().method; }
+  void Setmethod(Method value) { run().method = value; }
+  Style style() const { return run().style; }
+  void Setstyle(Style value) { run().style = value; }
+  bool ignoreTimeScale() const { return run().ignoreTimeScale; }
+  void SetignoreTimeScale(bool value) { run().ignoreTimeScale = value; }
+  bool steeperCurves() const { return run().steeperCurves; }
+  void SetsteeperCurves(bool value) { run().steeperCurves = value; }
+  float duration() const { return run().duration; }
+  void Setduration(float value) { run().duration = value; }
+  float delay() const { return run().delay; }
+  void Setdelay(float value) { run().delay = value; }
+  // Applied after the easing; none skips it. The identity (the default) is not evaluated.
+  const std::optional<AnimationCurve>& animationCurve() const { return animationCurve_; }
+  void SetanimationCurve(std::optional<AnimationCurve> value);
 
- private:
-  bool mStarted = false;
-  float mStartTime = 0;
-  float mDuration = 0;
-  float mAmountPerDelta = 1000;
-  float mFactor = 0;
-
- public:
-  std::optional<AnimationCurve> animationCurve = AnimationCurve::Identity();
   CoordinateType AnimCoordType = CoordinateType::Local;  // for script code; the tweens do not read it
   int tweenGroup = 0;
   bool AutoPlay = true;  // for script code; the tweens do not read it
@@ -55,15 +61,8 @@ class Tweener : public Component {
   Handle<SceneObject> eventReceiver;
   std::string callWhenFinished;
 
-  float amountPerDelta() {
-    if (mDuration != duration) {
-      mDuration = duration;
-      const float magnitude = duration > 0 ? 1.0f / duration : 1000.0f;
-      mAmountPerDelta = mAmountPerDelta < 0 ? -magnitude : magnitude;
-    }
-    return mAmountPerDelta;
-  }
-  float tweenFactor() const { return mFactor; }
+  float amountPerDelta() { return run().AmountPerDelta(); }
+  float tweenFactor() const { return run().factor; }
   void SettweenFactor(float value);
   Direction direction() { return amountPerDelta() < 0 ? Direction::Reverse : Direction::Forward; }
 
@@ -87,6 +86,8 @@ class Tweener : public Component {
   // The eased value of a factor (clamped to 0..1) for a method, before the curve.
   static float Ease(Method method, bool steeper, float factor);
   static float Bounce(float x);
+  // The eased value of a factor through the curve; what OnUpdate receives.
+  float EasedFactor(float factor) const;
 
   // The first T on go of group 0 (adding one when there is none), prepared for a new Once run of
   // `duration` and enabled.
@@ -112,70 +113,46 @@ class Tweener : public Component {
     return comp;
   }
 
-  // The frame update (public for benchmarks and drivers that step tweens themselves).
-  void UpdateTween() {
-    StepRun([this](float value, bool isFinished) { OnUpdate(value, isFinished); });
-  }
+  // One frame update now, outside the frame's pass (Play, the first-frame step, drivers).
+  void UpdateTween();
+  // Whether the tween system advances this tween each frame.
+  bool IsRunning() const { return slot_ >= 0; }
 
  protected:
-  // One frame of the run: advances the factor and hands the eased value to `apply` (the concrete
-  // tweens' frame ticks pass their own update, so the hot path makes no virtual call), then ends
-  // a finished Once run: disabled, finish message, onFinished.
-  template <class Apply>
-  void StepRun(Apply&& apply) {
-    const Advance advance = AdvanceFactor();
-    if (advance == Advance::Wait) return;
-    apply(EasedFactor(mFactor), advance == Advance::Finish);
-    if (advance == Advance::Finish) EndRun();
-  }
-  // The eased value of a factor, through the curve; what OnUpdate receives.
-  float EasedFactor(float factor) const {
-    float v = method == Method::Linear ? std::clamp(factor, 0.0f, 1.0f) : Ease(method, steeperCurves, factor);
-    if (animationCurve) v = animationCurve->Evaluate(v);
-    return v;
-  }
+  // `lane` names the tween system's array for the concrete kind, `step` advances that array.
+  Tweener(int lane, TweenSystem::LaneStep step, Vector3 ends);
 
-  void Started() override { UpdateTween(); }
-  void Tick() override { UpdateTween(); }
-  void Disabled() override { mStarted = false; }
+  TweenRun& run() { return slot_ < 0 ? idle_ : system_->At(lane_, slot_); }
+  const TweenRun& run() const { return slot_ < 0 ? idle_ : system_->At(lane_, slot_); }
+
+  void Enabled() override;
+  void Started() override;
+  void Disabled() override;
+  void Destroying() override;
   virtual void OnUpdate(float factor, bool isFinished) = 0;
+  std::uint32_t generation() const { return generation_; }
+
+ public:
+  ~Tweener() override;
 
  private:
-  enum class Advance { Wait, Sample, Finish };
-  // Moves the factor by this frame's time; Finish when a Once run has reached its end.
-  Advance AdvanceFactor() {
-    const float delta = ignoreTimeScale ? Time::UnscaledDelta() : Time::Delta();
-    const float now = static_cast<float>(ignoreTimeScale ? Time::UnscaledTime() : Time::GameTime());
-    if (!mStarted) {
-      mStarted = true;
-      mStartTime = now + delay;
-    }
-    if (now < mStartTime) return Advance::Wait;
-    mFactor += amountPerDelta() * delta;
-    if (style == Style::Loop) {
-      if (mFactor > 1) mFactor -= std::floor(mFactor);
-    } else if (style == Style::PingPong) {
-      if (mFactor > 1) {
-        mFactor = 1 - (mFactor - std::floor(mFactor));
-        mAmountPerDelta = -mAmountPerDelta;
-      } else if (mFactor < 0) {
-        mFactor = -mFactor;
-        mFactor -= std::floor(mFactor);
-        mAmountPerDelta = -mAmountPerDelta;
-      }
-    }
-    if (style == Style::Once && (duration == 0 || mFactor > 1 || mFactor < 0)) {
-      // A run of no length ends at its far end, even in a frame too short (or paused) to get there
-      // through the factor's step.
-      if (duration == 0) mFactor = mAmountPerDelta < 0 ? 0.0f : 1.0f;
-      mFactor = std::clamp(mFactor, 0.0f, 1.0f);
-      return Advance::Finish;
-    }
-    return Advance::Sample;
-  }
+  friend class TweenSystem;
+  void Join();
+  void Leave();
+  // Disables the tween and reports the finish: message first, then the callbacks.
   void EndRun();
   void PrepareBegin(float newDuration);
   void Finish();
+  // A control call changed the run: a finish found earlier in this frame's pass no longer holds.
+  void Changed() { ++generation_; }
 
+  TweenRun idle_;  // the record while the tween does not run
+  TweenSystem* system_ = nullptr;
+  TweenSystem::LaneStep step_;
+  int lane_;
+  int slot_ = -1;  // the record's place in the system's array while running
+  bool begun_ = false;  // the first-frame step has run
+  std::uint32_t generation_ = 0;
+  std::optional<AnimationCurve> animationCurve_ = AnimationCurve::Identity();
   DelegateList<void(Tweener*)> mTemp;
 };

@@ -597,6 +597,7 @@ void Engine::RunFrame() {
   }
 
   RunStarts();
+  RunHooks(FramePhase::Ticks);
   RunStep(1, "Tick");
   ResumeDue(false);
   SweepRoutines();

@@ -27,13 +27,14 @@ class EngineService {
 // Points in the frame where platform services run their own work.
 enum class FramePhase {
   Input,        // pointer, keys and UI event dispatch
+  Ticks,        // the start of the frame ticks: systems that advance many components at once (tweens)
   Completions,  // web and asset completions
 };
 
 // The frame loop and owner of the scene tree. One engine exists at a time (Current()).
 //
 // Order of one frame (RunFrame):
-//  1. advance time                      6. frame ticks (Tick)
+//  1. advance time                      6. Ticks hooks (the tween system), then frame ticks (Tick)
 //  2. host messages and log lines       7. routines due (next frame, delays, done operations)
 //     queued by other threads           8. Completions hooks (web and asset completions)
 //  3. Input hooks                       9. GUI pass, then routines waiting for the end of the frame
@@ -103,6 +104,9 @@ class Engine {
   }
 
   const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
+  // Changes whenever the tree changes in a way that can add, free or reorder a frame step's
+  // components (a destruction among them), so a system can skip its own checks while it stays.
+  static std::uint64_t TreeVersion() { return treeVersion_; }
   SceneObject* FindActiveObject(const std::string& name) const;
 
  private:

@@ -91,25 +91,47 @@ class TypeBuilder {
     return *this;
   }
 
-  template <class R, class... Args>
-  TypeBuilder& Method(const std::string& name, R (T::*method)(Args...)) {
+  // A designer value kept behind a getter and a setter (cloning copies it through them).
+  template <class C, class R, class A>
+  TypeBuilder& Property(const std::string& name, R (C::*getter)() const, void (C::*setter)(A)) {
+    static_assert(std::is_base_of_v<C, T>);
+    using M = std::remove_cvref_t<R>;
+    FieldInfo field;
+    field.name = name;
+    field.get = [getter](const Object& o) { return ValueTraitsOf<M>::To((static_cast<const T&>(o).*getter)()); };
+    field.set = [setter](Object& o, const Value& v) { (static_cast<T&>(o).*setter)(ValueTraitsOf<M>::From(v)); };
+    field.copy = [getter, setter](const Object& from, Object& to, const ObjectRemap&) {
+      (static_cast<T&>(to).*setter)((static_cast<const T&>(from).*getter)());
+    };
+    info_.fields_.push_back(std::move(field));
+    return *this;
+  }
+
+  // A method of T, or of a base of T that the registry does not know (a class template between T
+  // and its registered base).
+  template <class C, class R, class... Args>
+  TypeBuilder& Method(const std::string& name, R (C::*method)(Args...)) {
+    static_assert(std::is_base_of_v<C, T>);
     MethodInfo info;
     info.name = name;
     info.parameterCount = static_cast<int>(sizeof...(Args));
     info.invoke = [method](Object& self, std::span<const Value> args) {
-      return type_binding::Invoke(static_cast<T&>(self), method, args, std::index_sequence_for<Args...>{});
+      return type_binding::Invoke(static_cast<C&>(static_cast<T&>(self)), method, args,
+                                  std::index_sequence_for<Args...>{});
     };
     info_.methods_.push_back(std::move(info));
     return *this;
   }
 
-  template <class R, class... Args>
-  TypeBuilder& Method(const std::string& name, R (T::*method)(Args...) const) {
+  template <class C, class R, class... Args>
+  TypeBuilder& Method(const std::string& name, R (C::*method)(Args...) const) {
+    static_assert(std::is_base_of_v<C, T>);
     MethodInfo info;
     info.name = name;
     info.parameterCount = static_cast<int>(sizeof...(Args));
     info.invoke = [method](Object& self, std::span<const Value> args) {
-      return type_binding::InvokeConst(static_cast<const T&>(self), method, args, std::index_sequence_for<Args...>{});
+      return type_binding::InvokeConst(static_cast<const C&>(static_cast<const T&>(self)), method, args,
+                                       std::index_sequence_for<Args...>{});
     };
     info_.methods_.push_back(std::move(info));
     return *this;

@@ -10,6 +10,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/IClipper.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIValueText.h"
 
@@ -80,6 +81,17 @@ void Canvas::RebuildGraphics() {
       g->Rebuild(CanvasUpdate::PostLayout);
       g->LayoutComplete();
     });
+  }
+  // Clipping decides what is culled; it goes after the layout (which places the graphics) and
+  // before the geometry, so that every graphic drawn this frame has been rebuilt for its content.
+  for (Component* c : sceneObject().GetComponentsInTree<Component>()) {
+    auto* clipper = dynamic_cast<IClipper*>(c);
+    if (clipper == nullptr || !c->IsActiveAndEnabled()) continue;
+    try {
+      clipper->PerformClipping();
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), std::string("in ") + c->Type().Name() + ".PerformClipping of '" + c->sceneObject().name() + "'");
+    }
   }
   for (const auto& h : graphics) {
     Graphic* g = h.get();

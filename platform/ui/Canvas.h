@@ -28,7 +28,8 @@ class Canvas : public Component {
   RectTransform* rectTransform() const;
 
   // Rebuilds the dirty graphics of this canvas's tree that are active: layout inputs first, then
-  // geometry and materials. A graphic whose rebuild throws is logged and the others go on.
+  // the clippers of the tree (which cull), then geometry and materials of what is not culled. A
+  // graphic whose rebuild throws is logged and the others go on.
   void RebuildGraphics();
 
   // Active, enabled root canvases in draw order: lowest sortingOrder first, then the roots' order.

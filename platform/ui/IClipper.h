@@ -10,4 +10,8 @@ class IClipper {
  public:
   virtual ~IClipper() = default;
   virtual Rect CanvasClipRect() const = 0;
+  // Hands the clip rect to the graphics it clips and culls those wholly outside. The root
+  // canvas's pass runs it after the layout and before the graphics rebuild, so a graphic that
+  // comes out of the culled state is rebuilt in the same frame, never drawn with an old mesh.
+  virtual void PerformClipping() {}
 };

@@ -4,6 +4,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/MaskableGraphic.h"
 #include "platform/ui/RectTransform.h"
 
@@ -84,7 +85,12 @@ void RectMask::PerformClipping() {
   clipped_ = std::move(now);
 }
 
-void RectMask::GuiPass() { PerformClipping(); }
+void RectMask::GuiPass() {
+  for (const SceneObject* o = &sceneObject(); o != nullptr; o = o->Parent()) {
+    if (o->GetComponent<Canvas>() != nullptr) return;  // the canvas's pass clips before it rebuilds
+  }
+  PerformClipping();
+}
 
 void RectMask::Disabled() {
   for (const auto& h : clipped_) {

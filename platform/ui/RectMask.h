@@ -13,7 +13,8 @@ class MaskableGraphic;
 // hits them inside the rect, at once (it is a raycast filter of the subtree). For drawing, each
 // GUI pass hands every maskable graphic whose nearest mask this is the clip rect in canvas space
 // (this rect, cut by the masks above it) and culls those wholly outside; the render back end
-// draws graphics with their clip rects. Disabling the mask, or a graphic leaving its subtree,
+// draws graphics with their clip rects. Under a canvas that is the canvas's pass (between the
+// layout and the graphics rebuild); a mask without a canvas above clips in its own GUI pass. Disabling the mask, or a graphic leaving its subtree,
 // turns that clipping off again.
 class RectMask : public Component, public IRaycastFilter, public IClipper {
   SHELL_OBJECT_TYPE(RectMask)
@@ -24,8 +25,8 @@ class RectMask : public Component, public IRaycastFilter, public IClipper {
   Rect canvasRect() const;
   // The renderer clips every graphic below, maskable or not, to the same rect.
   Rect CanvasClipRect() const override { return canvasRect(); }
-  // Applies the clip rect now (the GUI pass does it every frame).
-  void PerformClipping();
+  // Applies the clip rect now (the canvas's pass does it every frame).
+  void PerformClipping() override;
 
   bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) override;
 

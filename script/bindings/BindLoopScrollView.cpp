@@ -48,7 +48,9 @@ struct LuaArg<LoopDataArg> {
 namespace {
 using CellSignature = std::function<void(SceneObject*, int, std::vector<Value>)>;
 
+// nil is a list without a callback: its cells are made, placed and recycled all the same.
 LoopScrollView::UpdateCellCallback CellCallback(lua_State* L, int i) {
+  if (lua_isnoneornil(L, i)) return {};
   luaL_checktype(L, i, LUA_TFUNCTION);
   if (!script_host::DelegatesOf(L).HasAdapter(typeid(CellSignature))) {
     luaL_error(L, "bad argument #%d: no delegate adapter is registered for function(SceneObject, integer, any[])", i);
@@ -121,7 +123,7 @@ void BindLoopScrollView() {
       .Field<&LoopScrollView::cellPadding>("cellPadding")
       .Field<&LoopScrollView::mPadding>("mPadding")
       .Raw("Show", ScriptMember::Kind::Method, &Show, 4,
-           {"integer", "fun(cell: SceneObject, index: integer, data: any[]?)", "LoopTempInfo[]?", "boolean"})
+           {"integer", "(fun(cell: SceneObject, index: integer, data: any[]?))?", "LoopTempInfo[]?", "boolean"})
       .Method<&LoopScrollView::ResetSize>("ResetSize")
       .Method<&LoopScrollView::UpdateList>("UpdateList")
       .Method<&Cells>("GoList")

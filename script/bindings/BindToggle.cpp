@@ -8,7 +8,9 @@
 
 using ToggleChange = ScriptEventRef<Toggle, &Toggle::onValueChanged>;
 using ParamsLongPress = ScriptEventRef<ToggleWithParams, &ToggleWithParams::OnLongPress>;
+using ParamsChange = ScriptEventRef<ToggleWithParams, &ToggleWithParams::OnValueChangedWithParams>;
 SHELL_SCRIPT_VALUE_TYPE(ToggleChange, "ToggleEvent");
+SHELL_SCRIPT_VALUE_TYPE(ParamsChange, "ToggleEventWithParams");
 SHELL_SCRIPT_VALUE_TYPE(ParamsLongPress, "ToggleLongPressEvent");
 
 namespace {
@@ -28,6 +30,7 @@ void SetToggleParam(ToggleWithParams& t, const Value& v) { t.param = v; }
 void BindToggle() {
   BindScriptEvent<ToggleChange>();
   BindScriptEvent<ParamsLongPress>();
+  BindScriptEvent<ParamsChange>();
   ScriptBinding<Toggle>()
       .Summary("an on/off control")
       .Property<&Toggle::isOn, &SetIsOn>("isOn")
@@ -44,6 +47,6 @@ void BindToggle() {
   ScriptBinding<ToggleWithParams>()
       .Summary("a toggle that passes its state, object and param, with a long press")
       .Property<&ToggleParam, &SetToggleParam>("param")
-      .Method<&ToggleWithParams::Press>("Press")
+      .Property<&EventOf<ParamsChange, ToggleWithParams>>("onValueChangedWithParams")
       .Property<&EventOf<ParamsLongPress, ToggleWithParams>>("OnLongPress");
 }

@@ -4,14 +4,27 @@
 #include "script/bindings/Bindings.h"
 #include "ui/TweenScale.h"
 
+namespace {
+TweenScale* BeginTo(SceneObject* go, float duration, Vector3 target) { return TweenScale::Begin(go, duration, target); }
+// The tween's ends and value, as the members of its own class.
+Vector3 From(const TweenScale& t) { return t.from(); }
+void SetFrom(TweenScale& t, Vector3 v) { t.Setfrom(v); }
+Vector3 To(const TweenScale& t) { return t.to(); }
+void SetTo(TweenScale& t, Vector3 v) { t.Setto(v); }
+auto ValueOf(TweenScale& t) { return t.value(); }
+void SetValueOf(TweenScale& t, decltype(t.value()) v) { t.SetValue(v); }
+void ToStart(TweenScale& t) { t.SetCurrentValueToStart(); }
+void ToEnd(TweenScale& t) { t.SetCurrentValueToEnd(); }
+}  // namespace
+
 void BindTweenScale() {
   ScriptBinding<TweenScale>()
       .Summary("tweens the local scale from `from` to `to`")
-      .Field<&TweenScale::from>("from")
-      .Field<&TweenScale::to>("to")
-      .Property<&TweenScale::value, &TweenScale::SetValue>("value")
+      .Property<&From, &SetFrom>("from")
+      .Property<&To, &SetTo>("to")
+      .Property<&ValueOf, &SetValueOf>("value")
       .Property<&TweenScale::scale, &TweenScale::Setscale>("scale")
-      .Method<&TweenScale::SetCurrentValueToStart>("SetCurrentValueToStart")
-      .Method<&TweenScale::SetCurrentValueToEnd>("SetCurrentValueToEnd")
-      .Static<&TweenScale::Begin>("Begin");
+      .Method<&ToStart>("SetCurrentValueToStart")
+      .Method<&ToEnd>("SetCurrentValueToEnd")
+      .Static<&BeginTo>("Begin");
 }

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/core/Texture.h"
 #include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -171,4 +174,74 @@ TEST_F(RunModule, LuaApiListsTheBoundClasses) {
                                "---@class Vector3", "---@field scale number (static)", "function App.Quit(p1) end"}) {
     EXPECT_NE(api.find(expected), std::string::npos) << expected;
   }
+}
+
+// The screen a module builds goes through the shell's screen front end: a picture of every drawn
+// change, and of the frames asked for, each showing what the module drew.
+TEST_F(RunModule, ScreenshotsShowTheScreenTheModuleBuilds) {
+  const std::string module = Write("screen.lua", R"(
+local G = class('GameEntrance')
+local image
+function G.Initialize()
+  local canvas = SceneObject.NewUI('Canvas')
+  canvas:AddComponent(Canvas)
+  local back = SceneObject.NewUI('Back', canvas.transform)
+  local t = back.transform
+  t.anchorMin = Vector2.new(0, 0); t.anchorMax = Vector2.new(1, 1); t.sizeDelta = Vector2.new(0, 0)
+  image = back:AddComponent(Image)
+  image.color = Color.new(1, 0, 0, 1)
+  SceneObject.new('Driver'):AddComponent(Driver)
+end
+Driver = class('Driver')
+local ticks = 0
+function Driver:Tick()
+  ticks = ticks + 1
+  if ticks == 3 then image.color = Color.new(0, 1, 0, 1) end
+end
+)");
+  const fs::path shots = dir_ / "shots";
+  const Result r = Shell(module, {"--frames", "8", "--screenshot", shots.string(), "--screenshot-at", "6",
+                                  "--screen-size", "320x180"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(shots)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  const auto colourOf = [&](const std::string& name) {
+    const std::unique_ptr<Texture> picture = Texture::DecodePng(Read((shots / name).string()));
+    EXPECT_EQ(picture->width(), 320);
+    return picture->PixelAt(160, 90);
+  };
+  // The canvas made in Initialize draws from its first frame step on: red, then the change to
+  // green, then the frame asked for.
+  ASSERT_GE(names.size(), 3u) << r.output;
+  ASSERT_LE(names.size(), 4u) << r.output;
+  const std::size_t n = names.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) EXPECT_NE(names[i].find("-ui-MainScene_HotFix.png"), std::string::npos) << names[i];
+  EXPECT_EQ(names[n - 1], "000" + std::to_string(n - 1) + "-frame-6.png");
+  EXPECT_EQ(colourOf(names[n - 3]), 0xFF0000FFu) << "the screen the module built is red";
+  EXPECT_EQ(colourOf(names[n - 2]), 0x00FF00FFu) << "the change to green";
+  EXPECT_EQ(colourOf(names[n - 1]), 0x00FF00FFu);
+}
+
+// The window is asked for, not ignored: without a display the run says so and goes on headless.
+// An option that a module run has no use for is a usage error.
+TEST_F(RunModule, WindowIsTakenAndUnusedOptionsAreErrors) {
+  const std::string module = Write("plain.lua", "local G = class('GameEntrance') function G.Initialize() end");
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  ::unsetenv("DISPLAY");
+  const Result windowed = Shell(module, {"--frames", "2", "--window"});
+  if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(windowed.code, 0) << windowed.output;
+  EXPECT_NE(windowed.output.find("--window needs a display"), std::string::npos) << windowed.output;
+
+  const Result opener = Shell(module, {"--frames", "2", "--opener", "firefox"});
+  EXPECT_EQ(opener.code, 2);
+  EXPECT_NE(opener.output.find("--opener is not used by run-module"), std::string::npos) << opener.output;
+  EXPECT_EQ(opener.output.find("GameEntrance.Initialize done"), std::string::npos) << "nothing ran";
+  const Result unknown = Shell(module, {"--frames", "2", "--screenshots", "x"});
+  EXPECT_EQ(unknown.code, 2) << unknown.output;
+  const Result badShot = Shell(module, {"--frames", "2", "--screenshot-at", "two"});
+  EXPECT_EQ(badShot.code, 2);
+  EXPECT_NE(badShot.output.find("--screenshot-at takes frame numbers"), std::string::npos) << badShot.output;
 }

@@ -352,9 +352,11 @@ TEST(EngineHooks, PhasesRunInFrameOrderWhileTheHookLives) {
   t.TakeJournal();
   PhaseHook input = t.engine->AddPhaseHook(FramePhase::Input, [] { Recorder::Journal().push_back("input"); });
   PhaseHook done = t.engine->AddPhaseHook(FramePhase::Completions, [] { Recorder::Journal().push_back("done"); });
+  PhaseHook ticks = t.engine->AddPhaseHook(FramePhase::Ticks, [] { Recorder::Journal().push_back("ticks"); });
   t.Step();
-  EXPECT_THAT(t.TakeJournal(), ElementsAre("input", "a:FixedTick", "a:Tick", "done", "a:GuiPass"));
+  EXPECT_THAT(t.TakeJournal(), ElementsAre("input", "a:FixedTick", "ticks", "a:Tick", "done", "a:GuiPass"));
   input.Reset();
+  ticks.Reset();
   t.Step();
   EXPECT_THAT(t.TakeJournal(), ElementsAre("a:FixedTick", "a:Tick", "done", "a:GuiPass"));
 }

@@ -247,3 +247,111 @@ TEST_F(LogForwardingTest, ABurstOfAThousandErrorsIsOnePostEachThroughBoundedConn
 }
 
 }  // namespace
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+// A collector on 127.0.0.1 that takes connections and never answers.
+class SilentCollector {
+ public:
+  SilentCollector() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 64) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("the silent collector cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentCollector() { ::close(fd_); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/log"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Warning lines that reach the frame-thread log hook while it lives.
+struct WarningLines {
+  std::vector<std::string> lines;
+  Log::Handler callback;
+  WarningLines()
+      : callback([this](const std::string& text, const std::string&, LogType type) {
+          if (type == LogType::Warning && text.find("log forwarding") != std::string::npos) lines.push_back(text);
+        }) {
+    Log::Hook().Add(callback);
+  }
+  ~WarningLines() { Log::Hook().Remove(callback); }
+};
+
+// A collector that never answers: the lines waiting stay bounded, the oldest are dropped, and the
+// drops are told in one warning line per burst (at most one every few seconds).
+TEST(LogForwardingBoundTest, WaitingLinesAreBoundedWhenTheCollectorNeverAnswers) {
+  Log::SetConsoleOutput(nullptr);
+  SilentCollector silent;
+  Settings::Current().Set("log-collector", silent.Url());
+  {
+    TestEngine t;
+    WarningLines warnings;
+    COutLogManager* manager = COutLogManager::Instance();
+    manager->RegLogEvent();
+    constexpr std::size_t lines = 5000;
+    for (std::size_t i = 0; i < lines; ++i) Log::Error("chatty " + std::to_string(i));
+    EXPECT_EQ(manager->PostsInFlight(), COutLogManager::MAX_POSTS_IN_FLIGHT);
+    EXPECT_EQ(manager->PostsWaiting(), COutLogManager::MAX_WAITING_POSTS);
+    const std::size_t dropped = lines - COutLogManager::MAX_POSTS_IN_FLIGHT - COutLogManager::MAX_WAITING_POSTS;
+    EXPECT_EQ(manager->DroppedUnreported(), dropped);
+    EXPECT_TRUE(warnings.lines.empty()) << "told once the frame is over";
+    t.Step();
+    ASSERT_EQ(warnings.lines.size(), 1u);
+    EXPECT_NE(warnings.lines[0].find(std::to_string(dropped) + " error lines dropped"), std::string::npos)
+        << warnings.lines[0];
+    // A widget that keeps logging: one line a frame, always dropping the oldest; no warning until
+    // the interval has passed, then one with the count since the last.
+    for (int frame = 0; frame < 100; ++frame) {
+      Log::Error("scroll step " + std::to_string(frame));
+      t.Step(0.05);
+    }
+    EXPECT_EQ(warnings.lines.size(), 1u);
+    EXPECT_EQ(manager->PostsWaiting(), COutLogManager::MAX_WAITING_POSTS);
+    t.Step(5.5);
+    t.Step();
+    ASSERT_EQ(warnings.lines.size(), 2u);
+    EXPECT_NE(warnings.lines[1].find("100 error lines dropped"), std::string::npos) << warnings.lines[1];
+    EXPECT_EQ(manager->DroppedUnreported(), 0u);
+  }  // the engine goes with its posts waiting and in flight
+  Settings::Current().Set("log-collector", "");
+  Log::SetConsoleOutput(stderr);
+}
+
+// A burst larger than the queue, to a collector that answers: the first lines (already posting)
+// and the newest MAX_WAITING_POSTS reach it, each once, and the lines between are dropped.
+TEST_F(LogForwardingTest, ABurstBeyondTheQueueKeepsTheNewestLines) {
+  WarningLines warnings;
+  COutLogManager::Instance()->RegLogEvent();
+  constexpr int lines = 1300;
+  for (int i = 0; i < lines; ++i) Log::Error("burst " + std::to_string(i));
+  constexpr int first = COutLogManager::MAX_POSTS_IN_FLIGHT;
+  const int kept = first + static_cast<int>(COutLogManager::MAX_WAITING_POSTS);
+  ASSERT_TRUE(RunUntil([&] { return collector_.Count() >= static_cast<std::size_t>(kept); }, 20000)) << collector_.Count();
+  Settle();
+  std::vector<std::string> texts = PostedTexts();
+  std::sort(texts.begin(), texts.end());
+  std::vector<std::string> expected;
+  for (int i = 0; i < first; ++i) expected.push_back("burst " + std::to_string(i));
+  for (int i = lines - static_cast<int>(COutLogManager::MAX_WAITING_POSTS); i < lines; ++i) {
+    expected.push_back("burst " + std::to_string(i));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(texts, expected);
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_NE(warnings.lines[0].find(std::to_string(lines - kept) + " error lines dropped"), std::string::npos)
+      << warnings.lines[0];
+}
+
+}  // namespace

@@ -237,6 +237,40 @@ TEST(ScriptApi, EverySdkCallbackFromLinesAndTimedEvents) {
   }
 }
 
+// Timed events count from the moment the module is entered: events at second 0 reach the
+// callbacks that Initialize installs, even when the module takes its time to load.
+TEST(ScriptApi, TimedEventsAtSecondZeroReachTheModule) {
+  const std::string host = TempFile("sdk-zero-host.json", R"({"@events": [
+      {"at": 0, "entry": "SDKLoginSuccess", "text": "first"},
+      {"at": 0, "entry": "SDKPaySuccess", "text": "second"},
+      {"at": 0.05, "entry": "GetADVReward", "text": "third"}]})");
+  const std::string module = TempFile("sdk-zero.lua", R"(
+class("GameEntrance")
+local seen = {}
+local function record(field)
+  return function(text)
+    seen[#seen + 1] = field .. "=" .. text
+    print("callback " .. field .. " [" .. text .. "]")
+    if #seen == 3 then print("got " .. table.concat(seen, ",")); App.Quit(0) end
+  end
+end
+-- A module whose top level takes a moment, as a real one does.
+local t = os.clock()
+while os.clock() - t < 0.2 do end
+function GameEntrance.Initialize()
+  local sdk = CSDKCallBack.Instance
+  sdk.SDKLoginCallback = record("login")
+  sdk.SDKPayCallback = record("pay")
+  sdk.ADRewardCallback = record("reward")
+end
+)");
+  ModuleRun shell("sdk-zero", {module, "--host", host, "--seconds", "30"});
+  EXPECT_EQ(shell.Wait(), 0) << shell.Log();
+  const std::string out = shell.Log();
+  EXPECT_NE(out.find("got login=first,pay=second,reward=third"), std::string::npos) << out;
+  EXPECT_EQ(out.find("dropped"), std::string::npos) << out;
+}
+
 TEST(ScriptApi, CipherMatchesOpensslEnc) {
   struct Case {
     std::string key, plain, cipher;

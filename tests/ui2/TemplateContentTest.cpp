@@ -151,7 +151,7 @@ TEST_F(TemplateContent, ATemplateRoundTripsThroughBuildContentAndTheAssetService
 
   // The tween was set up by the template: it plays and sends its finish message to "Icon".
   auto* tween = made->GetComponent<TweenScale>();
-  EXPECT_EQ(tween->method, Tweener::Method::BounceOut);
+  EXPECT_EQ(tween->method(), Tweener::Method::BounceOut);
   EXPECT_EQ(tween->eventReceiver.get(), icon);
   std::vector<Object*> finished;
   icon->GetComponent<CAnimationCallback>()->AnimationCallbackObj = [&](Handle<Object> o) { finished.push_back(o.get()); };

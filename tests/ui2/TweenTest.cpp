@@ -86,10 +86,10 @@ class Tweens : public ::testing::Test {
 TEST_F(Tweens, AOnceTweenOfDurationZeroFinishesAtOnceAfterItsDelay) {
   auto* receiver = SceneObject::Create("Receiver")->AddComponent<MessageProbe>();
   auto* tween = object->AddComponent<TweenPosition>();
-  tween->from = {0, 0, 0};
-  tween->to = {10, 20, 30};
-  tween->duration = 0;
-  tween->delay = 0.5f;
+  tween->Setfrom({0, 0, 0});
+  tween->Setto({10, 20, 30});
+  tween->Setduration(0);
+  tween->Setdelay(0.5f);
   tween->eventReceiver = Handle<SceneObject>(&receiver->sceneObject());
   tween->callWhenFinished = "OnTweenDone";
   std::vector<std::string> order;
@@ -114,10 +114,10 @@ TEST_F(Tweens, AOnceTweenOfDurationZeroFinishesAtOnceAfterItsDelay) {
 
 TEST_F(Tweens, ADurationZeroRunEndsAtItsFarEndEvenInAPausedFrame) {
   auto* tween = object->AddComponent<TweenScale>();
-  tween->from = {1, 1, 1};
-  tween->to = {3, 3, 3};
-  tween->duration = 0;
-  tween->ignoreTimeScale = false;
+  tween->Setfrom({1, 1, 1});
+  tween->Setto({3, 3, 3});
+  tween->Setduration(0);
+  tween->SetignoreTimeScale(false);
   Time::SetScale(0);  // game time stands still: the factor's step is 0
   Step(0.1);
   Time::SetScale(1);
@@ -129,11 +129,11 @@ TEST_F(Tweens, ADurationZeroRunEndsAtItsFarEndEvenInAPausedFrame) {
 
 TEST_F(Tweens, APingPongTweenTurnsBackAtTheEnd) {
   auto* tween = object->AddComponent<TweenScale>();
-  tween->from = {0, 0, 0};
-  tween->to = {1, 1, 1};
-  tween->style = Tweener::Style::PingPong;
-  tween->duration = 2;
-  tween->ignoreTimeScale = false;
+  tween->Setfrom({0, 0, 0});
+  tween->Setto({1, 1, 1});
+  tween->Setstyle(Tweener::Style::PingPong);
+  tween->Setduration(2);
+  tween->SetignoreTimeScale(false);
   Step(0);
   for (int i = 0; i < 25; ++i) Step(0.1);  // 2.5 s of game time
   EXPECT_NEAR(tween->tweenFactor(), 0.75f, 1e-4f);
@@ -147,10 +147,10 @@ TEST_F(Tweens, APingPongTweenTurnsBackAtTheEnd) {
 
 TEST_F(Tweens, GameTimeTweensFollowTheTimeScaleAndRealTimeTweensDoNot) {
   auto* game = object->AddComponent<TweenPosition>();
-  game->to = {1, 0, 0};
-  game->ignoreTimeScale = false;
+  game->Setto({1, 0, 0});
+  game->SetignoreTimeScale(false);
   auto* real = SceneObject::Create("Other")->AddComponent<TweenPosition>();
-  real->to = {1, 0, 0};
+  real->Setto({1, 0, 0});
   Time::SetScale(0.5f);
   Step(0);
   for (int i = 0; i < 4; ++i) Step(0.1);
@@ -162,8 +162,8 @@ TEST_F(Tweens, GameTimeTweensFollowTheTimeScaleAndRealTimeTweensDoNot) {
 TEST_F(Tweens, ALoopTweenWrapsAndNeverFinishes) {
   auto* receiver = object->AddComponent<MessageProbe>();
   auto* tween = object->AddComponent<TweenPosition>();
-  tween->to = {4, 0, 0};
-  tween->style = Tweener::Style::Loop;
+  tween->Setto({4, 0, 0});
+  tween->Setstyle(Tweener::Style::Loop);
   tween->eventReceiver = Handle<SceneObject>(object);
   tween->callWhenFinished = "OnTweenDone";
   Step(0);
@@ -177,16 +177,16 @@ TEST_F(Tweens, ALoopTweenWrapsAndNeverFinishes) {
 
 TEST_F(Tweens, EasingAndTheCurveShapeTheValueWithoutClamping) {
   auto* tween = object->AddComponent<TweenScale>();
-  tween->from = {1, 1, 1};
-  tween->to = {2, 2, 2};
-  tween->method = Tweener::Method::EaseOut;
+  tween->Setfrom({1, 1, 1});
+  tween->Setto({2, 2, 2});
+  tween->Setmethod(Tweener::Method::EaseOut);
   tween->Sample(0.5f, false);
   EXPECT_NEAR(object->transform().LocalScale().x, 1.7071068f, 1e-5f);
-  tween->method = Tweener::Method::Linear;
-  tween->animationCurve = AnimationCurve::Linear(0, 0, 1, 3);  // leaves 0..1: the scale overshoots
+  tween->Setmethod(Tweener::Method::Linear);
+  tween->SetanimationCurve(AnimationCurve::Linear(0, 0, 1, 3));  // leaves 0..1: the scale overshoots
   tween->Sample(0.5f, false);
   EXPECT_NEAR(object->transform().LocalScale().x, 2.5f, 1e-5f);
-  tween->animationCurve.reset();  // no curve at all
+  tween->SetanimationCurve(std::nullopt);  // no curve at all
   tween->Sample(0.25f, false);
   EXPECT_NEAR(object->transform().LocalScale().x, 1.25f, 1e-5f);
 }
@@ -197,7 +197,7 @@ TEST_F(Tweens, BeginWithDurationZeroJumpsToTheTargetAndStaysDisabled) {
   ASSERT_NE(tween, nullptr);
   EXPECT_FALSE(tween->IsEnabled());
   EXPECT_EQ(object->transform().LocalPosition(), (Vector3{7, 8, 9}));
-  EXPECT_EQ(tween->from, (Vector3{1, 2, 3}));
+  EXPECT_EQ(tween->from(), (Vector3{1, 2, 3}));
   Step(0.1);
   EXPECT_EQ(object->transform().LocalPosition(), (Vector3{7, 8, 9}));
 }
@@ -209,19 +209,19 @@ TEST_F(Tweens, BeginReusesOnlyTweensOfGroupZeroAndResetsTheRun) {
   EXPECT_NE(first, grouped);
   EXPECT_EQ(object->GetComponents<TweenPosition>().size(), 2u);
 
-  first->method = Tweener::Method::EaseIn;
-  first->delay = 0.25f;
-  first->style = Tweener::Style::Loop;
-  first->animationCurve.reset();
+  first->Setmethod(Tweener::Method::EaseIn);
+  first->Setdelay(0.25f);
+  first->Setstyle(Tweener::Style::Loop);
+  first->SetanimationCurve(std::nullopt);
   first->PlayReverse();
   TweenPosition* again = TweenPosition::Begin(object, 4, {6, 0, 0});
   EXPECT_EQ(again, first);
   EXPECT_EQ(object->GetComponents<TweenPosition>().size(), 2u);
-  EXPECT_EQ(again->style, Tweener::Style::Once);
-  ASSERT_TRUE(again->animationCurve.has_value());
-  EXPECT_EQ(*again->animationCurve, AnimationCurve::Identity());
-  EXPECT_EQ(again->method, Tweener::Method::EaseIn) << "the method is kept";
-  EXPECT_EQ(again->delay, 0.25f) << "the delay is kept";
+  EXPECT_EQ(again->style(), Tweener::Style::Once);
+  ASSERT_TRUE(again->animationCurve().has_value());
+  EXPECT_EQ(*again->animationCurve(), AnimationCurve::Identity());
+  EXPECT_EQ(again->method(), Tweener::Method::EaseIn) << "the method is kept";
+  EXPECT_EQ(again->delay(), 0.25f) << "the delay is kept";
   EXPECT_EQ(again->tweenFactor(), 0.0f);
   EXPECT_NEAR(again->amountPerDelta(), 0.25f, 1e-6f) << "forward again, for the new duration";
   EXPECT_TRUE(again->IsEnabled());
@@ -232,15 +232,15 @@ TEST_F(Tweens, WorldSpaceBeginMovesTheWorldPosition) {
   parent->transform().SetLocalPosition({100, 0, 0});
   object->transform().SetParent(&parent->transform());
   TweenPosition* tween = TweenPosition::Begin(object, 0, {110, 5, 0}, true);
-  EXPECT_TRUE(tween->worldSpace);
-  EXPECT_EQ(tween->from, (Vector3{100, 0, 0}));
+  EXPECT_TRUE(tween->worldSpace());
+  EXPECT_EQ(tween->from(), (Vector3{100, 0, 0}));
   EXPECT_EQ(object->transform().LocalPosition(), (Vector3{10, 5, 0}));
 }
 
 TEST_F(Tweens, PlayReverseToggleAndResetToBeginning) {
   auto* tween = object->AddComponent<TweenPosition>();
-  tween->to = {10, 0, 0};
-  tween->duration = 1;
+  tween->Setto({10, 0, 0});
+  tween->Setduration(1);
   Step(0);
   for (int i = 0; i < 4; ++i) Step(0.1);
   EXPECT_NEAR(tween->tweenFactor(), 0.4f, 1e-4f);
@@ -273,8 +273,8 @@ TEST_F(Tweens, PlayReverseToggleAndResetToBeginning) {
 
 TEST_F(Tweens, DisablingRestartsTheDelay) {
   auto* tween = object->AddComponent<TweenPosition>();
-  tween->to = {10, 0, 0};
-  tween->delay = 0.3f;
+  tween->Setto({10, 0, 0});
+  tween->Setdelay(0.3f);
   Step(0);
   for (int i = 0; i < 5; ++i) Step(0.1);
   const float reached = tween->tweenFactor();
@@ -289,7 +289,7 @@ TEST_F(Tweens, DisablingRestartsTheDelay) {
 
 TEST_F(Tweens, FinishedCallbacksAreHeldOnceAndCanBeRemoved) {
   auto* tween = object->AddComponent<TweenScale>();
-  tween->duration = 0;
+  tween->Setduration(0);
   tween->SetEnabled(false);
   int calls = 0;
   const Tweener::VoidDelegate count([&](Tweener*) { ++calls; });
@@ -309,16 +309,16 @@ TEST_F(Tweens, FinishedCallbacksAreHeldOnceAndCanBeRemoved) {
 TEST_F(Tweens, RotationsInterpolateAngleByAngleOrAlongTheShortestArc) {
   auto* tween = object->AddComponent<TweenRotation>();
   tween->SetEnabled(false);
-  tween->from = {0, 0, 0};
-  tween->to = {0, 0, 270};
+  tween->Setfrom({0, 0, 0});
+  tween->Setto({0, 0, 270});
   tween->Sample(0.5f, false);
   EXPECT_NEAR(object->transform().LocalRotation().EulerAngles().z, 135.0f, 1e-3f);
-  tween->quaternionLerp = true;  // 270 degrees one way is 90 the other
+  tween->SetquaternionLerp(true);  // 270 degrees one way is 90 the other
   tween->Sample(0.5f, false);
   EXPECT_NEAR(object->transform().LocalRotation().EulerAngles().z, 315.0f, 1e-3f);
 
   TweenRotation* begun = TweenRotation::Begin(object, 0, Quaternion::Euler(0, 90, 0));
-  EXPECT_NEAR(begun->to.y, 90.0f, 1e-3f);
+  EXPECT_NEAR(begun->to().y, 90.0f, 1e-3f);
   EXPECT_NEAR(object->transform().LocalRotation().EulerAngles().y, 90.0f, 1e-3f);
 }
 
@@ -328,8 +328,8 @@ TEST_F(Tweens, CurrentValueHelpersCopyBetweenValueAndEnds) {
   tween->SetStartToCurrentValue();
   object->transform().SetLocalScale({5, 5, 5});
   tween->SetEndToCurrentValue();
-  EXPECT_EQ(tween->from, (Vector3{3, 3, 3}));
-  EXPECT_EQ(tween->to, (Vector3{5, 5, 5}));
+  EXPECT_EQ(tween->from(), (Vector3{3, 3, 3}));
+  EXPECT_EQ(tween->to(), (Vector3{5, 5, 5}));
   tween->SetCurrentValueToStart();
   EXPECT_EQ(object->transform().LocalScale(), (Vector3{3, 3, 3}));
   tween->SetCurrentValueToEnd();
@@ -338,19 +338,102 @@ TEST_F(Tweens, CurrentValueHelpersCopyBetweenValueAndEnds) {
 
 TEST_F(Tweens, DesignerFieldsSurviveCloning) {
   auto* tween = object->AddComponent<TweenPosition>();
-  tween->to = {1, 2, 3};
-  tween->method = Tweener::Method::BounceOut;
-  tween->animationCurve = AnimationCurve::Linear(0, 0, 1, 2);
+  tween->Setto({1, 2, 3});
+  tween->Setmethod(Tweener::Method::BounceOut);
+  tween->SetanimationCurve(AnimationCurve::Linear(0, 0, 1, 2));
   tween->eventReceiver = Handle<SceneObject>(object);
   tween->callWhenFinished = "OnTweenDone";
   SceneObject* copy = object->Clone();
   auto* copied = copy->GetComponent<TweenPosition>();
   ASSERT_NE(copied, nullptr);
-  EXPECT_EQ(copied->to, (Vector3{1, 2, 3}));
-  EXPECT_EQ(copied->method, Tweener::Method::BounceOut);
-  EXPECT_EQ(copied->animationCurve, tween->animationCurve);
+  EXPECT_EQ(copied->to(), (Vector3{1, 2, 3}));
+  EXPECT_EQ(copied->method(), Tweener::Method::BounceOut);
+  EXPECT_EQ(copied->animationCurve(), tween->animationCurve());
   EXPECT_EQ(copied->eventReceiver.get(), copy) << "a reference into the subtree points at the copy";
   EXPECT_EQ(copied->callWhenFinished, "OnTweenDone");
+}
+
+}  // namespace
+
+#include "ui/TweenSystem.h"
+
+namespace {
+
+// The running tweens are the tween system's: enabled ones after their first frame, and no others.
+TEST_F(Tweens, TheSystemHoldsExactlyTheRunningTweens) {
+  TweenSystem& system = TweenSystem::Current();
+  std::vector<TweenScale*> tweens;
+  for (int i = 0; i < 5; ++i) {
+    auto* tween = SceneObject::Create("T" + std::to_string(i))->AddComponent<TweenScale>();
+    tween->Setto({2, 2, 2});
+    tween->Setstyle(Tweener::Style::Loop);
+    tweens.push_back(tween);
+  }
+  EXPECT_EQ(system.Running(), 0u) << "not before their first frame";
+  Step(0);
+  EXPECT_EQ(system.Running(), 5u);
+  tweens[1]->SetEnabled(false);
+  tweens[3]->sceneObject().SetActive(false);
+  // The tween goes, its object stays: it leaves at the end of the frame, and the frame's pass
+  // passes it by.
+  Transform& kept = tweens[4]->sceneObject().transform();
+  const Vector3 before = kept.LocalScale();
+  frames.engine->Destroy(tweens[4]);
+  EXPECT_EQ(system.Running(), 3u) << "a destroyed tween leaves at the end of the frame";
+  // The others keep their own runs after the records moved: each advances by its own settings.
+  tweens[0]->Setduration(2);
+  for (int i = 0; i < 5; ++i) Step(0.1);
+  EXPECT_EQ(system.Running(), 2u);
+  EXPECT_EQ(kept.LocalScale(), before);
+  EXPECT_NEAR(tweens[0]->tweenFactor(), 0.25f, 1e-5f);
+  EXPECT_NEAR(tweens[2]->tweenFactor(), 0.5f, 1e-5f);
+  EXPECT_NEAR(tweens[1]->tweenFactor(), 0.0f, 1e-5f) << "a disabled tween does not advance";
+  EXPECT_NEAR(tweens[2]->sceneObject().transform().LocalScale().x, 1.5f, 1e-5f);
+  // Back in: the settings made while out of the system are kept.
+  tweens[1]->Setdelay(0.2f);
+  tweens[1]->SetEnabled(true);
+  tweens[3]->sceneObject().SetActive(true);
+  EXPECT_EQ(system.Running(), 4u);
+  Step(0.1);
+  EXPECT_EQ(tweens[1]->tweenFactor(), 0.0f) << "its delay runs";
+  EXPECT_EQ(tweens[1]->delay(), 0.2f);
+  // A finished Once run leaves the system.
+  tweens[2]->Setstyle(Tweener::Style::Once);
+  for (int i = 0; i < 6; ++i) Step(0.1);
+  EXPECT_FALSE(tweens[2]->IsEnabled());
+  EXPECT_EQ(system.Running(), 3u);
+}
+
+// Finish reports of one pass may stop, restart or destroy tweens whose runs ended in the same pass:
+// a restarted one keeps running, a destroyed one is passed by.
+TEST_F(Tweens, FinishReportsThatRestartOrDestroyOtherFinishedTweens) {
+  auto* a = SceneObject::Create("A")->AddComponent<TweenPosition>();
+  auto* b = SceneObject::Create("B")->AddComponent<TweenPosition>();
+  auto* c = SceneObject::Create("C")->AddComponent<TweenPosition>();
+  for (TweenPosition* t : {a, b, c}) {
+    t->Setto({10, 0, 0});
+    t->Setduration(1);
+  }
+  Step(0);
+  std::vector<std::string> order;
+  a->AddOnFinished(Tweener::VoidDelegate([&](Tweener*) {
+    order.push_back("A");
+    TweenPosition::Begin(&b->sceneObject(), 2, {20, 0, 0});  // b starts over
+    frames.engine->Destroy(&c->sceneObject());
+  }));
+  b->AddOnFinished(Tweener::VoidDelegate([&](Tweener*) { order.push_back("B"); }));
+  c->AddOnFinished(Tweener::VoidDelegate([&](Tweener*) { order.push_back("C"); }));
+  for (int i = 0; i < 9; ++i) Step(0.1);
+  EXPECT_TRUE(order.empty());
+  Step(0.15);  // all three runs end in this pass
+  EXPECT_EQ(order, (std::vector<std::string>{"A"}));
+  EXPECT_FALSE(a->IsEnabled());
+  EXPECT_TRUE(b->IsEnabled()) << "restarted by A's report";
+  EXPECT_TRUE(b->IsRunning());
+  EXPECT_EQ(b->tweenFactor(), 0.0f);
+  for (int i = 0; i < 21; ++i) Step(0.1);
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(b->sceneObject().transform().LocalPosition(), (Vector3{20, 0, 0}));
 }
 
 }  // namespace

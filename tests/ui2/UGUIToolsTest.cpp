@@ -257,8 +257,8 @@ TEST_F(Tools, CallsByNameAcrossTheTree) {
 TEST_F(Tools, CallsByNameOnTheWidgets) {
   SceneObject* object = SceneObject::Create("Tweened");
   auto* tween = object->AddComponent<TweenScale>();
-  tween->to = {3, 3, 3};
-  tween->duration = 0;
+  tween->Setto({3, 3, 3});
+  tween->Setduration(0);
   tween->SetEnabled(false);
   EXPECT_THROW(UGUITools::Execute<Tweener>(object, "Play"), AmbiguousMatchError) << "Play() and Play(bool)";
   EXPECT_THROW(UGUITools::Execute<Tweener>(object, "Sample"), TargetParameterCountError);

@@ -93,6 +93,19 @@ local steps = {
     withParams.value = 1
     check(table.concat(changes, ",") == "1 1 level 3", "index, dropdown and param: " .. table.concat(changes, ","))
     check(table.concat(dropdown:OptionTexts(), "/") == "one/two/three", "options read back")
+    -- The parameterised toggle passes its state, object and param; its long-press raise is internal.
+    local po = box("ToggleP", SceneObject.Find("Canvas").transform, 600, 0, 100, 100)
+    po:AddComponent(Image)
+    local paramToggle = po:AddComponent(ToggleWithParams)
+    paramToggle.param = "slot 4"
+    local flips = {}
+    paramToggle.onValueChangedWithParams:AddListener(function(on, obj, param)
+      flips[#flips + 1] = tostring(on) .. " " .. obj.name .. " " .. tostring(param)
+    end)
+    check(paramToggle.onValueChangedWithParams.listenerCount == 1, "a listener on onValueChangedWithParams")
+    paramToggle.isOn = true
+    check(table.concat(flips, ",") == "true ToggleP slot 4", "state, object and param: " .. table.concat(flips, ","))
+    check(paramToggle.Press == nil, "Press is not part of the script API")
     local event = b.onValueChanged
     SceneObject.Destroy(b.sceneObject)
     held = event

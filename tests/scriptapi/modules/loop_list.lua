@@ -97,6 +97,21 @@ local steps = {
   end,
   function()
     check(clicked[2] == expected, "the click after scrolling reported " .. tostring(expected) .. ", got " .. tostring(clicked[2]))
+    -- A list without a callback: its cells are still made, placed and recycled.
+    local quiet = box("Quiet", SceneObject.Find("Canvas").transform, 400, 50, 300, 300)
+    local quietScroll = quiet:AddComponent(ScrollRect)
+    quietScroll.horizontal = false
+    local quietContent = SceneObject.NewUI("Content", quiet.transform)
+    quietContent.transform.pivot = Vector2.new(0, 1)
+    quietScroll:SetContent(quietContent.transform)
+    local quietView = quiet:AddComponent(LoopScrollView)
+    quietView.prefabGo = view.prefabGo
+    quietView.cellSize = Vector2.new(300, 50)
+    quietView.rowCount = 1
+    quietView:Show(40, nil, nil, true)
+    local quietCells = quietView:GoList()
+    check(#quietCells >= quietView.MaxCount and #quietCells <= quietView.MaxCount + 2, "a list without a callback makes its cells: " .. #quietCells)
+    check(quietView:IndexOf(quietCells[2]) == 1, "and records their entries")
     print("loop list checks passed: " .. #view:GoList() .. " cells, start " .. view.StartIndex)
     App.Quit(0)
   end,
