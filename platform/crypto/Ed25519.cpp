@@ -18,7 +18,20 @@ struct MdCtxFree {
 struct BioFree {
   void operator()(BIO* b) const { BIO_free(b); }
 };
+struct CtxFree {
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+
+std::string ToPem(EVP_PKEY* key, bool privateKey) {
+  std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+  const int ok = bio && (privateKey ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                                    : PEM_write_bio_PUBKEY(bio.get(), key)) == 1;
+  if (!ok) throw CryptoError("cannot write the key as PEM");
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(n));
+}
 
 Pkey FromPem(const std::string& pem, bool privateKey) {
   std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -33,6 +46,16 @@ Pkey FromPem(const std::string& pem, bool privateKey) {
 }
 
 }  // namespace
+
+Ed25519::KeyPair Ed25519::Generate() {
+  std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
+  EVP_PKEY* raw = nullptr;
+  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
+    throw CryptoError("cannot generate an Ed25519 key");
+  }
+  const Pkey key(raw);
+  return {ToPem(key.get(), true), ToPem(key.get(), false)};
+}
 
 std::string Ed25519::Sign(std::string_view message, const std::string& privatePem) {
   const Pkey key = FromPem(privatePem, true);

@@ -11,6 +11,12 @@ class Ed25519 {
 
   static constexpr std::size_t SIGNATURE_SIZE = 64;
 
+  struct KeyPair {
+    std::string privatePem, publicPem;
+  };
+  // A new key pair as PEM texts. CryptoError when the library cannot make one.
+  static KeyPair Generate();
+
   // The 64-byte signature of `message`. CryptoError when the key is not an Ed25519 private key.
   static std::string Sign(std::string_view message, const std::string& privatePem);
   // Whether `signature` is a valid signature of `message` by the key. CryptoError when the key is
