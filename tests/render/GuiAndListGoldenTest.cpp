@@ -11,24 +11,16 @@
 #include "platform/ui/SpriteAtlas.h"
 #include "platform/ui/Text.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/UiBox.h"
 #include "ui/FPS.h"
 #include "ui/LoopScrollView.h"
 #include "ui/UIImage.h"
 
 using namespace render_test;
+using test_support::Box;
 
 namespace {
 
-SceneObject* Box(const std::string& name, Transform& parent, float x, float y, float w, float h) {
-  SceneObject* o = SceneObject::CreateWith<RectTransform>(name, &parent);
-  auto& rt = static_cast<RectTransform&>(o->transform());
-  rt.SetAnchorMin({0, 0});
-  rt.SetAnchorMax({0, 0});
-  rt.SetPivot({0, 0});
-  rt.SetAnchoredPosition({x, y});
-  rt.SetSizeDelta({w, h});
-  return o;
-}
 
 // Counts pixels near `colour` inside a screen rectangle (x, y down).
 int CountNear(const Texture& t, int x0, int y0, int x1, int y1, std::uint32_t colour, int tolerance) {

@@ -15,22 +15,14 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/UiBox.h"
 #include "ui/LoopScrollView.h"
 
 using namespace render_test;
+using test_support::Box;
 
 namespace {
 
-SceneObject* Box(const std::string& name, Transform& parent, float x, float y, float w, float h) {
-  SceneObject* o = SceneObject::CreateWith<RectTransform>(name, &parent);
-  auto& rt = static_cast<RectTransform&>(o->transform());
-  rt.SetAnchorMin({0, 0});
-  rt.SetAnchorMax({0, 0});
-  rt.SetPivot({0, 0});
-  rt.SetAnchoredPosition({x, y});
-  rt.SetSizeDelta({w, h});
-  return o;
-}
 
 std::string Label(std::int32_t index) { return "第 " + std::to_string(index + 1) + " 项"; }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/UiBox.h"
 
 using namespace render_test;
 
@@ -44,14 +45,7 @@ struct Scene {
     renderer->SetBackground({255, 255, 255, 255});
   }
   static SceneObject* Box(const std::string& name, Transform& parent, float x, float y, float w, float h) {
-    SceneObject* o = SceneObject::CreateWith<RectTransform>(name, &parent);
-    auto& rt = static_cast<RectTransform&>(o->transform());
-    rt.SetAnchorMin({0, 0});
-    rt.SetAnchorMax({0, 0});
-    rt.SetPivot({0, 0});
-    rt.SetAnchoredPosition({x, y});
-    rt.SetSizeDelta({w, h});
-    return o;
+    return test_support::Box(name, parent, x, y, w, h);
   }
   Image* Fill(const std::string& name, Transform& parent, float x, float y, float w, float h, Color c) {
     Image* image = Box(name, parent, x, y, w, h)->AddComponent<Image>();

@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "tests/core/EngineTestSupport.h"
+#include "tests/support/UiBox.h"
 
 // Writes "<label>:<event>" into a shared journal for every UI event it handles.
 class UIProbe : public Component,
@@ -142,17 +143,8 @@ struct UIScene {
   }
   RectTransform& root() const { return static_cast<RectTransform&>(canvasObject->transform()); }
 
-  // An object with its bottom-left corner at (x, y) of its parent (anchors and pivot at the
-  // parent's bottom-left) and the given size.
   static SceneObject* Box(const std::string& name, Transform& parent, float x, float y, float w, float h) {
-    SceneObject* o = SceneObject::CreateWith<RectTransform>(name, &parent);
-    auto& rt = static_cast<RectTransform&>(o->transform());
-    rt.SetAnchorMin({0, 0});
-    rt.SetAnchorMax({0, 0});
-    rt.SetPivot({0, 0});
-    rt.SetAnchoredPosition({x, y});
-    rt.SetSizeDelta({w, h});
-    return o;
+    return test_support::Box(name, parent, x, y, w, h);
   }
   // A box with an Image (a pointer target) and a probe labelled with its name.
   static SceneObject* Target(const std::string& name, Transform& parent, float x, float y, float w, float h,
