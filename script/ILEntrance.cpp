@@ -120,7 +120,7 @@ std::vector<std::string> ILEntrance::EntryContractWarnings() const {
   if (!domain_) return warnings;
   const ScriptType* entry = domain_->FindType(ENTRY_TYPE);
   if (entry == nullptr) return warnings;
-  lua_State* L = domain_->State();
+  lua_State* L = domain_->Stack();
   const struct {
     const char* name;
     int count;

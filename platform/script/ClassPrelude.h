@@ -2,7 +2,7 @@
 // The Lua side of `class(fullName [, base [, interface...]])`. Run once per domain with the
 // domain's private type table as its argument; script code never sees that table.
 inline constexpr const char* kClassPrelude = R"lua(
-local types, createHostCompanion, classChanged = ...
+local types, createHostCompanion, classChanged, isHostClass = ...
 local rawget, rawset, setmetatable, getmetatable, type, error, select =
   rawget, rawset, setmetatable, getmetatable, type, error, select
 
@@ -38,7 +38,7 @@ function class(fullName, base, ...)
   local interfaces = {}
   for i = 1, select("#", ...) do
     local iface = select(i, ...)
-    if type(iface) ~= "table" or rawget(iface, "__hostType") == nil then
+    if type(iface) ~= "table" or not isHostClass(iface) then
       error("class: interface #" .. i .. " of '" .. fullName .. "' is not a bound host interface", 2)
     end
     interfaces[i] = iface
@@ -46,7 +46,7 @@ function class(fullName, base, ...)
   cls.__interfaces = interfaces
   if base ~= nil then
     if type(base) ~= "table" then error("class: the base of '" .. fullName .. "' is not a class", 2) end
-    if rawget(base, "__hostType") ~= nil then
+    if isHostClass(base) then
       cls.__hostBase = base
       -- Host members reached on a script instance act on its host companion.
       local methods = rawget(base, "__methods")

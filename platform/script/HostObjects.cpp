@@ -11,8 +11,15 @@ const char HostRef::kTag = 0;
 namespace {
 const char kCacheKey = 0;
 
+const char kHostClassesKey = 0;
+
+// Safe to run twice: the first run clears the tag, so the userdata is no host object any more.
 int CollectHostRef(lua_State* L) {
-  if (IsHostRef(L, 1)) static_cast<HostRef*>(lua_touserdata(L, 1))->~HostRef();
+  if (IsHostRef(L, 1)) {
+    auto* ref = static_cast<HostRef*>(lua_touserdata(L, 1));
+    ref->tag = nullptr;
+    ref->~HostRef();
+  }
   return 0;
 }
 
@@ -80,6 +87,8 @@ int DispatchOverload(lua_State* L) {
 
 void InitObjectCache(lua_State* L) {
   lua_newtable(L);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kHostClassesKey);
+  lua_newtable(L);
   lua_createtable(L, 0, 1);
   lua_pushliteral(L, "v");
   lua_setfield(L, -2, "__mode");
@@ -88,6 +97,27 @@ void InitObjectCache(lua_State* L) {
 }
 
 bool IsHostRef(lua_State* L, int index) { return AsHostRef(L, index) != nullptr; }
+
+const TypeInfo* HostClassType(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TTABLE) return nullptr;
+  index = lua_absindex(L, index);
+  luaL_checkstack(L, 2, "host class");
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kHostClassesKey);
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);
+  const auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
+  lua_pop(L, 2);
+  return type;
+}
+
+void RegisterHostClass(lua_State* L, int index, const TypeInfo& type) {
+  index = lua_absindex(L, index);
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kHostClassesKey);
+  lua_pushvalue(L, index);
+  lua_pushlightuserdata(L, const_cast<TypeInfo*>(&type));
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
 
 Object* ToObject(lua_State* L, int index, bool* destroyed) {
   const int type = lua_type(L, index);
@@ -215,6 +245,10 @@ void PushMetatable(lua_State* L, const TypeInfo& type) {
   const int mt = lua_gettop(L);
   lua_pushstring(L, type.Name().c_str());
   lua_setfield(L, mt, "__name");
+  // Sealed: getmetatable answers the type's name, so scripts never reach the finalizer or the
+  // shared member tables.
+  lua_pushstring(L, type.Name().c_str());
+  lua_setfield(L, mt, "__metatable");
   PushMembers(L, type, false, type.Name());  // methods, getters, setters
   lua_pushcclosure(L, NewIndexMember, 1);    // setters
   lua_setfield(L, mt, "__newindex");

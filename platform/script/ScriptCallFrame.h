@@ -14,7 +14,7 @@
 //   frame.Call(1, 1);                   // results sit above the handler until the frame ends
 class ScriptCallFrame {
  public:
-  ScriptCallFrame(ScriptDomain& domain, int slots) : domain_(domain), L_(domain.State()), base_(lua_gettop(L_)) {
+  ScriptCallFrame(ScriptDomain& domain, int slots) : domain_(domain), L_(domain.Stack()), base_(lua_gettop(L_)) {
     luaL_checkstack(L_, slots + 1, "script call");
     lua_pushcfunction(L_, &ScriptDomain::MessageHandler);
   }

@@ -73,6 +73,11 @@ int NoteClassChanged(lua_State* L) {
   return 0;
 }
 
+int IsHostClass(lua_State* L) {
+  lua_pushboolean(L, script_host::HostClassType(L, 1) != nullptr ? 1 : 0);
+  return 1;
+}
+
 int CreateHostCompanion(lua_State* L) {
   return script_host::Guarded(L, [](lua_State* L) {
     script_host::CreateCompanion(L, 1, 2);
@@ -86,7 +91,7 @@ ScriptMethod::ScriptMethod(ScriptMethod&& other) noexcept
 
 ScriptMethod& ScriptMethod::operator=(ScriptMethod&& other) noexcept {
   if (this != &other) {
-    if (ref_ >= 0 && L_ != nullptr) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+    if (ref_ >= 0 && L_ != nullptr) luaL_unref(script_host::RunningStateOf(L_).Stack(), LUA_REGISTRYINDEX, ref_);
     L_ = other.L_;
     ref_ = std::exchange(other.ref_, -1);
     parameterCount_ = other.parameterCount_;
@@ -95,7 +100,8 @@ ScriptMethod& ScriptMethod::operator=(ScriptMethod&& other) noexcept {
 }
 
 ScriptMethod::~ScriptMethod() {
-  if (ref_ >= 0 && L_ != nullptr) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+  // Released on the running thread: a method may go while a coroutine runs.
+  if (ref_ >= 0 && L_ != nullptr) luaL_unref(script_host::RunningStateOf(L_).Stack(), LUA_REGISTRYINDEX, ref_);
 }
 
 std::shared_ptr<ScriptDomain> ScriptDomain::Create() { return std::shared_ptr<ScriptDomain>(new ScriptDomain()); }
@@ -107,7 +113,8 @@ ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) 
   classVersion_ = (domains.fetch_add(1) + 1) << 32;
   L_ = luaL_newstate();
   if (L_ == nullptr) throw std::bad_alloc();
-  *static_cast<ScriptDomain**>(lua_getextraspace(L_)) = this;
+  *static_cast<script_host::RunningState**>(lua_getextraspace(L_)) = this;
+  running_ = L_;
   OpenSafeLibraries();
   script_host::InitObjectCache(L_);
   InstallClassFunction();
@@ -119,7 +126,7 @@ ScriptDomain::~ScriptDomain() {
   lua_close(L_);
 }
 
-ScriptDomain& ScriptDomain::From(lua_State* L) { return **static_cast<ScriptDomain**>(lua_getextraspace(L)); }
+ScriptDomain& ScriptDomain::From(lua_State* L) { return static_cast<ScriptDomain&>(script_host::RunningStateOf(L)); }
 
 void ScriptDomain::OpenSafeLibraries() {
   LuaStackCheck check(L_);
@@ -177,19 +184,21 @@ void ScriptDomain::InstallClassFunction() {
   lua_insert(L_, -2);
   lua_pushcfunction(L_, CreateHostCompanion);
   lua_pushcfunction(L_, NoteClassChanged);
-  ProtectedCall(3, 0);
+  lua_pushcfunction(L_, IsHostClass);
+  ProtectedCall(4, 0);
 }
 
 ScriptMethod ScriptDomain::CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
-  LuaStackCheck check(L_);
+  lua_State* L = running_;
+  LuaStackCheck check(L);
   const std::string name = "=" + chunkName;
-  const int status = luaL_loadbufferx(L_, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
+  const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
   if (status != LUA_OK) {
-    std::string error = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "module does not compile";
-    lua_pop(L_, 1);
+    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
+    lua_pop(L, 1);
     throw ScriptError(error, {});
   }
-  return ScriptMethod(L_, luaL_ref(L_, LUA_REGISTRYINDEX), 0);
+  return ScriptMethod(L, luaL_ref(L, LUA_REGISTRYINDEX), 0);
 }
 
 bool ScriptDomain::RegisterAdapter(std::shared_ptr<InheritanceAdapter> adapter) {
@@ -206,36 +215,40 @@ const InheritanceAdapter* ScriptDomain::FindAdapter(const TypeInfo& adapted) con
 }
 
 void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
-  LuaStackCheck check(L_);
+  lua_State* L = running_;
+  LuaStackCheck check(L);
   const std::string name = "=" + chunkName;
-  const int status = luaL_loadbufferx(L_, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
+  const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
   if (status != LUA_OK) {
-    std::string error = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "module does not compile";
-    lua_pop(L_, 1);
+    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
+    lua_pop(L, 1);
     throw ScriptError(error, {});
   }
   ProtectedCall(0, 0);
 }
 
 void ScriptDomain::ProtectedCall(int nargs, int nresults) {
-  const int base = lua_gettop(L_) - nargs;  // the function's slot
-  luaL_checkstack(L_, 2 + (nresults > 0 ? nresults : 0), "protected call");
-  lua_pushcfunction(L_, MessageHandler);
-  lua_insert(L_, base);
-  const int status = lua_pcall(L_, nargs, nresults, base);
+  lua_State* L = running_;
+  AssertRunning(L);
+  const int base = lua_gettop(L) - nargs;  // the function's slot
+  luaL_checkstack(L, 2 + (nresults > 0 ? nresults : 0), "protected call");
+  lua_pushcfunction(L, MessageHandler);
+  lua_insert(L, base);
+  const int status = lua_pcall(L, nargs, nresults, base);
   if (status == LUA_OK) {
-    lua_remove(L_, base);
+    lua_remove(L, base);
     return;
   }
-  lua_remove(L_, base);  // the handler: the stack is as before the function was pushed, plus the error
+  lua_remove(L, base);  // the handler: the stack is as before the function was pushed, plus the error
   RaiseCallError(status);
 }
 
 void ScriptDomain::RaiseCallError(int status) {
+  lua_State* L = running_;
   std::size_t length = 0;
-  const char* text = lua_tolstring(L_, -1, &length);
+  const char* text = lua_tolstring(L, -1, &length);
   std::string full = text ? std::string(text, length) : std::string("script error");
-  lua_pop(L_, 1);
+  lua_pop(L, 1);
   std::string message = full, traceback;
   if (const auto at = full.find(kTracebackMarker); at != std::string::npos) {
     message = full.substr(0, at);
@@ -245,19 +258,37 @@ void ScriptDomain::RaiseCallError(int status) {
   throw ScriptError(message, traceback);
 }
 
+bool ScriptDomain::IsScriptClass(lua_State* L, int index) const {
+  if (lua_type(L, index) != LUA_TTABLE) return false;
+  index = lua_absindex(L, index);
+  luaL_checkstack(L, 3, "script class");
+  lua_pushliteral(L, "__name");
+  bool same = false;
+  if (lua_rawget(L, index) == LUA_TSTRING) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, typesRef_);
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);
+    same = lua_rawequal(L, -1, index) != 0;
+    lua_pop(L, 2);
+  }
+  lua_pop(L, 1);
+  return same;
+}
+
 const ScriptType* ScriptDomain::FindType(const std::string& fullName) {
+  lua_State* L = running_;
   if (auto it = typeCache_.find(fullName); it != typeCache_.end()) return it->second.get();
-  LuaStackCheck check(L_);
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, typesRef_);
-  lua_getfield(L_, -1, fullName.c_str());
-  if (!lua_istable(L_, -1)) {
-    lua_pop(L_, 2);
+  LuaStackCheck check(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, typesRef_);
+  lua_getfield(L, -1, fullName.c_str());
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 2);
     return nullptr;
   }
   auto type = std::make_unique<ScriptType>();
   type->fullName = fullName;
-  type->ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-  lua_pop(L_, 1);
+  type->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
   return typeCache_.emplace(fullName, std::move(type)).first->second.get();
 }
 
@@ -279,31 +310,33 @@ int ScriptDomain::ParameterCount(lua_State* L, int index, bool* declaredWithSelf
 }
 
 ScriptMethod ScriptDomain::FindMethod(const ScriptType& type, const std::string& name, int parameterCount) {
-  LuaStackCheck check(L_);
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, type.ref);
+  lua_State* L = running_;
+  LuaStackCheck check(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, type.ref);
   // The class, then its script bases.
-  while (lua_istable(L_, -1)) {
-    lua_getfield(L_, -1, name.c_str());
-    if (lua_isfunction(L_, -1) && ParameterCount(L_, -1) == parameterCount) {
-      const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-      lua_pop(L_, 1);
-      return ScriptMethod(L_, ref, parameterCount);
+  while (lua_istable(L, -1)) {
+    lua_getfield(L, -1, name.c_str());
+    if (lua_isfunction(L, -1) && ParameterCount(L, -1) == parameterCount) {
+      const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+      lua_pop(L, 1);
+      return ScriptMethod(L, ref, parameterCount);
     }
-    lua_pop(L_, 1);
-    lua_getfield(L_, -1, "__base");
-    lua_remove(L_, -2);
+    lua_pop(L, 1);
+    lua_getfield(L, -1, "__base");
+    lua_remove(L, -2);
   }
-  lua_pop(L_, 1);
+  lua_pop(L, 1);
   return {};
 }
 
 void ScriptDomain::Invoke(const ScriptMethod& method, std::span<const Value> args) {
+  lua_State* L = running_;
   if (!method) return;
-  LuaStackCheck check(L_);
+  LuaStackCheck check(L);
   // The frame also restores the stack when an argument fails to convert (a record without a binding).
   ScriptCallFrame frame(*this, static_cast<int>(args.size()) + 4);
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, method.Ref());
-  for (const Value& v : args) Push(v);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, method.Ref());
+  for (const Value& v : args) Push(L, v);
   frame.Call(static_cast<int>(args.size()), 0);
 }
 
@@ -324,32 +357,34 @@ void ScriptDomain::CountHook(lua_State* L, lua_Debug*) {
 }
 
 void ScriptDomain::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds) {
+  lua_State* L = L_;
   deadline_ = deadline;
   deadlineSeconds_ = seconds;
-  if (deadline) lua_sethook(L_, CountHook, LUA_MASKCOUNT, 10000);
-  else lua_sethook(L_, nullptr, 0, 0);
+  if (deadline) lua_sethook(L, CountHook, LUA_MASKCOUNT, 10000);
+  else lua_sethook(L, nullptr, 0, 0);
 }
 
-void ScriptDomain::Push(const Value& value) {
+void ScriptDomain::Push(lua_State* L, const Value& value) {
+  AssertRunning(L);
   switch (value.kind()) {
-    case Value::Kind::Nil: lua_pushnil(L_); return;
-    case Value::Kind::Boolean: lua_pushboolean(L_, value.AsBoolean() ? 1 : 0); return;
-    case Value::Kind::Integer: lua_pushinteger(L_, static_cast<lua_Integer>(value.AsInteger())); return;
-    case Value::Kind::Number: lua_pushnumber(L_, value.AsNumber()); return;
+    case Value::Kind::Nil: lua_pushnil(L); return;
+    case Value::Kind::Boolean: lua_pushboolean(L, value.AsBoolean() ? 1 : 0); return;
+    case Value::Kind::Integer: lua_pushinteger(L, static_cast<lua_Integer>(value.AsInteger())); return;
+    case Value::Kind::Number: lua_pushnumber(L, value.AsNumber()); return;
     case Value::Kind::String: {
       const std::string& s = value.AsString();
-      lua_pushlstring(L_, s.data(), s.size());
+      lua_pushlstring(L, s.data(), s.size());
       return;
     }
     case Value::Kind::Bytes: {
       const Bytes& b = value.AsBytes();
-      lua_pushlstring(L_, reinterpret_cast<const char*>(b.data.data()), b.data.size());
+      lua_pushlstring(L, reinterpret_cast<const char*>(b.data.data()), b.data.size());
       return;
     }
-    case Value::Kind::Object: script_host::PushObject(L_, value.AsObject().get()); return;
+    case Value::Kind::Object: script_host::PushObject(L, value.AsObject().get()); return;
     case Value::Kind::Script: {
       auto* lua = dynamic_cast<const LuaScriptValue*>(value.AsScript().get());
-      if (lua == nullptr || lua->Domain().get() != this || !lua->Push(L_)) {
+      if (lua == nullptr || lua->Domain().get() != this || !lua->Push(L)) {
         throw ScriptError("a script value of another domain cannot be passed here", {});
       }
       return;
@@ -366,39 +401,40 @@ void ScriptDomain::Push(const Value& value) {
       if (type == nullptr || type->Script().pushRecord == nullptr) {
         throw ScriptError(std::string("no script binding for the host record type ") + record.RecordType().name(), {});
       }
-      type->Script().pushRecord(L_, record);
+      type->Script().pushRecord(L, record);
       return;
     }
   }
 }
 
-Value ScriptDomain::ToValue(int index) {
-  index = lua_absindex(L_, index);
-  switch (lua_type(L_, index)) {
+Value ScriptDomain::ToValue(lua_State* L, int index) {
+  AssertRunning(L);
+  index = lua_absindex(L, index);
+  switch (lua_type(L, index)) {
     case LUA_TNONE:
     case LUA_TNIL: return {};
-    case LUA_TBOOLEAN: return Value(lua_toboolean(L_, index) != 0);
+    case LUA_TBOOLEAN: return Value(lua_toboolean(L, index) != 0);
     case LUA_TNUMBER:
-      if (lua_isinteger(L_, index)) return Value(static_cast<std::int64_t>(lua_tointeger(L_, index)));
-      return Value(static_cast<double>(lua_tonumber(L_, index)));
+      if (lua_isinteger(L, index)) return Value(static_cast<std::int64_t>(lua_tointeger(L, index)));
+      return Value(static_cast<double>(lua_tonumber(L, index)));
     case LUA_TSTRING: {
       std::size_t n = 0;
-      const char* s = lua_tolstring(L_, index, &n);
+      const char* s = lua_tolstring(L, index, &n);
       return Value(std::string(s, n));
     }
     case LUA_TUSERDATA:
-      if (script_host::IsHostRef(L_, index)) return Value(Handle<Object>(script_host::ToObject(L_, index)));
+      if (script_host::IsHostRef(L, index)) return Value(Handle<Object>(script_host::ToObject(L, index)));
       [[fallthrough]];
     default: {
-      lua_pushvalue(L_, index);
-      const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+      lua_pushvalue(L, index);
+      const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
       return Value(std::shared_ptr<ScriptValue>(std::make_shared<LuaScriptValue>(weak_from_this(), ref)));
     }
   }
 }
 
 LuaScriptValue::~LuaScriptValue() {
-  if (auto domain = domain_.lock()) luaL_unref(domain->State(), LUA_REGISTRYINDEX, ref_);
+  if (auto domain = domain_.lock()) luaL_unref(domain->Stack(), LUA_REGISTRYINDEX, ref_);
 }
 
 bool LuaScriptValue::Push(lua_State* L) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Value.h"
+#include "platform/script/RunningState.h"
 #include "platform/script/ScriptError.h"
 
 struct lua_State;
@@ -52,7 +54,7 @@ class ScriptMethod {
 // One script domain: a lua_State with the safe standard libraries, the `class` function, the types
 // it made, the host-method redirections and the bound host classes. Frame thread only. Created
 // through Create() so that script values handed to host code can hold the domain weakly.
-class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
+class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public script_host::RunningState {
  public:
   // A host-method redirection: called in place of the bound method, with the same Lua arguments.
   using Redirection = int (*)(lua_State*);
@@ -62,7 +64,18 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   ScriptDomain(const ScriptDomain&) = delete;
   ScriptDomain& operator=(const ScriptDomain&) = delete;
 
-  lua_State* State() const { return L_; }
+  // The main state, for host code outside any script call (the frame loop, set-up, tests). Host
+  // code on a script call path uses Stack(), the state it was called with: the main state's stack
+  // is not the running one inside a coroutine (checked in debug builds).
+  lua_State* State() const {
+    AssertRunning(L_);
+    return L_;
+  }
+  lua_State* MainState() const { return L_; }
+  // Debug check that host code pushes on the running state only.
+  void AssertRunning([[maybe_unused]] lua_State* L) const {
+    assert(L == running_ && "host code used a Lua state other than the one it was called with");
+  }
   // The domain of any thread of its state.
   static ScriptDomain& From(lua_State* L);
 
@@ -75,6 +88,9 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   // Redirections registered before keep their place: a bound member with a redirection calls it.
   void InstallBindings();
 
+  // Whether the value at the index is a class made by `class` in this domain (by identity: a
+  // table that copies a class's fields is not one).
+  bool IsScriptClass(lua_State* L, int index) const;
   // The script type with this full name, or nullptr.
   const ScriptType* FindType(const std::string& fullName);
   // A function of that name on the type or a script base, with this many parameters (a first
@@ -98,9 +114,11 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   // hook). nullopt removes it.
   void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds = 0);
 
-  // Value conversion for hook arguments and results.
-  void Push(const Value& value);
-  Value ToValue(int index);
+  // Value conversion for hook arguments and results, on the running state (Stack()) or on L.
+  void Push(const Value& value) { Push(running_, value); }
+  Value ToValue(int index) { return ToValue(running_, index); }
+  void Push(lua_State* L, const Value& value);
+  Value ToValue(lua_State* L, int index);
 
   // Inheritance adapters by adapted host type; the first registration for a type wins.
   bool RegisterAdapter(std::shared_ptr<InheritanceAdapter> adapter);

@@ -21,7 +21,7 @@ struct AnchoredThread {
   AnchoredThread(std::shared_ptr<ScriptDomain> d, lua_State* t, int r) : domain(std::move(d)), thread(t), ref(r) {}
   AnchoredThread(const AnchoredThread&) = delete;
   AnchoredThread& operator=(const AnchoredThread&) = delete;
-  ~AnchoredThread() { luaL_unref(domain->State(), LUA_REGISTRYINDEX, ref); }
+  ~AnchoredThread() { luaL_unref(domain->Stack(), LUA_REGISTRYINDEX, ref); }
 };
 
 int HasIsDone(lua_State* L) {
@@ -37,7 +37,7 @@ int HasIsDone(lua_State* L) {
 
 // Calls value:IsDone() for an operation handle a routine waits on.
 bool OperationDone(ScriptDomain& domain, int valueRef) {
-  lua_State* L = domain.State();
+  lua_State* L = domain.Stack();
   LuaStackCheck check(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, valueRef);
   lua_getfield(L, -1, "IsDone");
@@ -53,7 +53,7 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
   lua_State* co = anchor->thread;
   for (;;) {
     int results = 0;
-    const int status = lua_resume(co, domain.State(), 0, &results);
+    const int status = lua_resume(co, domain.Stack(), 0, &results);
     if (status == LUA_OK) {
       lua_settop(co, 0);
       co_return;
@@ -74,7 +74,7 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
       } else if (!lua_isnil(co, -results)) {
         // Anything with an IsDone method is an operation; the lookup may run metamethods, so it
         // runs protected on the main thread.
-        lua_State* L = domain.State();
+        lua_State* L = domain.Stack();
         lua_pushcfunction(L, HasIsDone);
         lua_pushvalue(co, -results);
         lua_xmove(co, L, 1);
@@ -107,7 +107,7 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
         lua_State* L;
         int ref;
         ~Unref() { luaL_unref(L, LUA_REGISTRYINDEX, ref); }
-      } unref{domain.State(), operationRef};
+      } unref{domain.Stack(), operationRef};
       while (!OperationDone(domain, operationRef)) co_await NextFrame{};
       continue;
     }
@@ -146,7 +146,7 @@ void StopAllRoutines(ScriptComponent& component) { component.StopAllRoutines(); 
 }  // namespace
 
 Routine MakeScriptRoutine(std::shared_ptr<ScriptDomain> domain) {
-  lua_State* L = domain->State();
+  lua_State* L = domain->Stack();
   luaL_checktype(L, -1, LUA_TFUNCTION);
   lua_State* co = lua_newthread(L);
   lua_insert(L, -2);      // thread, function

@@ -32,7 +32,7 @@ int AddState(lua_State* L) {
         lua_getfield(L, -2, "functionName");
         event.functionName = LuaArg<std::string>::Get(L, -1);
         lua_getfield(L, -3, "parameter");
-        if (!lua_isnil(L, -1)) event.parameter = ScriptDomain::From(L).ToValue(-1);
+        if (!lua_isnil(L, -1)) event.parameter = ScriptDomain::From(L).ToValue(L, -1);
         lua_pop(L, 4);
         clip->events.push_back(std::move(event));
       }
