@@ -94,6 +94,25 @@ const TypeInfo* LuaArg<const TypeInfo*>::Get(lua_State* L, int i) {
 Value LuaArg<Value>::Get(lua_State* L, int i) { return ScriptDomain::From(L).ToValue(L, i); }
 void LuaArg<Value>::Push(lua_State* L, const Value& v) { ScriptDomain::From(L).Push(L, v); }
 
+namespace {
+// Argument errors name the member even when it was not called from Lua code by name (a property
+// setter behind __newindex, a function passed to pcall): the error path finds a C function under
+// its class in the state's table of loaded modules, which scripts cannot reach.
+void NameMembers(lua_State* L, const TypeInfo& type) {
+  const ScriptFacet& facet = type.Script();
+  if (facet.members.empty()) return;
+  lua_getfield(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+  lua_createtable(L, 0, static_cast<int>(facet.members.size()));
+  for (const ScriptMember& m : facet.members) {
+    if (m.kind == ScriptMember::Kind::Getter || m.kind == ScriptMember::Kind::StaticGetter) continue;
+    lua_pushcfunction(L, m.function);
+    lua_setfield(L, -2, m.name.c_str());
+  }
+  lua_setfield(L, -2, type.Name().c_str());
+  lua_pop(L, 1);
+}
+}  // namespace
+
 void ScriptDomain::InstallBindings() {
   LuaStackCheck check(L_);
   for (const TypeInfo* type : TypeRegistry::Instance().All()) {
@@ -109,6 +128,7 @@ void ScriptDomain::InstallBindings() {
       SetClassGlobal(L_, type->Name());
       continue;
     }
+    NameMembers(L_, *type);
     script_host::PushMembers(L_, *type, true, type->Name());  // statics, static getters, static setters
     const int setters = lua_gettop(L_), getters = setters - 1, statics = setters - 2;
     script_host::RegisterHostClass(L_, statics, *type);

@@ -81,6 +81,15 @@ int DispatchOverload(lua_State* L) {
   for (const ScriptMember* m : set->candidates) {
     if (m->parameterCount == count && (m->accepts == nullptr || m->accepts(L, first))) return m->function(L);
   }
+  // A destroyed object among the arguments is the likely cause: say so.
+  for (int i = 1; i <= lua_gettop(L); ++i) {
+    bool destroyed = false;
+    if (ToObject(L, i, &destroyed) == nullptr && destroyed) {
+      if (i < first) return luaL_error(L, "%s: the object it is called on has been destroyed", set->qualifiedName.c_str());
+      return luaL_error(L, "bad argument #%d to '%s' (the object has been destroyed)", i - first + 1,
+                        set->qualifiedName.c_str());
+    }
+  }
   return luaL_error(L, "no overload of %s takes these %d arguments", set->qualifiedName.c_str(), count);
 }
 }  // namespace
@@ -144,7 +153,11 @@ Object* ToObject(lua_State* L, int index, bool* destroyed) {
 }
 
 void RaiseBadObject(lua_State* L, int index, const char* expected, bool destroyed) {
-  if (destroyed) luaL_error(L, "bad argument #%d: the %s has been destroyed", index, expected);
+  index = lua_absindex(L, index);
+  if (destroyed) {
+    const std::string text = std::string("the ") + expected + " has been destroyed";
+    luaL_argerror(L, index, text.c_str());
+  }
   const std::string text = std::string(expected) + " expected, got " + luaL_typename(L, index);
   luaL_argerror(L, index, text.c_str());
   std::abort();  // luaL_argerror does not return

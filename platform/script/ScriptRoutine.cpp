@@ -127,14 +127,22 @@ WaitInstruction EndOfFrameWait() { return {WaitInstruction::Kind::EndOfFrame, 0}
 // self:StartRoutine(fn) on a script instance, and component:StartRoutine(fn) on its adapter.
 int StartRoutine(lua_State* L) {
   return script_host::Guarded(L, [](lua_State* L) {
-    ScriptComponent* component = script_host::ToObject(L, 1) ? script_host::CheckObject<ScriptComponent>(L, 1) : nullptr;
-    if (component == nullptr && lua_istable(L, 1)) {
-      lua_getfield(L, 1, "component");
-      component = script_host::CheckObject<ScriptComponent>(L, -1);
+    bool destroyed = false;
+    Object* object = script_host::ToObject(L, 1, &destroyed);
+    if (object == nullptr && !destroyed && lua_istable(L, 1)) {
+      lua_pushliteral(L, "component");
+      lua_rawget(L, 1);
+      object = script_host::ToObject(L, -1, &destroyed);
       lua_pop(L, 1);
     }
-    if (component == nullptr) return luaL_error(L, "StartRoutine needs a script component instance");
-    luaL_checktype(L, 2, LUA_TFUNCTION);
+    auto* component = dynamic_cast<ScriptComponent*>(object);
+    if (destroyed) return luaL_error(L, "StartRoutine: the script component has been destroyed");
+    if (component == nullptr) {
+      return luaL_error(L, "StartRoutine: self is not a script component instance (call it as self:StartRoutine(fn))");
+    }
+    if (lua_type(L, 2) != LUA_TFUNCTION) {
+      return luaL_error(L, "bad argument #1 to 'StartRoutine' (function expected, got %s)", luaL_typename(L, 2));
+    }
     lua_pushvalue(L, 2);
     RoutineHandle handle = component->StartScriptRoutine(L);
     (void)handle;
@@ -147,6 +155,7 @@ void StopAllRoutines(ScriptComponent& component) { component.StopAllRoutines(); 
 
 Routine MakeScriptRoutine(std::shared_ptr<ScriptDomain> domain) {
   lua_State* L = domain->Stack();
+  domain->AssertRunning(L);
   luaL_checktype(L, -1, LUA_TFUNCTION);
   lua_State* co = lua_newthread(L);
   lua_insert(L, -2);      // thread, function
