@@ -92,6 +92,10 @@ TEST_F(RunModule, ExitCodesAndMessages) {
     EXPECT_EQ(r.code, c.code) << r.output;
     EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
   }
+  // A module that does not compile did not load; it is not a script error of a loaded module.
+  const Result syntax = Shell((dir_ / "syntax.lua").string(), {"--frames", "3"});
+  EXPECT_NE(syntax.output.find("did not load"), std::string::npos) << syntax.output;
+  EXPECT_EQ(syntax.output.find("script error"), std::string::npos) << syntax.output;
   // self is not counted, so G:Initialize() still matches (and runs without an instance), with a warning.
   const Result warned = Shell((dir_ / "warn.lua").string(), {"--frames", "2"});
   EXPECT_NE(warned.output.find("GameEntrance.Initialize is declared with self"), std::string::npos) << warned.output;
@@ -125,9 +129,13 @@ TEST_F(RunModule, KeygenPackAndVerify) {
   EXPECT_EQ(good.code, 0) << good.output;
   EXPECT_NE(good.output.find("signed ran"), std::string::npos) << good.output;
 
-  // Without a key a packed file is Lua text, and the fixed-up bytes do not compile as text.
+  // Without a key a packed file is refused as such, not compiled as text.
   const Result unsignedRun = Shell(packed, {"--frames", "2"});
-  EXPECT_NE(unsignedRun.code, 0);
+  EXPECT_EQ(unsignedRun.code, 1);
+  EXPECT_NE(unsignedRun.output.find("is a packed (signed) module: give its public key with --module-key"),
+            std::string::npos)
+      << unsignedRun.output;
+  EXPECT_EQ(unsignedRun.output.find("unexpected symbol"), std::string::npos) << unsignedRun.output;
 
   std::string tampered = bytes;
   tampered[5] ^= 1;
