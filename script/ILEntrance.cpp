@@ -101,6 +101,8 @@ void ILEntrance::LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, 
   if (fixup) UndoModuleFixup(bytes);
   auto domain = ScriptDomain::Create();
   if (deadline_) domain->SetDeadline(deadline_, deadlineSeconds_);
+  domain->SetCallLimit(Settings::Current().GetSeconds("script-call-limit"));
+  domain->SetMemoryLimit(static_cast<std::size_t>(Settings::Current().GetInteger("script-memory-limit", 0, std::int64_t{1} << 48)));
   // The module is compiled first (precompiled chunks only from a verified module), the host API
   // registered, and then the module's own top-level code runs, so that it sees the host classes.
   // A module that does not compile leaves the entrance without a domain: it did not load.

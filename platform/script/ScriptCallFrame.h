@@ -24,6 +24,7 @@ class ScriptCallFrame {
 
   // Calls the function under `nargs` arguments; a Lua error becomes a ScriptError with the traceback.
   void Call(int nargs, int nresults) {
+    ScriptDomain::CallScope call(domain_);
     const int status = lua_pcall(L_, nargs, nresults, base_ + 1);
     if (status != LUA_OK) domain_.RaiseCallError(status);
   }

@@ -4,7 +4,10 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/Log.h"
@@ -19,6 +22,8 @@
 
 namespace {
 constexpr const char* kTracebackMarker = "\nstack traceback:";
+// Instructions between two watchdog checks: a clock read per thousand instructions costs little.
+constexpr int kWatchCount = 1000;
 }  // namespace
 
 int ScriptDomain::MessageHandler(lua_State* L) {
@@ -111,8 +116,15 @@ ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) 
   // has gone cannot match a new one at the same address.
   static std::atomic<std::uint64_t> domains{0};
   classVersion_ = (domains.fetch_add(1) + 1) << 32;
-  L_ = luaL_newstate();
+  clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+  L_ = lua_newstate(&ScriptDomain::Allocate, this);
   if (L_ == nullptr) throw std::bad_alloc();
+  lua_atpanic(L_, [](lua_State* L) -> int {
+    Log::Error(std::string("unprotected script error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"));
+    return 0;  // Lua aborts
+  });
+  // Every thread made later inherits the watchdog's hook from the main state.
+  lua_sethook(L_, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
   *static_cast<script_host::RunningState**>(lua_getextraspace(L_)) = this;
   running_ = L_;
   OpenSafeLibraries();
@@ -234,7 +246,11 @@ void ScriptDomain::ProtectedCall(int nargs, int nresults) {
   luaL_checkstack(L, 2 + (nresults > 0 ? nresults : 0), "protected call");
   lua_pushcfunction(L, MessageHandler);
   lua_insert(L, base);
-  const int status = lua_pcall(L, nargs, nresults, base);
+  int status = LUA_OK;
+  {
+    CallScope call(*this);
+    status = lua_pcall(L, nargs, nresults, base);
+  }
   if (status == LUA_OK) {
     lua_remove(L, base);
     return;
@@ -254,7 +270,7 @@ void ScriptDomain::RaiseCallError(int status) {
     message = full.substr(0, at);
     traceback = full.substr(at + 1);
   }
-  if (status == LUA_ERRMEM) message = "not enough memory: " + message;
+  if (status == LUA_ERRMEM && message.rfind("not enough memory", 0) != 0) message = "not enough memory: " + message;
   throw ScriptError(message, traceback);
 }
 
@@ -349,19 +365,71 @@ ScriptDomain::Redirection ScriptDomain::FindRedirection(const std::string& hostM
   return it == redirections_.end() ? nullptr : it->second;
 }
 
-void ScriptDomain::CountHook(lua_State* L, lua_Debug*) {
+void ScriptDomain::WatchHook(lua_State* L, lua_Debug*) {
   ScriptDomain& domain = From(L);
-  if (domain.deadline_ && std::chrono::steady_clock::now() >= *domain.deadline_) {
-    luaL_error(L, "script stopped: still running after the time limit of %f seconds", domain.deadlineSeconds_);
+  if (domain.stopping_) {
+    // This thread too raises on every instruction until the stopped call has ended.
+    lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "%s", domain.stopMessage_.c_str());
+  }
+  if (lua_gethookcount(L) != kWatchCount) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
+  if (domain.callDepth_ == 0 && !domain.deadline_) return;
+  const double now = domain.clock_();
+  if (domain.deadline_ && now >= *domain.deadline_) {
+    char text[128];
+    std::snprintf(text, sizeof text, "script stopped: still running after the time limit of %g seconds",
+                  domain.deadlineSeconds_);
+    domain.Stop(L, text);
+  }
+  if (domain.callDepth_ == 0 || domain.callLimit_ <= 0) return;
+  if (!domain.callStarted_) {
+    domain.callStarted_ = true;
+    domain.callDeadline_ = now + domain.callLimit_;
+  } else if (now >= domain.callDeadline_) {
+    char text[160];
+    std::snprintf(text, sizeof text, "script stopped: a script call ran longer than the script-call-limit of %g seconds",
+                  domain.callLimit_);
+    domain.Stop(L, text);
   }
 }
 
+void ScriptDomain::Stop(lua_State* L, std::string message) {
+  // Outside a host call (code a test runs with lua_call) there is no end to wait for: one error.
+  stopping_ = callDepth_ > 0;
+  stopMessage_ = std::move(message);
+  if (stopping_) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+  luaL_error(L, "%s", stopMessage_.c_str());
+  std::abort();  // luaL_error does not return
+}
+
 void ScriptDomain::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds) {
-  lua_State* L = L_;
-  deadline_ = deadline;
   deadlineSeconds_ = seconds;
-  if (deadline) lua_sethook(L, CountHook, LUA_MASKCOUNT, 10000);
-  else lua_sethook(L, nullptr, 0, 0);
+  if (!deadline) {
+    deadline_.reset();
+    return;
+  }
+  deadline_ = clock_() + std::chrono::duration<double>(*deadline - std::chrono::steady_clock::now()).count();
+}
+
+void* ScriptDomain::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+  auto* domain = static_cast<ScriptDomain*>(ud);
+  const std::size_t old = ptr != nullptr ? osize : 0;  // without a block, osize tells the object kind
+  if (nsize == 0) {
+    std::free(ptr);
+    domain->memoryUsed_ -= old;
+    return nullptr;
+  }
+  // Only script code is held to the budget; Lua answers a refusal with an emergency collection
+  // and then its memory error.
+  if (nsize > old && domain->memoryLimit_ > 0 && domain->callDepth_ > 0 &&
+      domain->memoryUsed_ + (nsize - old) > domain->memoryLimit_) {
+    return nullptr;
+  }
+  void* block = std::realloc(ptr, nsize);
+  if (block == nullptr) return nullptr;
+  domain->memoryUsed_ = domain->memoryUsed_ - old + nsize;
+  domain->memoryPeak_ = std::max(domain->memoryPeak_, domain->memoryUsed_);
+  return block;
 }
 
 void ScriptDomain::Push(lua_State* L, const Value& value) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +115,39 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   // hook). nullopt removes it.
   void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds = 0);
 
+  // The watchdog: one call from host code into script code (with everything it calls) that runs
+  // longer than this many seconds is stopped with a script error; 0 = no limit. Once stopped,
+  // every further Lua instruction of that call raises the error again, so pcall, xpcall and
+  // coroutines cannot keep it alive; the host sees one ScriptError with the traceback.
+  void SetCallLimit(double seconds) { callLimit_ = seconds; }
+  double CallLimit() const { return callLimit_; }
+  // The watchdog's clock in seconds (the steady clock unless a test sets one).
+  void SetWatchdogClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
+  // Marks one call from host code into script code for the watchdog and the memory budget.
+  class CallScope {
+   public:
+    explicit CallScope(ScriptDomain& domain) : domain_(domain) {
+      if (domain_.callDepth_++ == 0) domain_.callStarted_ = false;
+    }
+    ~CallScope() {
+      if (--domain_.callDepth_ == 0) domain_.stopping_ = false;
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    ScriptDomain& domain_;
+  };
+
+  // The allocation budget of the domain's state in bytes (0 = none). Script code that allocates
+  // past it gets Lua's "not enough memory" error; host code between script calls is not limited,
+  // so a full budget never fails an unprotected push.
+  void SetMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+  std::size_t MemoryLimit() const { return memoryLimit_; }
+  std::size_t MemoryUsed() const { return memoryUsed_; }
+  std::size_t MemoryPeak() const { return memoryPeak_; }
+
   // Value conversion for hook arguments and results, on the running state (Stack()) or on L.
   void Push(const Value& value) { Push(running_, value); }
   Value ToValue(int index) { return ToValue(running_, index); }
@@ -143,7 +177,9 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   ScriptDomain();
   void OpenSafeLibraries();
   void InstallClassFunction();
-  static void CountHook(lua_State* L, struct lua_Debug* ar);
+  static void WatchHook(lua_State* L, struct lua_Debug* ar);
+  [[noreturn]] void Stop(lua_State* L, std::string message);
+  static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
   lua_State* L_ = nullptr;
   int typesRef_ = -1;  // registry reference: full name -> class table
@@ -155,8 +191,18 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   std::uint64_t classVersion_ = 0;
   std::type_index lastRecordType_ = typeid(void);
   const TypeInfo* lastRecordInfo_ = nullptr;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::optional<double> deadline_;  // on the watchdog clock
   double deadlineSeconds_ = 0;
+  std::function<double()> clock_;
+  double callLimit_ = 0;
+  int callDepth_ = 0;          // nested calls from host code into script code
+  bool callStarted_ = false;   // the outermost call's start is taken at its first watchdog check
+  double callDeadline_ = 0;
+  bool stopping_ = false;      // the outermost call ran out of time: every instruction raises
+  std::string stopMessage_;
+  std::size_t memoryLimit_ = 0;
+  std::size_t memoryUsed_ = 0;
+  std::size_t memoryPeak_ = 0;
 };
 
 // A Lua value held by host code (a table, a function): a registry reference that is released

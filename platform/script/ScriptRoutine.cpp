@@ -53,7 +53,11 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
   lua_State* co = anchor->thread;
   for (;;) {
     int results = 0;
-    const int status = lua_resume(co, domain.Stack(), 0, &results);
+    int status = LUA_OK;
+    {
+      ScriptDomain::CallScope call(domain);
+      status = lua_resume(co, domain.Stack(), 0, &results);
+    }
     if (status == LUA_OK) {
       lua_settop(co, 0);
       co_return;
