@@ -35,6 +35,10 @@ function class(fullName, base, ...)
   local cls = {}
   cls.__index = cls
   cls.__name = fullName
+  -- Members defined after the class is made live in a table of their own, so that every
+  -- assignment, a redefinition too, passes __newindex and bumps the class version.
+  local members = {}
+  cls.__members = members
   local interfaces = {}
   for i = 1, select("#", ...) do
     local iface = select(i, ...)
@@ -50,13 +54,13 @@ function class(fullName, base, ...)
       cls.__hostBase = base
       -- Host members reached on a script instance act on its host companion.
       local methods = rawget(base, "__methods")
-      if methods ~= nil then setmetatable(cls, { __index = methods }) end
+      if methods ~= nil then setmetatable(members, { __index = methods }) end
     elseif rawget(base, "__name") ~= nil and types[rawget(base, "__name")] == base then
       cls.__base = base
       cls.__hostBase = rawget(base, "__hostBase")
       -- A script base that implements a host interface makes this class implement it too.
       cls.__inheritsInterface = #rawget(base, "__interfaces") > 0 or rawget(base, "__inheritsInterface") == true
-      setmetatable(cls, { __index = base })
+      setmetatable(members, { __index = base })
     else
       error("class: the base of '" .. fullName .. "' is neither a script class nor a bound host class", 2)
     end
@@ -77,12 +81,14 @@ function class(fullName, base, ...)
   end
   -- Members added later (function Cls:m() end) bump the domain's class version, so adapters that
   -- cache override lookups see them.
-  local meta = getmetatable(cls) or {}
-  meta.__newindex = function(t, k, v)
-    classChanged()
-    rawset(t, k, v)
-  end
-  setmetatable(cls, meta)
+  setmetatable(cls, {
+    __index = members,
+    __newindex = function(t, k, v)
+      classChanged()
+      -- Metamethods are looked up raw on the class (the instances' metatable).
+      if type(k) == "string" and string.sub(k, 1, 2) == "__" then rawset(t, k, v) else rawset(members, k, v) end
+    end,
+  })
   -- A new class may take the address of one that was collected: cached lookups must not match it.
   classChanged()
   types[fullName] = cls

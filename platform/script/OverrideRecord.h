@@ -128,6 +128,18 @@ class OverrideRecord {
         return true;
       }
       lua_pop(L, 1);
+      // Members defined after the class was made.
+      lua_pushliteral(L, "__members");
+      if (lua_rawget(L, -2) == LUA_TTABLE) {
+        lua_pushlstring(L, name_.data(), name_.size());
+        if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+          lua_remove(L, -2);
+          lua_remove(L, -2);
+          return true;
+        }
+        lua_pop(L, 1);
+      }
+      lua_pop(L, 1);
       lua_pushliteral(L, "__base");
       lua_rawget(L, -2);
       lua_remove(L, -2);

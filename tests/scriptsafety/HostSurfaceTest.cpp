@@ -125,3 +125,23 @@ TEST_F(HostSurface, ErrorsSayWhatIsWrongAndWhere) {
   EXPECT_EQ(Eval(*domain, "local o = SceneObject.new('one') o:AddComponent(Text) result = #o:GetComponentsInTree(Transform)"),
             "1");
 }
+
+TEST_F(HostSurface, ARedefinedOverrideTakesEffectOnTheNextCall) {
+  Eval(*domain, R"(
+    local Order = class("Safety.Order", nil, IComparer)
+    function Order:Compare(x, y) return x - y end
+    order = Order.new()
+    list = {3, 1, 2}
+  )");
+  EXPECT_EQ(Eval(*domain, "Collections.Sort(list, order) result = table.concat(list, ',')"), "1,2,3");
+  EXPECT_EQ(Eval(*domain, "function Safety.Order:Compare(x, y) return y - x end "
+                          "result = table.concat(Collections.Sort(list, order), ',')"),
+            "3,2,1");
+  EXPECT_EQ(Eval(*domain, "Safety.Order.Compare = function(self, x, y) return x - y end "
+                          "result = table.concat(Collections.Sort(list, order), ',')"),
+            "1,2,3");
+  // A comparer that fails half-way leaves the list as it was.
+  EXPECT_EQ(Eval(*domain, "function Safety.Order:Compare(x, y) if x == 2 or y == 2 then error('no') end return x - y end "
+                          "local ok = pcall(Collections.Sort, list, order) result = tostring(ok) .. table.concat(list, ',')"),
+            "false1,2,3");
+}
