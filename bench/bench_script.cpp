@@ -2,9 +2,11 @@
 //
 //   BM_HookRun / BM_HookRawLua        ProcessNetMessage->Run(msg) with a 64-byte message record,
 //                                     against the same call through a registry reference and
-//                                     lua_pcall (same record pushed, same script function)
-//   BM_BoundMethod / BM_RawCFunction  a bound host method called from Lua (obj:Add(1) in a Lua
-//                                     loop), against a raw lua_CFunction doing the same work
+//                                     lua_pcall, the record pushed with the Lua C API alone (a
+//                                     userdata copy with its own metatable), same script function
+//   BM_BoundMethod / BM_RawCFunction  a bound host method of a class with properties called from
+//                                     Lua (obj:Add(1) in a Lua loop), against a raw lua_CFunction
+//                                     doing the same work
 //   BM_ImageOverride / BM_RawOverride a script override of one of the image's members called by
 //                                     C++ through the adapter, against a direct raw Lua call
 //   BM_ImageNoOverride / BM_Virtual   the adapter when the member is not overridden, against a
@@ -16,6 +18,8 @@
 #include <lua.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "bench/RatioReporter.h"
 #include "platform/core/Clock.h"
@@ -51,6 +55,28 @@ class Counter : public Component {
 
 SHELL_SCRIPT_VALUE_TYPE(BenchMessage, "BenchMessage");
 
+namespace {
+long long CounterTotal(const Counter& c) { return c.total; }
+
+// The raw baseline's message: a userdata with a copy of the record and a metatable of its own.
+int RawMessageIndex(lua_State* L) {
+  const auto* message = static_cast<const BenchMessage*>(luaL_checkudata(L, 1, "RawBenchMessage"));
+  const char* key = luaL_checkstring(L, 2);
+  if (std::strcmp(key, "messageID") == 0) {
+    lua_pushinteger(L, message->messageID);
+  } else if (std::strcmp(key, "messageBody") == 0) {
+    lua_pushlstring(L, reinterpret_cast<const char*>(message->messageBody.data.data()), message->messageBody.data.size());
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+int RawMessageCollect(lua_State* L) {
+  static_cast<BenchMessage*>(luaL_checkudata(L, 1, "RawBenchMessage"))->~BenchMessage();
+  return 0;
+}
+}  // namespace
+
 const TypeInfo& Counter::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance().Define<Counter, Component>("Counter").Done();
   return type;
@@ -70,7 +96,9 @@ struct World {
     ScriptBinding<BenchMessage>()
         .Field<&BenchMessage::messageID>("messageID")
         .Field<&BenchMessage::messageBody>("messageBody");
-    ScriptBinding<Counter>().Method<&Counter::Add>("Add");
+    // A class with properties, like Transform and SceneObject: its members are found through the
+    // __index closure that also serves the properties.
+    ScriptBinding<Counter>().Method<&Counter::Add>("Add").Property<&CounterTotal>("total");
     domain = ScriptDomain::Create();
     ScriptMethod chunk = domain->CompileModule(R"(
       local G = class("GameEntrance")
@@ -124,9 +152,18 @@ void BM_HookRawLua(benchmark::State& state) {
   World& w = TheWorld();
   lua_State* L = w.domain->State();
   const BenchMessage& record = *w.message.RecordAs<BenchMessage>();
+  if (luaL_newmetatable(L, "RawBenchMessage")) {
+    lua_pushcfunction(L, RawMessageIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, RawMessageCollect);
+    lua_setfield(L, -2, "__gc");
+  }
+  lua_pop(L, 1);
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, w.rawFunctionRef);
-    script_host::PushValue(L, ScriptValueType<BenchMessage>::Type(), record);
+    // Pushed with the Lua C API alone: a copy of the record in a userdata with its metatable.
+    new (lua_newuserdatauv(L, sizeof(BenchMessage), 0)) BenchMessage(record);
+    luaL_setmetatable(L, "RawBenchMessage");
     if (lua_pcall(L, 1, 0, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
   }
 }

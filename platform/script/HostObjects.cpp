@@ -37,6 +37,10 @@ int HostRefToString(lua_State* L) {
 // __index of host objects and values: methods first (upvalue 1), then property getters
 // (upvalue 2). Members of a destroyed object are a script error.
 int IndexMember(lua_State* L) {
+  // Methods first, without the receiver check: each method checks its receiver when called.
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+  lua_pop(L, 1);
   if (const HostRef* ref = AsHostRef(L, 1)) {
     if (ref->handle.get() == nullptr) {
       lua_getmetatable(L, 1);
@@ -46,9 +50,6 @@ int IndexMember(lua_State* L) {
       return luaL_error(L, "attempt to read member '%s' of a destroyed %s", key, type);
     }
   }
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
-  lua_pop(L, 1);
   lua_pushvalue(L, 2);
   if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL) {
     lua_pushvalue(L, 1);

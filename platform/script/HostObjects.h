@@ -15,6 +15,7 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeInfo.h"
+#include "platform/script/RunningState.h"
 
 namespace script_host {
 
@@ -107,6 +108,8 @@ T* ToValueBox(lua_State* L, int index) {
 // reference); the box no longer counts as a T afterwards.
 template <class T>
 int DestroyValueBox(lua_State* L) {
+  // A value may hold script values: their release pushes on the thread the collector runs on.
+  RunningScope running(L);
   if (T* value = ToValueBox<T>(L, 1)) {
     auto* box = static_cast<ValueBox<T>*>(lua_touserdata(L, 1));
     box->tag = nullptr;

@@ -27,6 +27,7 @@ struct CompanionBox {
 const char CompanionBox::kTag = 0;
 // Safe to run twice, and on anything else a script passes.
 int CollectCompanion(lua_State* L) {
+  RunningScope running(L);  // the adapter object's release pushes on this thread
   if (lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) != sizeof(CompanionBox)) return 0;
   auto* box = static_cast<CompanionBox*>(lua_touserdata(L, 1));
   if (box->tag != &CompanionBox::kTag) return 0;
