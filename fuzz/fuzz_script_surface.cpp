@@ -6,6 +6,8 @@
 // a crash, a sanitizer report or a C++ exception other than a script error is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -159,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (where == 0) chunk = body;
     else if (where == 1) chunk = "runner:Run(function()\n" + body + "coroutine.yield()\n" + body + "end)";
     else chunk = "pcall(coroutine.wrap(function()\n" + body + "end))";
+    static const bool print = std::getenv("FUZZ_PRINT_LUA") != nullptr;
+    if (print) std::fprintf(stderr, "-- chunk\n%s\n", chunk.c_str());
     try {
       domain->LoadModule(chunk, "fuzz");
     } catch (const ScriptError&) {

@@ -634,7 +634,14 @@ void Engine::RunFrame() {
   RunHooks(FramePhase::Input);
 
   const double step = Time::FixedStep();
-  while (fixedTime_ + step <= Time::GameTime() + 1e-9) {
+  // A huge time scale (script code may set any finite one) must not make one frame run physics
+  // steps without end: past this many in a frame, the physics clock drops the rest.
+  constexpr int kMaxFixedStepsPerFrame = 1000;
+  for (int steps = 0; fixedTime_ + step <= Time::GameTime() + 1e-9; ++steps) {
+    if (steps == kMaxFixedStepsPerFrame) {
+      fixedTime_ = Time::GameTime();
+      break;
+    }
     fixedTime_ += step;
     RunStep(0, "FixedTick");
   }

@@ -95,3 +95,19 @@ TEST_F(Limits, AGreedyScriptGetsOneMemoryErrorAndTheDomainGoesOn) {
   EXPECT_GT(domain->MemoryPeak(), domain->MemoryUsed());
   EXPECT_EQ(Eval(*domain, "result = #string.rep('y', 1000)"), "1000");
 }
+
+TEST_F(Limits, AHugeTimeScaleDoesNotMakeAFrameRunPhysicsStepsWithoutEnd) {
+  Eval(*domain, R"(
+    local Physics = class("Safety.Physics")
+    function Physics:FixedTick() steps = (steps or 0) + 1 end
+    SceneObject.new("physics"):AddComponent(Safety.Physics)
+  )");
+  test.Step(0.05);
+  Eval(*domain, "Time.scale = 1e30 steps = 0");
+  test.Step(0.05);
+  EXPECT_EQ(Eval(*domain, "result = steps"), "1000");
+  // Game time that large has no room for a physics step any more: every frame stays bounded.
+  Eval(*domain, "steps = 0");
+  test.Step(0.05);
+  EXPECT_EQ(Eval(*domain, "result = steps"), "1000");
+}
