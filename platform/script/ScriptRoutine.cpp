@@ -107,11 +107,12 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
     }
     lua_settop(co, 0);
     if (operationRef >= 0) {
+      // Released on the thread running when the wait ends: the one running now may be gone by then.
       struct Unref {
-        lua_State* L;
+        ScriptDomain& domain;
         int ref;
-        ~Unref() { luaL_unref(L, LUA_REGISTRYINDEX, ref); }
-      } unref{domain.Stack(), operationRef};
+        ~Unref() { luaL_unref(domain.Stack(), LUA_REGISTRYINDEX, ref); }
+      } unref{domain, operationRef};
       while (!OperationDone(domain, operationRef)) co_await NextFrame{};
       continue;
     }
