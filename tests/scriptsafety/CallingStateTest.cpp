@@ -1,5 +1,6 @@
 // Host code works on the Lua state it was called with: the same script gives the same results at
 // top level, inside a script routine and inside a wrapped coroutine, over every kind of binding.
+#include "platform/script/Guarded.h"
 #include "tests/scriptsafety/SafetyTestSupport.h"
 
 namespace {
@@ -90,4 +91,20 @@ TEST_F(CallingState, ErrorsRaisedInsideACoroutineStayInsideIt) {
   EXPECT_EQ(RunIn("routine", "local co = coroutine.create(function() error('inner') end) "
                              "local ok, e = coroutine.resume(co) result = tostring(ok) .. ' ' .. e:match('inner')"),
             "false inner");
+}
+
+namespace {
+// Host code that wrongly takes the main state while called from a coroutine.
+int TakesTheMainState(lua_State* L) {
+  return script_host::Guarded(L, [](lua_State* L) {
+    lua_pushboolean(L, ScriptDomain::From(L).State() == L ? 1 : 0);
+    return 1;
+  });
+}
+}  // namespace
+
+TEST_F(CallingState, DebugBuildsCatchHostCodeThatTakesTheMainStateInsideACoroutine) {
+  lua_register(domain->State(), "takesTheMainState", &TakesTheMainState);
+  EXPECT_EQ(Eval(*domain, "result = takesTheMainState()"), "true");
+  EXPECT_DEBUG_DEATH(Eval(*domain, "result = coroutine.wrap(takesTheMainState)()"), "other than the one it was called with");
 }
