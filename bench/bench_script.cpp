@@ -12,10 +12,14 @@
 //   BM_ImageNoOverride / BM_Virtual   the adapter when the member is not overridden, against a
 //                                     plain C++ virtual call of the same member
 //
-// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5 and 3).
+//   BM_LuaLoopWatched / BM_LuaLoopPlain  a plain Lua loop with the watchdog's count hook set
+//                                     (every domain has one), against the same loop without
+//
+// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5, 3 and 2).
 #include <benchmark/benchmark.h>
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -250,6 +254,26 @@ void BM_Virtual(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(element->flexibleWidth());
 }
 BENCHMARK(BM_Virtual);
+// What the watchdog's instruction-count hook costs plain Lua code: the same loop in a bare state
+// with and without a count hook like the domain's.
+void WatchdogHook(lua_State*, lua_Debug*) {}
+void LuaLoop(benchmark::State& state, bool watched) {
+  lua_State* L = luaL_newstate();
+  if (watched) lua_sethook(L, WatchdogHook, LUA_MASKCOUNT, 1000);
+  luaL_dostring(L, "function Loop(n) local t = 0 for i = 1, n do t = t + i % 7 end return t end");
+  for (auto _ : state) {
+    lua_getglobal(L, "Loop");
+    lua_pushinteger(L, kCalls);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+void BM_LuaLoopWatched(benchmark::State& state) { LuaLoop(state, true); }
+BENCHMARK(BM_LuaLoopWatched);
+void BM_LuaLoopPlain(benchmark::State& state) { LuaLoop(state, false); }
+BENCHMARK(BM_LuaLoopPlain);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +288,8 @@ int main(int argc, char** argv) {
   } ratios[] = {{"BM_HookRun", "BM_HookRawLua", 1.3},
                 {"BM_BoundMethod", "BM_RawCFunction", 1.5},
                 {"BM_ImageOverride", "BM_RawOverride", 1.5},
-                {"BM_ImageNoOverride", "BM_Virtual", 3.0}};
+                {"BM_ImageNoOverride", "BM_Virtual", 3.0},
+                {"BM_LuaLoopWatched", "BM_LuaLoopPlain", 2.0}};
   for (const auto& r : ratios) {
     const double subject = reporter.Mean(r.subject), base = reporter.Mean(r.baseline);
     if (subject > 0 && base > 0) {

@@ -123,8 +123,7 @@ ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) 
     Log::Error(std::string("unprotected script error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"));
     return 0;  // Lua aborts
   });
-  // Every thread made later inherits the watchdog's hook from the main state.
-  lua_sethook(L_, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
+
   *static_cast<script_host::RunningState**>(lua_getextraspace(L_)) = this;
   running_ = L_;
   OpenSafeLibraries();
@@ -372,6 +371,10 @@ void ScriptDomain::WatchHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
     luaL_error(L, "%s", domain.stopMessage_.c_str());
   }
+  if (domain.callLimit_ <= 0 && !domain.deadline_) {
+    lua_sethook(L, nullptr, 0, 0);  // a thread made while a limit was set
+    return;
+  }
   if (lua_gethookcount(L) != kWatchCount) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
   if (domain.callDepth_ == 0 && !domain.deadline_) return;
   const double now = domain.clock_();
@@ -404,11 +407,15 @@ void ScriptDomain::Stop(lua_State* L, std::string message) {
 
 void ScriptDomain::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds) {
   deadlineSeconds_ = seconds;
-  if (!deadline) {
-    deadline_.reset();
-    return;
-  }
-  deadline_ = clock_() + std::chrono::duration<double>(*deadline - std::chrono::steady_clock::now()).count();
+  if (!deadline) deadline_.reset();
+  else deadline_ = clock_() + std::chrono::duration<double>(*deadline - std::chrono::steady_clock::now()).count();
+  UpdateWatchHook();
+}
+
+void ScriptDomain::UpdateWatchHook() {
+  // Threads made from now on take the main state's hook.
+  if (callLimit_ > 0 || deadline_) lua_sethook(L_, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
+  else lua_sethook(L_, nullptr, 0, 0);
 }
 
 void* ScriptDomain::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {

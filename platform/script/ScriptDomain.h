@@ -119,7 +119,13 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   // longer than this many seconds is stopped with a script error; 0 = no limit. Once stopped,
   // every further Lua instruction of that call raises the error again, so pcall, xpcall and
   // coroutines cannot keep it alive; the host sees one ScriptError with the traceback.
-  void SetCallLimit(double seconds) { callLimit_ = seconds; }
+  // The watchdog's instruction-count hook costs plain Lua loops about half their speed, so it is
+  // set only while a limit or a deadline is: set them before script code makes coroutines (a
+  // coroutine takes its hook from the thread that makes it).
+  void SetCallLimit(double seconds) {
+    callLimit_ = seconds;
+    UpdateWatchHook();
+  }
   double CallLimit() const { return callLimit_; }
   // The watchdog's clock in seconds (the steady clock unless a test sets one).
   void SetWatchdogClock(std::function<double()> clock) { clock_ = std::move(clock); }
@@ -178,6 +184,7 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   void OpenSafeLibraries();
   void InstallClassFunction();
   static void WatchHook(lua_State* L, struct lua_Debug* ar);
+  void UpdateWatchHook();
   [[noreturn]] void Stop(lua_State* L, std::string message);
   static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
