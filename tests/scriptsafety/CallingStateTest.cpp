@@ -76,7 +76,9 @@ const struct {
 TEST_F(CallingState, EveryBindingGivesTheSameResultsAtTopLevelInRoutinesAndWrappedCoroutines) {
   for (const auto& probe : kProbes) {
     const std::string top = RunIn("top", probe.code);
-    if (probe.expected != nullptr) EXPECT_EQ(top, probe.expected) << probe.kind;
+    if (probe.expected != nullptr) {
+      EXPECT_EQ(top, probe.expected) << probe.kind;
+    }
     EXPECT_EQ(RunIn("routine", probe.code), top) << probe.kind << " in a routine";
     EXPECT_EQ(RunIn("wrap", probe.code), top) << probe.kind << " in a wrapped coroutine";
   }
