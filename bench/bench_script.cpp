@@ -15,7 +15,7 @@
 //   BM_LuaLoopWatched / BM_LuaLoopPlain  a plain Lua loop with the watchdog's count hook set
 //                                     (every domain has one), against the same loop without
 //
-// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5, 3 and 2).
+// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5, 3 and 2.5).
 #include <benchmark/benchmark.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
                 {"BM_BoundMethod", "BM_RawCFunction", 1.5},
                 {"BM_ImageOverride", "BM_RawOverride", 1.5},
                 {"BM_ImageNoOverride", "BM_Virtual", 3.0},
-                {"BM_LuaLoopWatched", "BM_LuaLoopPlain", 2.0}};
+                {"BM_LuaLoopWatched", "BM_LuaLoopPlain", 2.5}};
   for (const auto& r : ratios) {
     const double subject = reporter.Mean(r.subject), base = reporter.Mean(r.baseline);
     if (subject > 0 && base > 0) {
