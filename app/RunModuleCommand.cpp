@@ -19,6 +19,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
 #include "platform/host/DesktopHost.h"
+#include "platform/script/ScriptDomain.h"
 #include "script/GameScene.h"
 #include "script/ILEntrance.h"
 #include "ui/UIWidgetTypes.h"
@@ -144,6 +145,12 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
     }
   }
   ILEntrance* entrance = ILEntrance::Instance();
+  if (entrance != nullptr && entrance->Domain()) {
+    const ScriptDomain& domain = *entrance->Domain();
+    Log::Info("script memory: " + std::to_string(domain.MemoryUsed() / 1024) + " KiB in use, peak " +
+              std::to_string(domain.MemoryPeak() / 1024) + " KiB of the script-memory-limit of " +
+              std::to_string(domain.MemoryLimit() / 1024) + " KiB");
+  }
   if (entrance == nullptr || !entrance->Domain()) {
     std::fprintf(stderr, "shell run-module: the module '%s' did not load\n", file.c_str());
     return engine.QuitRequested() && engine.ExitCode() != 0 ? engine.ExitCode() : 1;

@@ -5,6 +5,9 @@
 //                       component overriding no frame step (the tree unchanged between frames)
 //   BM_ChangedFrame10k  the same, with one object toggled active each frame, so the phases
 //                       gather their snapshots afresh
+//   BM_DestroyInOneFrame/N   N scene objects (each with one component) destroyed in one frame:
+//                       the frame with the deferred destruction, per object; 10,000 and 100,000
+//                       cost the same per object when destruction is linear
 //
 // At the end the ratios to the empty frame are printed (lower is better).
 #include <benchmark/benchmark.h>
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "bench/RatioReporter.h"
 #include "platform/core/Clock.h"
@@ -73,6 +77,28 @@ void BM_ChangedFrame10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangedFrame10k);
 
+void BM_DestroyInOneFrame(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  World world(0);
+  std::vector<SceneObject*> doomed;
+  doomed.reserve(static_cast<std::size_t>(objects));
+  for (auto _ : state) {
+    state.PauseTiming();
+    doomed.clear();
+    for (int i = 0; i < objects; ++i) {
+      SceneObject* object = SceneObject::Create("Doomed");
+      object->AddComponent<Idle>()->value = i;
+      doomed.push_back(object);
+    }
+    world.Step();
+    state.ResumeTiming();
+    for (SceneObject* object : doomed) world.engine->Destroy(object);
+    world.Step();
+  }
+  state.SetItemsProcessed(state.iterations() * objects);
+}
+BENCHMARK(BM_DestroyInOneFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +109,11 @@ int main(int argc, char** argv) {
   for (const char* subject : {"BM_IdleFrame10k", "BM_ChangedFrame10k"}) {
     const double time = reporter.Mean(subject);
     if (time > 0 && base > 0) std::printf("ratio %s / BM_EmptyFrame: %.2f\n", subject, time / base);
+  }
+  const double small = reporter.Mean("BM_DestroyInOneFrame/10000/iterations:3");
+  const double large = reporter.Mean("BM_DestroyInOneFrame/100000/iterations:3");
+  if (small > 0 && large > 0) {
+    std::printf("ratio per object BM_DestroyInOneFrame/100000 / BM_DestroyInOneFrame/10000: %.2f\n", large / small / 10);
   }
   return 0;
 }

@@ -2,20 +2,28 @@
 //
 //   BM_HookRun / BM_HookRawLua        ProcessNetMessage->Run(msg) with a 64-byte message record,
 //                                     against the same call through a registry reference and
-//                                     lua_pcall (same record pushed, same script function)
-//   BM_BoundMethod / BM_RawCFunction  a bound host method called from Lua (obj:Add(1) in a Lua
-//                                     loop), against a raw lua_CFunction doing the same work
+//                                     lua_pcall, the record pushed with the Lua C API alone (a
+//                                     userdata copy with its own metatable), same script function
+//   BM_BoundMethod / BM_RawCFunction  a bound host method of a class with properties called from
+//                                     Lua (obj:Add(1) in a Lua loop), against a raw lua_CFunction
+//                                     doing the same work
 //   BM_ImageOverride / BM_RawOverride a script override of one of the image's members called by
 //                                     C++ through the adapter, against a direct raw Lua call
 //   BM_ImageNoOverride / BM_Virtual   the adapter when the member is not overridden, against a
 //                                     plain C++ virtual call of the same member
 //
-// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5 and 3).
+//   BM_LuaLoopWatched / BM_LuaLoopPlain  a plain Lua loop with the watchdog's count hook set
+//                                     (every domain has one), against the same loop without
+//
+// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5, 3 and 2.5).
 #include <benchmark/benchmark.h>
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "bench/RatioReporter.h"
 #include "platform/core/Clock.h"
@@ -51,6 +59,28 @@ class Counter : public Component {
 
 SHELL_SCRIPT_VALUE_TYPE(BenchMessage, "BenchMessage");
 
+namespace {
+long long CounterTotal(const Counter& c) { return c.total; }
+
+// The raw baseline's message: a userdata with a copy of the record and a metatable of its own.
+int RawMessageIndex(lua_State* L) {
+  const auto* message = static_cast<const BenchMessage*>(luaL_checkudata(L, 1, "RawBenchMessage"));
+  const char* key = luaL_checkstring(L, 2);
+  if (std::strcmp(key, "messageID") == 0) {
+    lua_pushinteger(L, message->messageID);
+  } else if (std::strcmp(key, "messageBody") == 0) {
+    lua_pushlstring(L, reinterpret_cast<const char*>(message->messageBody.data.data()), message->messageBody.data.size());
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+int RawMessageCollect(lua_State* L) {
+  static_cast<BenchMessage*>(luaL_checkudata(L, 1, "RawBenchMessage"))->~BenchMessage();
+  return 0;
+}
+}  // namespace
+
 const TypeInfo& Counter::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance().Define<Counter, Component>("Counter").Done();
   return type;
@@ -70,7 +100,9 @@ struct World {
     ScriptBinding<BenchMessage>()
         .Field<&BenchMessage::messageID>("messageID")
         .Field<&BenchMessage::messageBody>("messageBody");
-    ScriptBinding<Counter>().Method<&Counter::Add>("Add");
+    // A class with properties, like Transform and SceneObject: its members are found through the
+    // __index closure that also serves the properties.
+    ScriptBinding<Counter>().Method<&Counter::Add>("Add").Property<&CounterTotal>("total");
     domain = ScriptDomain::Create();
     ScriptMethod chunk = domain->CompileModule(R"(
       local G = class("GameEntrance")
@@ -124,9 +156,18 @@ void BM_HookRawLua(benchmark::State& state) {
   World& w = TheWorld();
   lua_State* L = w.domain->State();
   const BenchMessage& record = *w.message.RecordAs<BenchMessage>();
+  if (luaL_newmetatable(L, "RawBenchMessage")) {
+    lua_pushcfunction(L, RawMessageIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, RawMessageCollect);
+    lua_setfield(L, -2, "__gc");
+  }
+  lua_pop(L, 1);
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, w.rawFunctionRef);
-    script_host::PushValue(L, ScriptValueType<BenchMessage>::Type(), record);
+    // Pushed with the Lua C API alone: a copy of the record in a userdata with its metatable.
+    new (lua_newuserdatauv(L, sizeof(BenchMessage), 0)) BenchMessage(record);
+    luaL_setmetatable(L, "RawBenchMessage");
     if (lua_pcall(L, 1, 0, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
   }
 }
@@ -213,6 +254,26 @@ void BM_Virtual(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(element->flexibleWidth());
 }
 BENCHMARK(BM_Virtual);
+// What the watchdog's instruction-count hook costs plain Lua code: the same loop in a bare state
+// with and without a count hook like the domain's.
+void WatchdogHook(lua_State*, lua_Debug*) {}
+void LuaLoop(benchmark::State& state, bool watched) {
+  lua_State* L = luaL_newstate();
+  if (watched) lua_sethook(L, WatchdogHook, LUA_MASKCOUNT, 1000);
+  luaL_dostring(L, "function Loop(n) local t = 0 for i = 1, n do t = t + i % 7 end return t end");
+  for (auto _ : state) {
+    lua_getglobal(L, "Loop");
+    lua_pushinteger(L, kCalls);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+void BM_LuaLoopWatched(benchmark::State& state) { LuaLoop(state, true); }
+BENCHMARK(BM_LuaLoopWatched);
+void BM_LuaLoopPlain(benchmark::State& state) { LuaLoop(state, false); }
+BENCHMARK(BM_LuaLoopPlain);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,7 +288,8 @@ int main(int argc, char** argv) {
   } ratios[] = {{"BM_HookRun", "BM_HookRawLua", 1.3},
                 {"BM_BoundMethod", "BM_RawCFunction", 1.5},
                 {"BM_ImageOverride", "BM_RawOverride", 1.5},
-                {"BM_ImageNoOverride", "BM_Virtual", 3.0}};
+                {"BM_ImageNoOverride", "BM_Virtual", 3.0},
+                {"BM_LuaLoopWatched", "BM_LuaLoopPlain", 2.5}};
   for (const auto& r : ratios) {
     const double subject = reporter.Mean(r.subject), base = reporter.Mean(r.baseline);
     if (subject > 0 && base > 0) {

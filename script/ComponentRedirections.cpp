@@ -28,16 +28,11 @@ SceneObject& Receiver(lua_State* L) {
 const TypeInfo* TypeArgument(lua_State* L, bool* isScript) {
   *isScript = false;
   if (lua_type(L, 2) == LUA_TTABLE) {
-    lua_getfield(L, 2, "__hostType");
-    auto* host = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (host != nullptr) return host;
-    if (lua_getfield(L, 2, "__name") == LUA_TSTRING && ScriptDomain::From(L).FindType(lua_tostring(L, -1))) {
-      lua_pop(L, 1);
+    if (const TypeInfo* host = script_host::HostClassType(L, 2)) return host;
+    if (ScriptDomain::From(L).IsScriptClass(L, 2)) {
       *isScript = true;
       return nullptr;
     }
-    lua_pop(L, 1);
   }
   luaL_argerror(L, 2, "a host class or a script class expected");
   return nullptr;

@@ -2,6 +2,7 @@
 
 #include <lua.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -56,6 +57,10 @@ void ILEntrance::LoadFromFile(const std::string& path) {
   const std::string& key = Settings::Current().Get("module-key");
   if (!plainText && !key.empty()) {
     LoadModuleBytes(std::move(bytes), false, true, path);
+  } else if (!plainText && bytes.size() >= MODULE_SIGNATURE_TRAILER.size() &&
+             std::equal(MODULE_SIGNATURE_TRAILER.begin(), MODULE_SIGNATURE_TRAILER.end(),
+                        bytes.end() - static_cast<std::ptrdiff_t>(MODULE_SIGNATURE_TRAILER.size()))) {
+    Log::Error("script module rejected: '" + path + "' is a packed (signed) module: give its public key with --module-key");
   } else {
     LoadModuleBytes(std::move(bytes), true, !plainText, path);
   }
@@ -94,12 +99,16 @@ void ILEntrance::LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, 
     }
   }
   if (fixup) UndoModuleFixup(bytes);
-  domain_ = ScriptDomain::Create();
-  if (deadline_) domain_->SetDeadline(deadline_, deadlineSeconds_);
+  auto domain = ScriptDomain::Create();
+  if (deadline_) domain->SetDeadline(deadline_, deadlineSeconds_);
+  domain->SetCallLimit(Settings::Current().GetSeconds("script-call-limit"));
+  domain->SetMemoryLimit(static_cast<std::size_t>(Settings::Current().GetInteger("script-memory-limit", 0, std::int64_t{1} << 48)));
   // The module is compiled first (precompiled chunks only from a verified module), the host API
   // registered, and then the module's own top-level code runs, so that it sees the host classes.
-  ScriptMethod chunk = domain_->CompileModule(
+  // A module that does not compile leaves the entrance without a domain: it did not load.
+  ScriptMethod chunk = domain->CompileModule(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), chunkName, !trusted);
+  domain_ = std::move(domain);
   RegisterHostApi(*domain_);
   domain_->Invoke(chunk, {});
   // Each hook is stored as soon as it exists; a missing entry type stops at the first.
@@ -120,7 +129,7 @@ std::vector<std::string> ILEntrance::EntryContractWarnings() const {
   if (!domain_) return warnings;
   const ScriptType* entry = domain_->FindType(ENTRY_TYPE);
   if (entry == nullptr) return warnings;
-  lua_State* L = domain_->State();
+  lua_State* L = domain_->Stack();
   const struct {
     const char* name;
     int count;

@@ -6,7 +6,7 @@
 #include "platform/core/TypeRegistry.h"
 
 const TypeInfo& Component::StaticType() {
-  static const TypeInfo& type = TypeRegistry::Instance().Define<Component, Object>("Component").Done();
+  static const TypeInfo& type = TypeRegistry::Instance().Define<Component, Object>("Component").AbstractBase().Done();
   return type;
 }
 

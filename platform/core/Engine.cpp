@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <map>
+#include <unordered_set>
 #include <stdexcept>
 
 #include "platform/core/Component.h"
@@ -358,8 +359,50 @@ void Engine::ProcessDestroyQueue() {
       RunObjectDestroySteps(*object);
     }
     SweepRoutines();
-    for (const auto& life : batch) FreeObject(life);
+    FreeBatch(batch);
   }
+}
+
+void Engine::FreeBatch(const std::vector<std::shared_ptr<ObjectLife>>& batch) {
+  std::unordered_set<const Object*> doomed;
+  std::vector<std::vector<std::unique_ptr<SceneObject>>*> objectLists;
+  std::vector<std::vector<std::unique_ptr<Component>>*> componentLists;
+  std::unordered_set<const void*> listed;
+  for (const auto& life : batch) {
+    Object* object = life->object;
+    if (object == nullptr) continue;
+    if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
+      if (sceneObject->parent_ == nullptr && !sceneObject->inScene_) continue;  // not in the tree (clone in progress)
+      auto* list = &sceneObject->OwnerList();
+      if (listed.insert(list).second) objectLists.push_back(list);
+    } else if (auto* component = dynamic_cast<Component*>(object)) {
+      auto* list = &component->owner_->components_;
+      if (listed.insert(list).second) componentLists.push_back(list);
+    } else {
+      continue;
+    }
+    doomed.insert(object);
+  }
+  if (doomed.empty()) return;
+  // Moved out first and destroyed after every list is settled: a destructor never sees a list
+  // half-way through its compaction.
+  std::vector<std::unique_ptr<SceneObject>> freedObjects;
+  std::vector<std::unique_ptr<Component>> freedComponents;
+  for (auto* list : objectLists) {
+    for (auto& p : *list) {
+      if (doomed.count(p.get()) != 0) freedObjects.push_back(std::move(p));
+    }
+    std::erase(*list, nullptr);
+  }
+  for (auto* list : componentLists) {
+    for (auto& p : *list) {
+      if (doomed.count(p.get()) != 0) freedComponents.push_back(std::move(p));
+    }
+    std::erase(*list, nullptr);
+  }
+  if (!freedObjects.empty()) NoteTreeChange();
+  freedComponents.clear();
+  freedObjects.clear();
 }
 
 // ---- scenes
@@ -591,7 +634,14 @@ void Engine::RunFrame() {
   RunHooks(FramePhase::Input);
 
   const double step = Time::FixedStep();
-  while (fixedTime_ + step <= Time::GameTime() + 1e-9) {
+  // A huge time scale (script code may set any finite one) must not make one frame run physics
+  // steps without end: past this many in a frame, the physics clock drops the rest.
+  constexpr int kMaxFixedStepsPerFrame = 1000;
+  for (int steps = 0; fixedTime_ + step <= Time::GameTime() + 1e-9; ++steps) {
+    if (steps == kMaxFixedStepsPerFrame) {
+      fixedTime_ = Time::GameTime();
+      break;
+    }
     fixedTime_ += step;
     RunStep(0, "FixedTick");
   }

@@ -166,6 +166,9 @@ class Engine {
   // Disabled and Destroying for a scene object's subtree or for one component.
   void RunObjectDestroySteps(Object& object);
   void FreeObject(const std::shared_ptr<ObjectLife>& life);
+  // Frees a whole batch with one pass over each owner list, so destroying N objects in one frame
+  // costs O(N), not a search of the list per object.
+  void FreeBatch(const std::vector<std::shared_ptr<ObjectLife>>& batch);
   void ProcessDestroyQueue();
   void DeliverHostMessages();
   void RunHooks(FramePhase phase);

@@ -84,6 +84,12 @@ Component* SceneObject::AddComponentObject(std::unique_ptr<Component> component)
 }
 
 Component* SceneObject::AddComponent(const TypeInfo& type) {
+  if (type.IsA(Transform::StaticType())) {
+    throw InvalidCastError("a scene object has exactly one transform: '" + type.Name() + "' cannot be added");
+  }
+  if (type.abstractBase) {
+    throw InvalidCastError("'" + type.Name() + "' is an abstract base class: add one of its concrete components");
+  }
   if (!type.addComponent) throw InvalidCastError("'" + type.Name() + "' is not a component type that can be added");
   return type.addComponent(*this);
 }

@@ -36,6 +36,8 @@ const std::vector<SettingSpec> SHELL_SPECS = {
     {"screenshot-at", "", "frame numbers (0-based, comma-separated) to take a screenshot at, into the --screenshot folder (else ./screenshots)"},
     {"screen-size", "1280x720", "the screen's size in pixels, WIDTHxHEIGHT; canvases are stretched over it"},
     {"font", "", "font file for labels; empty = the Chinese font fontconfig finds (fonts-wqy-microhei)"},
+    {"script-call-limit", "5", "seconds one call into script code (a hook, a tick, a callback) may run before it is stopped with a script error; 0 = no limit"},
+    {"script-memory-limit", "268435456", "bytes the script domain may allocate; past it script code gets a Lua memory error; 0 = no limit"},
     {"window", "", "show the screen in a window with mouse and keyboard input when a display is available (DISPLAY)", true},
     {"content-key", "", "public key file of the content catalogs; when set, an updated catalog is used only if its catalog.sig verifies"},
 };

@@ -76,6 +76,8 @@ class TypeInfo {
 
   // Set for component types: adds a new instance to a scene object.
   std::function<Component*(SceneObject&)> addComponent;
+  // A base class only (Component, Graphic): never added as it is.
+  bool abstractBase = false;
 
   // The binding table's entry for this type (empty when script code does not see it).
   const ScriptFacet& Script() const { return script_; }

@@ -137,6 +137,12 @@ class TypeBuilder {
     return *this;
   }
 
+  // A base class that is never added to a scene object as it is.
+  TypeBuilder& AbstractBase() {
+    info_.abstractBase = true;
+    info_.addComponent = nullptr;
+    return *this;
+  }
   const TypeInfo& Done() { return info_; }
 
  private:

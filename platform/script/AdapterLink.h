@@ -18,7 +18,7 @@ class AdapterLink : public IAdapterObject {
   AdapterLink() {
     if (pending_ != nullptr) {
       domain_ = pending_->shared_from_this();
-      lua_State* L = domain_->State();
+      lua_State* L = domain_->Stack();
       if (lua_getmetatable(L, -1)) {
         class_ = lua_topointer(L, -1);
         lua_pop(L, 1);
@@ -28,7 +28,7 @@ class AdapterLink : public IAdapterObject {
     }
   }
   ~AdapterLink() override {
-    if (domain_ && ref_ >= 0) luaL_unref(domain_->State(), LUA_REGISTRYINDEX, ref_);
+    if (domain_ && ref_ >= 0) luaL_unref(domain_->Stack(), LUA_REGISTRYINDEX, ref_);
   }
   AdapterLink(const AdapterLink&) = delete;
   AdapterLink& operator=(const AdapterLink&) = delete;

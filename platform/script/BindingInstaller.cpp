@@ -86,18 +86,32 @@ void GetClassGlobal(lua_State* L, const std::string& name) {
 script_host::OverloadSet& ScriptDomain::AddOverloadSet() { return overloads_.emplace_back(); }
 
 const TypeInfo* LuaArg<const TypeInfo*>::Get(lua_State* L, int i) {
-  if (lua_type(L, i) == LUA_TTABLE) {
-    lua_getfield(L, i, "__hostType");
-    auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (type != nullptr) return type;
-  }
+  if (const TypeInfo* type = script_host::HostClassType(L, i)) return type;
   luaL_argerror(L, i, "a bound host class expected");
   return nullptr;
 }
 
-Value LuaArg<Value>::Get(lua_State* L, int i) { return ScriptDomain::From(L).ToValue(i); }
-void LuaArg<Value>::Push(lua_State* L, const Value& v) { ScriptDomain::From(L).Push(v); }
+Value LuaArg<Value>::Get(lua_State* L, int i) { return ScriptDomain::From(L).ToValue(L, i); }
+void LuaArg<Value>::Push(lua_State* L, const Value& v) { ScriptDomain::From(L).Push(L, v); }
+
+namespace {
+// Argument errors name the member even when it was not called from Lua code by name (a property
+// setter behind __newindex, a function passed to pcall): the error path finds a C function under
+// its class in the state's table of loaded modules, which scripts cannot reach.
+void NameMembers(lua_State* L, const TypeInfo& type) {
+  const ScriptFacet& facet = type.Script();
+  if (facet.members.empty()) return;
+  lua_getfield(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+  lua_createtable(L, 0, static_cast<int>(facet.members.size()));
+  for (const ScriptMember& m : facet.members) {
+    if (m.kind == ScriptMember::Kind::Getter || m.kind == ScriptMember::Kind::StaticGetter) continue;
+    lua_pushcfunction(L, m.function);
+    lua_setfield(L, -2, m.name.c_str());
+  }
+  lua_setfield(L, -2, type.Name().c_str());
+  lua_pop(L, 1);
+}
+}  // namespace
 
 void ScriptDomain::InstallBindings() {
   LuaStackCheck check(L_);
@@ -114,10 +128,10 @@ void ScriptDomain::InstallBindings() {
       SetClassGlobal(L_, type->Name());
       continue;
     }
+    NameMembers(L_, *type);
     script_host::PushMembers(L_, *type, true, type->Name());  // statics, static getters, static setters
     const int setters = lua_gettop(L_), getters = setters - 1, statics = setters - 2;
-    lua_pushlightuserdata(L_, const_cast<TypeInfo*>(type));
-    lua_setfield(L_, statics, "__hostType");
+    script_host::RegisterHostClass(L_, statics, *type);
     lua_pushstring(L_, type->Name().c_str());
     lua_setfield(L_, statics, "__name");
     lua_createtable(L_, 0, 2);
@@ -127,6 +141,8 @@ void ScriptDomain::InstallBindings() {
     lua_pushvalue(L_, setters);
     lua_pushcclosure(L_, NewIndexStatic, 1);
     lua_setfield(L_, -2, "__newindex");
+    lua_pushstring(L_, type->Name().c_str());
+    lua_setfield(L_, -2, "__metatable");
     lua_setmetatable(L_, statics);
     lua_pushvalue(L_, statics);
     SetClassGlobal(L_, type->Name());
@@ -136,9 +152,18 @@ void ScriptDomain::InstallBindings() {
       GetClassGlobal(L_, type->Name());
       script_host::PushMetatable(L_, *type);
       lua_getfield(L_, -1, "__index");
-      // __index is the methods table itself, or a closure whose first upvalue it is.
+      // __index is the methods table itself, or a closure whose first upvalue it is. Script
+      // classes get a copy: the shared table behind every host object stays out of reach.
       if (lua_istable(L_, -1)) lua_pushvalue(L_, -1);
       else lua_getupvalue(L_, -1, 1);
+      lua_newtable(L_);
+      lua_pushnil(L_);
+      while (lua_next(L_, -3) != 0) {
+        lua_pushvalue(L_, -2);
+        lua_insert(L_, -2);
+        lua_rawset(L_, -4);
+      }
+      lua_remove(L_, -2);
       lua_pushliteral(L_, "__methods");
       lua_insert(L_, -2);
       lua_rawset(L_, -5);  // raw: the class table refuses unknown static members

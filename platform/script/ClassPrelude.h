@@ -2,7 +2,7 @@
 // The Lua side of `class(fullName [, base [, interface...]])`. Run once per domain with the
 // domain's private type table as its argument; script code never sees that table.
 inline constexpr const char* kClassPrelude = R"lua(
-local types, createHostCompanion, classChanged = ...
+local types, createHostCompanion, classChanged, isHostClass = ...
 local rawget, rawset, setmetatable, getmetatable, type, error, select =
   rawget, rawset, setmetatable, getmetatable, type, error, select
 
@@ -35,10 +35,14 @@ function class(fullName, base, ...)
   local cls = {}
   cls.__index = cls
   cls.__name = fullName
+  -- Members defined after the class is made live in a table of their own, so that every
+  -- assignment, a redefinition too, passes __newindex and bumps the class version.
+  local members = {}
+  cls.__members = members
   local interfaces = {}
   for i = 1, select("#", ...) do
     local iface = select(i, ...)
-    if type(iface) ~= "table" or rawget(iface, "__hostType") == nil then
+    if type(iface) ~= "table" or not isHostClass(iface) then
       error("class: interface #" .. i .. " of '" .. fullName .. "' is not a bound host interface", 2)
     end
     interfaces[i] = iface
@@ -46,17 +50,17 @@ function class(fullName, base, ...)
   cls.__interfaces = interfaces
   if base ~= nil then
     if type(base) ~= "table" then error("class: the base of '" .. fullName .. "' is not a class", 2) end
-    if rawget(base, "__hostType") ~= nil then
+    if isHostClass(base) then
       cls.__hostBase = base
       -- Host members reached on a script instance act on its host companion.
       local methods = rawget(base, "__methods")
-      if methods ~= nil then setmetatable(cls, { __index = methods }) end
+      if methods ~= nil then setmetatable(members, { __index = methods }) end
     elseif rawget(base, "__name") ~= nil and types[rawget(base, "__name")] == base then
       cls.__base = base
       cls.__hostBase = rawget(base, "__hostBase")
       -- A script base that implements a host interface makes this class implement it too.
       cls.__inheritsInterface = #rawget(base, "__interfaces") > 0 or rawget(base, "__inheritsInterface") == true
-      setmetatable(cls, { __index = base })
+      setmetatable(members, { __index = base })
     else
       error("class: the base of '" .. fullName .. "' is neither a script class nor a bound host class", 2)
     end
@@ -77,12 +81,14 @@ function class(fullName, base, ...)
   end
   -- Members added later (function Cls:m() end) bump the domain's class version, so adapters that
   -- cache override lookups see them.
-  local meta = getmetatable(cls) or {}
-  meta.__newindex = function(t, k, v)
-    classChanged()
-    rawset(t, k, v)
-  end
-  setmetatable(cls, meta)
+  setmetatable(cls, {
+    __index = members,
+    __newindex = function(t, k, v)
+      classChanged()
+      -- Metamethods are looked up raw on the class (the instances' metatable).
+      if type(k) == "string" and string.sub(k, 1, 2) == "__" then rawset(t, k, v) else rawset(members, k, v) end
+    end,
+  })
   -- A new class may take the address of one that was collected: cached lookups must not match it.
   classChanged()
   types[fullName] = cls

@@ -100,13 +100,13 @@ class LuaFunctionRef {
   LuaFunctionRef(const LuaFunctionRef&) = delete;
   LuaFunctionRef& operator=(const LuaFunctionRef&) = delete;
   ~LuaFunctionRef() {
-    if (auto d = domain_.lock()) luaL_unref(d->State(), LUA_REGISTRYINDEX, ref_);
+    if (auto d = domain_.lock()) luaL_unref(d->Stack(), LUA_REGISTRYINDEX, ref_);
   }
   // Pushes the function and returns its domain; throws when the domain is gone.
   ScriptDomain& Push() const {
     auto d = domain_.lock();
     if (!d) throw NullReferenceError("the script domain of this callback no longer exists");
-    lua_rawgeti(d->State(), LUA_REGISTRYINDEX, ref_);
+    lua_rawgeti(d->Stack(), LUA_REGISTRYINDEX, ref_);
     return *d;
   }
 
@@ -121,7 +121,7 @@ std::function<R(A...)> MakeLanguageDelegate(lua_State* L, int index) {
   auto fn = std::make_shared<LuaFunctionRef>(ScriptDomain::From(L).weak_from_this(), luaL_ref(L, LUA_REGISTRYINDEX));
   return [fn](A... args) -> R {
     ScriptDomain& domain = fn->Push();
-    lua_State* S = domain.State();
+    lua_State* S = domain.Stack();
     LuaStackCheck check(S, -1);  // the function just pushed is consumed by the call
     luaL_checkstack(S, static_cast<int>(sizeof...(A)) + 4, "callback arguments");
     BorrowScope lent;

@@ -11,8 +11,15 @@ const char HostRef::kTag = 0;
 namespace {
 const char kCacheKey = 0;
 
+const char kHostClassesKey = 0;
+
+// Safe to run twice: the first run clears the tag, so the userdata is no host object any more.
 int CollectHostRef(lua_State* L) {
-  if (IsHostRef(L, 1)) static_cast<HostRef*>(lua_touserdata(L, 1))->~HostRef();
+  if (IsHostRef(L, 1)) {
+    auto* ref = static_cast<HostRef*>(lua_touserdata(L, 1));
+    ref->tag = nullptr;
+    ref->~HostRef();
+  }
   return 0;
 }
 
@@ -30,6 +37,10 @@ int HostRefToString(lua_State* L) {
 // __index of host objects and values: methods first (upvalue 1), then property getters
 // (upvalue 2). Members of a destroyed object are a script error.
 int IndexMember(lua_State* L) {
+  // Methods first, without the receiver check: each method checks its receiver when called.
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+  lua_pop(L, 1);
   if (const HostRef* ref = AsHostRef(L, 1)) {
     if (ref->handle.get() == nullptr) {
       lua_getmetatable(L, 1);
@@ -39,9 +50,6 @@ int IndexMember(lua_State* L) {
       return luaL_error(L, "attempt to read member '%s' of a destroyed %s", key, type);
     }
   }
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
-  lua_pop(L, 1);
   lua_pushvalue(L, 2);
   if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL) {
     lua_pushvalue(L, 1);
@@ -74,11 +82,22 @@ int DispatchOverload(lua_State* L) {
   for (const ScriptMember* m : set->candidates) {
     if (m->parameterCount == count && (m->accepts == nullptr || m->accepts(L, first))) return m->function(L);
   }
+  // A destroyed object among the arguments is the likely cause: say so.
+  for (int i = 1; i <= lua_gettop(L); ++i) {
+    bool destroyed = false;
+    if (ToObject(L, i, &destroyed) == nullptr && destroyed) {
+      if (i < first) return luaL_error(L, "%s: the object it is called on has been destroyed", set->qualifiedName.c_str());
+      return luaL_error(L, "bad argument #%d to '%s' (the object has been destroyed)", i - first + 1,
+                        set->qualifiedName.c_str());
+    }
+  }
   return luaL_error(L, "no overload of %s takes these %d arguments", set->qualifiedName.c_str(), count);
 }
 }  // namespace
 
 void InitObjectCache(lua_State* L) {
+  lua_newtable(L);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kHostClassesKey);
   lua_newtable(L);
   lua_createtable(L, 0, 1);
   lua_pushliteral(L, "v");
@@ -88,6 +107,27 @@ void InitObjectCache(lua_State* L) {
 }
 
 bool IsHostRef(lua_State* L, int index) { return AsHostRef(L, index) != nullptr; }
+
+const TypeInfo* HostClassType(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TTABLE) return nullptr;
+  index = lua_absindex(L, index);
+  luaL_checkstack(L, 2, "host class");
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kHostClassesKey);
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);
+  const auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
+  lua_pop(L, 2);
+  return type;
+}
+
+void RegisterHostClass(lua_State* L, int index, const TypeInfo& type) {
+  index = lua_absindex(L, index);
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kHostClassesKey);
+  lua_pushvalue(L, index);
+  lua_pushlightuserdata(L, const_cast<TypeInfo*>(&type));
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
 
 Object* ToObject(lua_State* L, int index, bool* destroyed) {
   const int type = lua_type(L, index);
@@ -114,7 +154,11 @@ Object* ToObject(lua_State* L, int index, bool* destroyed) {
 }
 
 void RaiseBadObject(lua_State* L, int index, const char* expected, bool destroyed) {
-  if (destroyed) luaL_error(L, "bad argument #%d: the %s has been destroyed", index, expected);
+  index = lua_absindex(L, index);
+  if (destroyed) {
+    const std::string text = std::string("the ") + expected + " has been destroyed";
+    luaL_argerror(L, index, text.c_str());
+  }
   const std::string text = std::string(expected) + " expected, got " + luaL_typename(L, index);
   luaL_argerror(L, index, text.c_str());
   std::abort();  // luaL_argerror does not return
@@ -215,6 +259,10 @@ void PushMetatable(lua_State* L, const TypeInfo& type) {
   const int mt = lua_gettop(L);
   lua_pushstring(L, type.Name().c_str());
   lua_setfield(L, mt, "__name");
+  // Sealed: getmetatable answers the type's name, so scripts never reach the finalizer or the
+  // shared member tables.
+  lua_pushstring(L, type.Name().c_str());
+  lua_setfield(L, mt, "__metatable");
   PushMembers(L, type, false, type.Name());  // methods, getters, setters
   lua_pushcclosure(L, NewIndexMember, 1);    // setters
   lua_setfield(L, mt, "__newindex");

@@ -15,6 +15,7 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeInfo.h"
+#include "platform/script/RunningState.h"
 
 namespace script_host {
 
@@ -78,6 +79,13 @@ T* OptObject(lua_State* L, int index) {
   return CheckObject<T>(L, index);
 }
 
+// The host type of a bound class table (`Transform`, `ButtonWithParams`), or nullptr for anything
+// else. Recognised by identity through a registry table scripts cannot reach, so a plain table
+// that copies a class's fields is not a type.
+const TypeInfo* HostClassType(lua_State* L, int index);
+// Records `cls` (at the index) as the class table of `type`.
+void RegisterHostClass(lua_State* L, int index, const TypeInfo& type);
+
 // The registry key of a type's metatable, created by ScriptDomain::InstallBindings.
 inline const void* MetatableKey(const TypeInfo& type) { return &type; }
 // Pushes the type's metatable (creating it from the facet when missing).
@@ -96,9 +104,17 @@ T* ToValueBox(lua_State* L, int index) {
   auto* box = static_cast<ValueBox<T>*>(lua_touserdata(L, index));
   return box->tag == &ValueBox<T>::kTag ? &box->value : nullptr;
 }
+// __gc of a value box: safe to run twice (a script may call it by hand through a copied
+// reference); the box no longer counts as a T afterwards.
 template <class T>
 int DestroyValueBox(lua_State* L) {
-  if (T* value = ToValueBox<T>(L, 1)) value->~T();
+  // A value may hold script values: their release pushes on the thread the collector runs on.
+  RunningScope running(L);
+  if (T* value = ToValueBox<T>(L, 1)) {
+    auto* box = static_cast<ValueBox<T>*>(lua_touserdata(L, 1));
+    box->tag = nullptr;
+    value->~T();
+  }
   return 0;
 }
 

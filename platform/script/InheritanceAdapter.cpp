@@ -8,11 +8,11 @@
 
 // Adapters of the other kind only drop the instance.
 Component* InheritanceAdapter::AddAdapterComponent(SceneObject&, ScriptDomain& domain) const {
-  lua_pop(domain.State(), 1);
+  lua_pop(domain.Stack(), 1);
   return nullptr;
 }
 std::shared_ptr<IAdapterObject> InheritanceAdapter::CreateAdapterObject(ScriptDomain& domain) const {
-  lua_pop(domain.State(), 1);
+  lua_pop(domain.Stack(), 1);
   return nullptr;
 }
 
@@ -25,17 +25,17 @@ struct CompanionBox {
   static const char kTag;
 };
 const char CompanionBox::kTag = 0;
+// Safe to run twice, and on anything else a script passes.
 int CollectCompanion(lua_State* L) {
-  static_cast<CompanionBox*>(lua_touserdata(L, 1))->~CompanionBox();
+  RunningScope running(L);  // the adapter object's release pushes on this thread
+  if (lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) != sizeof(CompanionBox)) return 0;
+  auto* box = static_cast<CompanionBox*>(lua_touserdata(L, 1));
+  if (box->tag != &CompanionBox::kTag) return 0;
+  box->tag = nullptr;
+  box->~CompanionBox();
   return 0;
 }
-const TypeInfo* HostTypeOf(lua_State* L, int table) {
-  if (lua_type(L, table) != LUA_TTABLE) return nullptr;
-  lua_getfield(L, table, "__hostType");
-  auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
-  return type;
-}
+const TypeInfo* HostTypeOf(lua_State* L, int table) { return HostClassType(L, table); }
 }  // namespace
 
 IAdapterObject* CompanionOf(lua_State* L, int index) { return SharedCompanionOf(L, index).get(); }
@@ -96,6 +96,8 @@ void CreateCompanion(lua_State* L, int instance, int cls) {
   lua_createtable(L, 0, 1);
   lua_pushcfunction(L, CollectCompanion);
   lua_setfield(L, -2, "__gc");
+  lua_pushliteral(L, "companion");
+  lua_setfield(L, -2, "__metatable");
   lua_setmetatable(L, -2);
   lua_setfield(L, instance, "__companion");
 }

@@ -27,7 +27,7 @@ int ToText(lua_State* L) {
 }  // namespace
 
 InstanceLink::InstanceLink(ScriptDomain& domain) : domain_(domain.weak_from_this()), linked_(true) {
-  lua_State* L = domain.State();
+  lua_State* L = domain.Stack();
   if (lua_getmetatable(L, -1)) {
     class_ = lua_topointer(L, -1);
     lua_pop(L, 1);
@@ -41,7 +41,7 @@ InstanceLink::InstanceLink(ScriptDomain& domain) : domain_(domain.weak_from_this
 InstanceLink::~InstanceLink() {
   std::shared_ptr<ScriptDomain> domain = domain_.lock();
   if (!linked_ || !domain) return;
-  lua_State* L = domain->State();
+  lua_State* L = domain->Stack();
   if (!lua_checkstack(L, 3)) return;
   PushInstanceTable(L);
   lua_pushnil(L);
@@ -72,7 +72,7 @@ void InstanceLink::PushInstance(lua_State* L) const {
 namespace script_host {
 std::string AdapterText(const IAdapterObject& self) {
   ScriptDomain& domain = self.Domain();
-  lua_State* L = domain.State();
+  lua_State* L = domain.Stack();
   LuaStackCheck check(L);
   luaL_checkstack(L, 3, "text conversion");
   lua_pushcfunction(L, ToText);

@@ -10,6 +10,7 @@
 #include "platform/core/TypeInfo.h"
 #include "platform/script/Guarded.h"
 #include "platform/script/HostObjects.h"
+#include "platform/script/ScriptDomain.h"
 
 namespace json_mapper {
 namespace {
@@ -151,17 +152,14 @@ int ToObject(lua_State* L) {
   return script_host::Guarded(L, [](lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     const JsonValue doc = ParseArgument(L, 2);
-    lua_getfield(L, 1, "__hostType");
-    const auto* host = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
+    const TypeInfo* host = script_host::HostClassType(L, 1);
     if (host != nullptr) {
       if (host->Script().pushDefault == nullptr) {
         return luaL_error(L, "JsonMapper.ToObject: %s cannot be made from JSON", host->Name().c_str());
       }
       host->Script().pushDefault(L);
     } else {
-      if (lua_getfield(L, 1, "__name") != LUA_TSTRING) return luaL_argerror(L, 1, "a script class or a host value type expected");
-      lua_pop(L, 1);
+      if (!ScriptDomain::From(L).IsScriptClass(L, 1)) return luaL_argerror(L, 1, "a script class or a host value type expected");
       // A script instance with default fields: the constructor does not run.
       lua_newtable(L);
       lua_pushvalue(L, 1);

@@ -7,7 +7,12 @@
 // Every protected call sits inside one, so a script error can never leak stack slots.
 class LuaStackCheck {
  public:
+#ifndef NDEBUG
   explicit LuaStackCheck(lua_State* L, int pushed = 0) : L_(L), expected_(lua_gettop(L) + pushed) {}
+#else
+  // Nothing to read in release builds: the check is a debug one.
+  explicit LuaStackCheck(lua_State*, int = 0) {}
+#endif
   LuaStackCheck(const LuaStackCheck&) = delete;
   LuaStackCheck& operator=(const LuaStackCheck&) = delete;
 #ifndef NDEBUG
@@ -17,6 +22,6 @@ class LuaStackCheck {
 #endif
 
  private:
-  [[maybe_unused]] lua_State* L_;
-  [[maybe_unused]] int expected_;
+  [[maybe_unused]] lua_State* L_ = nullptr;
+  [[maybe_unused]] int expected_ = 0;
 };

@@ -30,7 +30,7 @@ class OverrideRecord {
     // The common case, a class without this override seen before: one compare of the class and
     // one of the domain's class version.
     if (CacheHolds(domain, self.ScriptClass())) return !cachedFound_;
-    lua_State* L = domain.State();
+    lua_State* L = domain.Stack();
     const bool found = PushCurrentOverride(domain, self);
     if (found) lua_pop(L, 1);
     return !found;
@@ -38,7 +38,7 @@ class OverrideRecord {
 
   template <class R, class Self, class... A>
   R Call(ScriptDomain& domain, const Self& self, A&&... args) {
-    lua_State* L = domain.State();
+    lua_State* L = domain.Stack();
     LuaStackCheck check(L);
     // The override, the instance and the arguments; the result takes the override's slot.
     ScriptCallFrame frame(domain, static_cast<int>(sizeof...(A)) + 3);
@@ -85,7 +85,7 @@ class OverrideRecord {
   // until a script class is made or gains a member (the domain's class version), so repeated
   // checks and calls do not walk the class chain again.
   bool PushCurrentOverride(ScriptDomain& domain, const IAdapterObject& self) {
-    lua_State* L = domain.State();
+    lua_State* L = domain.Stack();
     const void* cls = self.ScriptClass();
     if (CacheHolds(domain, cls)) {
       if (!cachedFound_) return false;
@@ -126,6 +126,18 @@ class OverrideRecord {
       if (lua_rawget(L, -2) == LUA_TFUNCTION) {
         lua_remove(L, -2);
         return true;
+      }
+      lua_pop(L, 1);
+      // Members defined after the class was made.
+      lua_pushliteral(L, "__members");
+      if (lua_rawget(L, -2) == LUA_TTABLE) {
+        lua_pushlstring(L, name_.data(), name_.size());
+        if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+          lua_remove(L, -2);
+          lua_remove(L, -2);
+          return true;
+        }
+        lua_pop(L, 1);
       }
       lua_pop(L, 1);
       lua_pushliteral(L, "__base");

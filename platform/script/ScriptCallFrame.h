@@ -14,7 +14,7 @@
 //   frame.Call(1, 1);                   // results sit above the handler until the frame ends
 class ScriptCallFrame {
  public:
-  ScriptCallFrame(ScriptDomain& domain, int slots) : domain_(domain), L_(domain.State()), base_(lua_gettop(L_)) {
+  ScriptCallFrame(ScriptDomain& domain, int slots) : domain_(domain), L_(domain.Stack()), base_(lua_gettop(L_)) {
     luaL_checkstack(L_, slots + 1, "script call");
     lua_pushcfunction(L_, &ScriptDomain::MessageHandler);
   }
@@ -24,6 +24,7 @@ class ScriptCallFrame {
 
   // Calls the function under `nargs` arguments; a Lua error becomes a ScriptError with the traceback.
   void Call(int nargs, int nresults) {
+    ScriptDomain::CallScope call(domain_);
     const int status = lua_pcall(L_, nargs, nresults, base_ + 1);
     if (status != LUA_OK) domain_.RaiseCallError(status);
   }

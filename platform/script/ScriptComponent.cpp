@@ -20,7 +20,7 @@ ScriptComponent::~ScriptComponent() { Release(); }
 
 void ScriptComponent::Release() {
   if (!domain_) return;
-  lua_State* L = domain_->State();
+  lua_State* L = domain_->Stack();
   for (int* ref : {&instanceRef_, &createdRef_, &startedRef_, &tickRef_, &fixedTickRef_, &destroyingRef_}) {
     if (*ref >= 0) luaL_unref(L, LUA_REGISTRYINDEX, *ref);
     *ref = -1;
@@ -28,7 +28,7 @@ void ScriptComponent::Release() {
 }
 
 void ScriptComponent::SetInstance(std::shared_ptr<ScriptDomain> domain) {
-  lua_State* L = domain->State();
+  lua_State* L = domain->Stack();
   Release();
   domain_ = std::move(domain);
   LuaStackCheck check(L, -1);
@@ -61,7 +61,7 @@ void ScriptComponent::PushInstance(lua_State* L) const {
 
 void ScriptComponent::Call(int methodRef) {
   if (methodRef < 0 || instanceRef_ < 0) return;
-  lua_State* L = domain_->State();
+  lua_State* L = domain_->Stack();
   LuaStackCheck check(L);
   luaL_checkstack(L, 3, "script component");
   lua_rawgeti(L, LUA_REGISTRYINDEX, methodRef);
@@ -81,7 +81,7 @@ void ScriptComponent::Destroying() { Call(destroyingRef_); }
 
 bool ScriptComponent::InvokeByName(const std::string& method, std::span<const Value> args) {
   if (instanceRef_ < 0) return false;
-  lua_State* L = domain_->State();
+  lua_State* L = domain_->Stack();
   LuaStackCheck check(L);
   luaL_checkstack(L, static_cast<int>(args.size()) + 4, "script message");
   lua_rawgeti(L, LUA_REGISTRYINDEX, instanceRef_);
@@ -97,6 +97,6 @@ bool ScriptComponent::InvokeByName(const std::string& method, std::span<const Va
 }
 
 RoutineHandle ScriptComponent::StartScriptRoutine(lua_State* L) {
-  if (!domain_ || domain_->State() != L) throw std::logic_error("a script routine must come from this component's domain");
+  if (!domain_ || &ScriptDomain::From(L) != domain_.get()) throw std::logic_error("a script routine must come from this component's domain");
   return StartRoutine(MakeScriptRoutine(domain_));
 }

@@ -4,7 +4,10 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/Log.h"
@@ -19,6 +22,8 @@
 
 namespace {
 constexpr const char* kTracebackMarker = "\nstack traceback:";
+// Instructions between two watchdog checks: a clock read per thousand instructions costs little.
+constexpr int kWatchCount = 1000;
 }  // namespace
 
 int ScriptDomain::MessageHandler(lua_State* L) {
@@ -73,6 +78,11 @@ int NoteClassChanged(lua_State* L) {
   return 0;
 }
 
+int IsHostClass(lua_State* L) {
+  lua_pushboolean(L, script_host::HostClassType(L, 1) != nullptr ? 1 : 0);
+  return 1;
+}
+
 int CreateHostCompanion(lua_State* L) {
   return script_host::Guarded(L, [](lua_State* L) {
     script_host::CreateCompanion(L, 1, 2);
@@ -86,7 +96,7 @@ ScriptMethod::ScriptMethod(ScriptMethod&& other) noexcept
 
 ScriptMethod& ScriptMethod::operator=(ScriptMethod&& other) noexcept {
   if (this != &other) {
-    if (ref_ >= 0 && L_ != nullptr) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+    if (ref_ >= 0 && L_ != nullptr) luaL_unref(script_host::RunningStateOf(L_).Stack(), LUA_REGISTRYINDEX, ref_);
     L_ = other.L_;
     ref_ = std::exchange(other.ref_, -1);
     parameterCount_ = other.parameterCount_;
@@ -95,7 +105,8 @@ ScriptMethod& ScriptMethod::operator=(ScriptMethod&& other) noexcept {
 }
 
 ScriptMethod::~ScriptMethod() {
-  if (ref_ >= 0 && L_ != nullptr) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+  // Released on the running thread: a method may go while a coroutine runs.
+  if (ref_ >= 0 && L_ != nullptr) luaL_unref(script_host::RunningStateOf(L_).Stack(), LUA_REGISTRYINDEX, ref_);
 }
 
 std::shared_ptr<ScriptDomain> ScriptDomain::Create() { return std::shared_ptr<ScriptDomain>(new ScriptDomain()); }
@@ -105,9 +116,16 @@ ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) 
   // has gone cannot match a new one at the same address.
   static std::atomic<std::uint64_t> domains{0};
   classVersion_ = (domains.fetch_add(1) + 1) << 32;
-  L_ = luaL_newstate();
+  clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+  L_ = lua_newstate(&ScriptDomain::Allocate, this);
   if (L_ == nullptr) throw std::bad_alloc();
-  *static_cast<ScriptDomain**>(lua_getextraspace(L_)) = this;
+  lua_atpanic(L_, [](lua_State* L) -> int {
+    Log::Error(std::string("unprotected script error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"));
+    return 0;  // Lua aborts
+  });
+
+  *static_cast<script_host::RunningState**>(lua_getextraspace(L_)) = this;
+  running_ = L_;
   OpenSafeLibraries();
   script_host::InitObjectCache(L_);
   InstallClassFunction();
@@ -119,7 +137,7 @@ ScriptDomain::~ScriptDomain() {
   lua_close(L_);
 }
 
-ScriptDomain& ScriptDomain::From(lua_State* L) { return **static_cast<ScriptDomain**>(lua_getextraspace(L)); }
+ScriptDomain& ScriptDomain::From(lua_State* L) { return static_cast<ScriptDomain&>(script_host::RunningStateOf(L)); }
 
 void ScriptDomain::OpenSafeLibraries() {
   LuaStackCheck check(L_);
@@ -177,19 +195,21 @@ void ScriptDomain::InstallClassFunction() {
   lua_insert(L_, -2);
   lua_pushcfunction(L_, CreateHostCompanion);
   lua_pushcfunction(L_, NoteClassChanged);
-  ProtectedCall(3, 0);
+  lua_pushcfunction(L_, IsHostClass);
+  ProtectedCall(4, 0);
 }
 
 ScriptMethod ScriptDomain::CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
-  LuaStackCheck check(L_);
+  lua_State* L = running_;
+  LuaStackCheck check(L);
   const std::string name = "=" + chunkName;
-  const int status = luaL_loadbufferx(L_, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
+  const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
   if (status != LUA_OK) {
-    std::string error = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "module does not compile";
-    lua_pop(L_, 1);
+    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
+    lua_pop(L, 1);
     throw ScriptError(error, {});
   }
-  return ScriptMethod(L_, luaL_ref(L_, LUA_REGISTRYINDEX), 0);
+  return ScriptMethod(L, luaL_ref(L, LUA_REGISTRYINDEX), 0);
 }
 
 bool ScriptDomain::RegisterAdapter(std::shared_ptr<InheritanceAdapter> adapter) {
@@ -206,58 +226,84 @@ const InheritanceAdapter* ScriptDomain::FindAdapter(const TypeInfo& adapted) con
 }
 
 void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
-  LuaStackCheck check(L_);
+  lua_State* L = running_;
+  LuaStackCheck check(L);
   const std::string name = "=" + chunkName;
-  const int status = luaL_loadbufferx(L_, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
+  const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
   if (status != LUA_OK) {
-    std::string error = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "module does not compile";
-    lua_pop(L_, 1);
+    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
+    lua_pop(L, 1);
     throw ScriptError(error, {});
   }
   ProtectedCall(0, 0);
 }
 
 void ScriptDomain::ProtectedCall(int nargs, int nresults) {
-  const int base = lua_gettop(L_) - nargs;  // the function's slot
-  luaL_checkstack(L_, 2 + (nresults > 0 ? nresults : 0), "protected call");
-  lua_pushcfunction(L_, MessageHandler);
-  lua_insert(L_, base);
-  const int status = lua_pcall(L_, nargs, nresults, base);
+  lua_State* L = running_;
+  AssertRunning(L);
+  const int base = lua_gettop(L) - nargs;  // the function's slot
+  luaL_checkstack(L, 2 + (nresults > 0 ? nresults : 0), "protected call");
+  lua_pushcfunction(L, MessageHandler);
+  lua_insert(L, base);
+  int status = LUA_OK;
+  {
+    CallScope call(*this);
+    status = lua_pcall(L, nargs, nresults, base);
+  }
   if (status == LUA_OK) {
-    lua_remove(L_, base);
+    lua_remove(L, base);
     return;
   }
-  lua_remove(L_, base);  // the handler: the stack is as before the function was pushed, plus the error
+  lua_remove(L, base);  // the handler: the stack is as before the function was pushed, plus the error
   RaiseCallError(status);
 }
 
 void ScriptDomain::RaiseCallError(int status) {
+  lua_State* L = running_;
   std::size_t length = 0;
-  const char* text = lua_tolstring(L_, -1, &length);
+  const char* text = lua_tolstring(L, -1, &length);
   std::string full = text ? std::string(text, length) : std::string("script error");
-  lua_pop(L_, 1);
+  lua_pop(L, 1);
   std::string message = full, traceback;
   if (const auto at = full.find(kTracebackMarker); at != std::string::npos) {
     message = full.substr(0, at);
     traceback = full.substr(at + 1);
   }
-  if (status == LUA_ERRMEM) message = "not enough memory: " + message;
+  if (status == LUA_ERRMEM && message.rfind("not enough memory", 0) != 0) message = "not enough memory: " + message;
   throw ScriptError(message, traceback);
 }
 
+bool ScriptDomain::IsScriptClass(lua_State* L, int index) const {
+  if (lua_type(L, index) != LUA_TTABLE) return false;
+  index = lua_absindex(L, index);
+  luaL_checkstack(L, 3, "script class");
+  lua_pushliteral(L, "__name");
+  bool same = false;
+  if (lua_rawget(L, index) == LUA_TSTRING) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, typesRef_);
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);
+    same = lua_rawequal(L, -1, index) != 0;
+    lua_pop(L, 2);
+  }
+  lua_pop(L, 1);
+  return same;
+}
+
 const ScriptType* ScriptDomain::FindType(const std::string& fullName) {
+  lua_State* L = running_;
   if (auto it = typeCache_.find(fullName); it != typeCache_.end()) return it->second.get();
-  LuaStackCheck check(L_);
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, typesRef_);
-  lua_getfield(L_, -1, fullName.c_str());
-  if (!lua_istable(L_, -1)) {
-    lua_pop(L_, 2);
+  LuaStackCheck check(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, typesRef_);
+  lua_getfield(L, -1, fullName.c_str());
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 2);
     return nullptr;
   }
   auto type = std::make_unique<ScriptType>();
   type->fullName = fullName;
-  type->ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-  lua_pop(L_, 1);
+  type->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
   return typeCache_.emplace(fullName, std::move(type)).first->second.get();
 }
 
@@ -279,31 +325,33 @@ int ScriptDomain::ParameterCount(lua_State* L, int index, bool* declaredWithSelf
 }
 
 ScriptMethod ScriptDomain::FindMethod(const ScriptType& type, const std::string& name, int parameterCount) {
-  LuaStackCheck check(L_);
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, type.ref);
+  lua_State* L = running_;
+  LuaStackCheck check(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, type.ref);
   // The class, then its script bases.
-  while (lua_istable(L_, -1)) {
-    lua_getfield(L_, -1, name.c_str());
-    if (lua_isfunction(L_, -1) && ParameterCount(L_, -1) == parameterCount) {
-      const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-      lua_pop(L_, 1);
-      return ScriptMethod(L_, ref, parameterCount);
+  while (lua_istable(L, -1)) {
+    lua_getfield(L, -1, name.c_str());
+    if (lua_isfunction(L, -1) && ParameterCount(L, -1) == parameterCount) {
+      const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+      lua_pop(L, 1);
+      return ScriptMethod(L, ref, parameterCount);
     }
-    lua_pop(L_, 1);
-    lua_getfield(L_, -1, "__base");
-    lua_remove(L_, -2);
+    lua_pop(L, 1);
+    lua_getfield(L, -1, "__base");
+    lua_remove(L, -2);
   }
-  lua_pop(L_, 1);
+  lua_pop(L, 1);
   return {};
 }
 
 void ScriptDomain::Invoke(const ScriptMethod& method, std::span<const Value> args) {
+  lua_State* L = running_;
   if (!method) return;
-  LuaStackCheck check(L_);
+  LuaStackCheck check(L);
   // The frame also restores the stack when an argument fails to convert (a record without a binding).
   ScriptCallFrame frame(*this, static_cast<int>(args.size()) + 4);
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, method.Ref());
-  for (const Value& v : args) Push(v);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, method.Ref());
+  for (const Value& v : args) Push(L, v);
   frame.Call(static_cast<int>(args.size()), 0);
 }
 
@@ -316,40 +364,102 @@ ScriptDomain::Redirection ScriptDomain::FindRedirection(const std::string& hostM
   return it == redirections_.end() ? nullptr : it->second;
 }
 
-void ScriptDomain::CountHook(lua_State* L, lua_Debug*) {
+void ScriptDomain::WatchHook(lua_State* L, lua_Debug*) {
   ScriptDomain& domain = From(L);
-  if (domain.deadline_ && std::chrono::steady_clock::now() >= *domain.deadline_) {
-    luaL_error(L, "script stopped: still running after the time limit of %f seconds", domain.deadlineSeconds_);
+  if (domain.stopping_) {
+    // This thread too raises on every instruction until the stopped call has ended.
+    lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "%s", domain.stopMessage_.c_str());
+  }
+  if (domain.callLimit_ <= 0 && !domain.deadline_) {
+    lua_sethook(L, nullptr, 0, 0);  // a thread made while a limit was set
+    return;
+  }
+  if (lua_gethookcount(L) != kWatchCount) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
+  if (domain.callDepth_ == 0 && !domain.deadline_) return;
+  const double now = domain.clock_();
+  if (domain.deadline_ && now >= *domain.deadline_) {
+    char text[128];
+    std::snprintf(text, sizeof text, "script stopped: still running after the time limit of %g seconds",
+                  domain.deadlineSeconds_);
+    domain.Stop(L, text);
+  }
+  if (domain.callDepth_ == 0 || domain.callLimit_ <= 0) return;
+  if (!domain.callStarted_) {
+    domain.callStarted_ = true;
+    domain.callDeadline_ = now + domain.callLimit_;
+  } else if (now >= domain.callDeadline_) {
+    char text[160];
+    std::snprintf(text, sizeof text, "script stopped: a script call ran longer than the script-call-limit of %g seconds",
+                  domain.callLimit_);
+    domain.Stop(L, text);
   }
 }
 
+void ScriptDomain::Stop(lua_State* L, std::string message) {
+  // Outside a host call (code a test runs with lua_call) there is no end to wait for: one error.
+  stopping_ = callDepth_ > 0;
+  stopMessage_ = std::move(message);
+  if (stopping_) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+  luaL_error(L, "%s", stopMessage_.c_str());
+  std::abort();  // luaL_error does not return
+}
+
 void ScriptDomain::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds) {
-  deadline_ = deadline;
   deadlineSeconds_ = seconds;
-  if (deadline) lua_sethook(L_, CountHook, LUA_MASKCOUNT, 10000);
+  if (!deadline) deadline_.reset();
+  else deadline_ = clock_() + std::chrono::duration<double>(*deadline - std::chrono::steady_clock::now()).count();
+  UpdateWatchHook();
+}
+
+void ScriptDomain::UpdateWatchHook() {
+  // Threads made from now on take the main state's hook.
+  if (callLimit_ > 0 || deadline_) lua_sethook(L_, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
   else lua_sethook(L_, nullptr, 0, 0);
 }
 
-void ScriptDomain::Push(const Value& value) {
+void* ScriptDomain::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+  auto* domain = static_cast<ScriptDomain*>(ud);
+  const std::size_t old = ptr != nullptr ? osize : 0;  // without a block, osize tells the object kind
+  if (nsize == 0) {
+    std::free(ptr);
+    domain->memoryUsed_ -= old;
+    return nullptr;
+  }
+  // Only script code is held to the budget; Lua answers a refusal with an emergency collection
+  // and then its memory error.
+  if (nsize > old && domain->memoryLimit_ > 0 && domain->callDepth_ > 0 &&
+      domain->memoryUsed_ + (nsize - old) > domain->memoryLimit_) {
+    return nullptr;
+  }
+  void* block = std::realloc(ptr, nsize);
+  if (block == nullptr) return nullptr;
+  domain->memoryUsed_ = domain->memoryUsed_ - old + nsize;
+  domain->memoryPeak_ = std::max(domain->memoryPeak_, domain->memoryUsed_);
+  return block;
+}
+
+void ScriptDomain::Push(lua_State* L, const Value& value) {
+  AssertRunning(L);
   switch (value.kind()) {
-    case Value::Kind::Nil: lua_pushnil(L_); return;
-    case Value::Kind::Boolean: lua_pushboolean(L_, value.AsBoolean() ? 1 : 0); return;
-    case Value::Kind::Integer: lua_pushinteger(L_, static_cast<lua_Integer>(value.AsInteger())); return;
-    case Value::Kind::Number: lua_pushnumber(L_, value.AsNumber()); return;
+    case Value::Kind::Nil: lua_pushnil(L); return;
+    case Value::Kind::Boolean: lua_pushboolean(L, value.AsBoolean() ? 1 : 0); return;
+    case Value::Kind::Integer: lua_pushinteger(L, static_cast<lua_Integer>(value.AsInteger())); return;
+    case Value::Kind::Number: lua_pushnumber(L, value.AsNumber()); return;
     case Value::Kind::String: {
       const std::string& s = value.AsString();
-      lua_pushlstring(L_, s.data(), s.size());
+      lua_pushlstring(L, s.data(), s.size());
       return;
     }
     case Value::Kind::Bytes: {
       const Bytes& b = value.AsBytes();
-      lua_pushlstring(L_, reinterpret_cast<const char*>(b.data.data()), b.data.size());
+      lua_pushlstring(L, reinterpret_cast<const char*>(b.data.data()), b.data.size());
       return;
     }
-    case Value::Kind::Object: script_host::PushObject(L_, value.AsObject().get()); return;
+    case Value::Kind::Object: script_host::PushObject(L, value.AsObject().get()); return;
     case Value::Kind::Script: {
       auto* lua = dynamic_cast<const LuaScriptValue*>(value.AsScript().get());
-      if (lua == nullptr || lua->Domain().get() != this || !lua->Push(L_)) {
+      if (lua == nullptr || lua->Domain().get() != this || !lua->Push(L)) {
         throw ScriptError("a script value of another domain cannot be passed here", {});
       }
       return;
@@ -366,15 +476,14 @@ void ScriptDomain::Push(const Value& value) {
       if (type == nullptr || type->Script().pushRecord == nullptr) {
         throw ScriptError(std::string("no script binding for the host record type ") + record.RecordType().name(), {});
       }
-      type->Script().pushRecord(L_, record);
+      type->Script().pushRecord(L, record);
       return;
     }
   }
 }
 
-Value ScriptDomain::ToValue(int index) { return ToValue(L_, index); }
-
 Value ScriptDomain::ToValue(lua_State* L, int index) {
+  AssertRunning(L);
   index = lua_absindex(L, index);
   switch (lua_type(L, index)) {
     case LUA_TNONE:
@@ -400,7 +509,7 @@ Value ScriptDomain::ToValue(lua_State* L, int index) {
 }
 
 LuaScriptValue::~LuaScriptValue() {
-  if (auto domain = domain_.lock()) luaL_unref(domain->State(), LUA_REGISTRYINDEX, ref_);
+  if (auto domain = domain_.lock()) luaL_unref(domain->Stack(), LUA_REGISTRYINDEX, ref_);
 }
 
 bool LuaScriptValue::Push(lua_State* L) const {

@@ -1,7 +1,9 @@
 #pragma once
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Value.h"
+#include "platform/script/RunningState.h"
 #include "platform/script/ScriptError.h"
 
 struct lua_State;
@@ -52,7 +55,7 @@ class ScriptMethod {
 // One script domain: a lua_State with the safe standard libraries, the `class` function, the types
 // it made, the host-method redirections and the bound host classes. Frame thread only. Created
 // through Create() so that script values handed to host code can hold the domain weakly.
-class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
+class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public script_host::RunningState {
  public:
   // A host-method redirection: called in place of the bound method, with the same Lua arguments.
   using Redirection = int (*)(lua_State*);
@@ -62,7 +65,18 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   ScriptDomain(const ScriptDomain&) = delete;
   ScriptDomain& operator=(const ScriptDomain&) = delete;
 
-  lua_State* State() const { return L_; }
+  // The main state, for host code outside any script call (the frame loop, set-up, tests). Host
+  // code on a script call path uses Stack(), the state it was called with: the main state's stack
+  // is not the running one inside a coroutine (checked in debug builds).
+  lua_State* State() const {
+    AssertRunning(L_);
+    return L_;
+  }
+  lua_State* MainState() const { return L_; }
+  // Debug check that host code pushes on the running state only.
+  void AssertRunning([[maybe_unused]] lua_State* L) const {
+    assert(L == running_ && "host code used a Lua state other than the one it was called with");
+  }
   // The domain of any thread of its state.
   static ScriptDomain& From(lua_State* L);
 
@@ -75,6 +89,9 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   // Redirections registered before keep their place: a bound member with a redirection calls it.
   void InstallBindings();
 
+  // Whether the value at the index is a class made by `class` in this domain (by identity: a
+  // table that copies a class's fields is not one).
+  bool IsScriptClass(lua_State* L, int index) const;
   // The script type with this full name, or nullptr.
   const ScriptType* FindType(const std::string& fullName);
   // A function of that name on the type or a script base, with this many parameters (a first
@@ -98,10 +115,49 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   // hook). nullopt removes it.
   void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds = 0);
 
-  // Value conversion for hook arguments and results.
-  void Push(const Value& value);
-  Value ToValue(int index);
-  // The value at `index` of `L`, the stack of the running call (a routine's thread, not the main one).
+  // The watchdog: one call from host code into script code (with everything it calls) that runs
+  // longer than this many seconds is stopped with a script error; 0 = no limit. Once stopped,
+  // every further Lua instruction of that call raises the error again, so pcall, xpcall and
+  // coroutines cannot keep it alive; the host sees one ScriptError with the traceback.
+  // The watchdog's instruction-count hook costs plain Lua loops about half their speed, so it is
+  // set only while a limit or a deadline is: set them before script code makes coroutines (a
+  // coroutine takes its hook from the thread that makes it).
+  void SetCallLimit(double seconds) {
+    callLimit_ = seconds;
+    UpdateWatchHook();
+  }
+  double CallLimit() const { return callLimit_; }
+  // The watchdog's clock in seconds (the steady clock unless a test sets one).
+  void SetWatchdogClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
+  // Marks one call from host code into script code for the watchdog and the memory budget.
+  class CallScope {
+   public:
+    explicit CallScope(ScriptDomain& domain) : domain_(domain) {
+      if (domain_.callDepth_++ == 0) domain_.callStarted_ = false;
+    }
+    ~CallScope() {
+      if (--domain_.callDepth_ == 0) domain_.stopping_ = false;
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    ScriptDomain& domain_;
+  };
+
+  // The allocation budget of the domain's state in bytes (0 = none). Script code that allocates
+  // past it gets Lua's "not enough memory" error; host code between script calls is not limited,
+  // so a full budget never fails an unprotected push.
+  void SetMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+  std::size_t MemoryLimit() const { return memoryLimit_; }
+  std::size_t MemoryUsed() const { return memoryUsed_; }
+  std::size_t MemoryPeak() const { return memoryPeak_; }
+
+  // Value conversion for hook arguments and results, on the running state (Stack()) or on L.
+  void Push(const Value& value) { Push(running_, value); }
+  Value ToValue(int index) { return ToValue(running_, index); }
+  void Push(lua_State* L, const Value& value);
   Value ToValue(lua_State* L, int index);
 
   // Inheritance adapters by adapted host type; the first registration for a type wins.
@@ -127,7 +183,10 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   ScriptDomain();
   void OpenSafeLibraries();
   void InstallClassFunction();
-  static void CountHook(lua_State* L, struct lua_Debug* ar);
+  static void WatchHook(lua_State* L, struct lua_Debug* ar);
+  void UpdateWatchHook();
+  [[noreturn]] void Stop(lua_State* L, std::string message);
+  static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
   lua_State* L_ = nullptr;
   int typesRef_ = -1;  // registry reference: full name -> class table
@@ -139,8 +198,18 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain> {
   std::uint64_t classVersion_ = 0;
   std::type_index lastRecordType_ = typeid(void);
   const TypeInfo* lastRecordInfo_ = nullptr;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::optional<double> deadline_;  // on the watchdog clock
   double deadlineSeconds_ = 0;
+  std::function<double()> clock_;
+  double callLimit_ = 0;
+  int callDepth_ = 0;          // nested calls from host code into script code
+  bool callStarted_ = false;   // the outermost call's start is taken at its first watchdog check
+  double callDeadline_ = 0;
+  bool stopping_ = false;      // the outermost call ran out of time: every instruction raises
+  std::string stopMessage_;
+  std::size_t memoryLimit_ = 0;
+  std::size_t memoryUsed_ = 0;
+  std::size_t memoryPeak_ = 0;
 };
 
 // A Lua value held by host code (a table, a function): a registry reference that is released

@@ -21,7 +21,7 @@ struct AnchoredThread {
   AnchoredThread(std::shared_ptr<ScriptDomain> d, lua_State* t, int r) : domain(std::move(d)), thread(t), ref(r) {}
   AnchoredThread(const AnchoredThread&) = delete;
   AnchoredThread& operator=(const AnchoredThread&) = delete;
-  ~AnchoredThread() { luaL_unref(domain->State(), LUA_REGISTRYINDEX, ref); }
+  ~AnchoredThread() { luaL_unref(domain->Stack(), LUA_REGISTRYINDEX, ref); }
 };
 
 int HasIsDone(lua_State* L) {
@@ -37,7 +37,7 @@ int HasIsDone(lua_State* L) {
 
 // Calls value:IsDone() for an operation handle a routine waits on.
 bool OperationDone(ScriptDomain& domain, int valueRef) {
-  lua_State* L = domain.State();
+  lua_State* L = domain.Stack();
   LuaStackCheck check(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, valueRef);
   lua_getfield(L, -1, "IsDone");
@@ -53,7 +53,11 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
   lua_State* co = anchor->thread;
   for (;;) {
     int results = 0;
-    const int status = lua_resume(co, domain.State(), 0, &results);
+    int status = LUA_OK;
+    {
+      ScriptDomain::CallScope call(domain);
+      status = lua_resume(co, domain.Stack(), 0, &results);
+    }
     if (status == LUA_OK) {
       lua_settop(co, 0);
       co_return;
@@ -74,7 +78,7 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
       } else if (!lua_isnil(co, -results)) {
         // Anything with an IsDone method is an operation; the lookup may run metamethods, so it
         // runs protected on the main thread.
-        lua_State* L = domain.State();
+        lua_State* L = domain.Stack();
         lua_pushcfunction(L, HasIsDone);
         lua_pushvalue(co, -results);
         lua_xmove(co, L, 1);
@@ -103,11 +107,12 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
     }
     lua_settop(co, 0);
     if (operationRef >= 0) {
+      // Released on the thread running when the wait ends: the one running now may be gone by then.
       struct Unref {
-        lua_State* L;
+        ScriptDomain& domain;
         int ref;
-        ~Unref() { luaL_unref(L, LUA_REGISTRYINDEX, ref); }
-      } unref{domain.State(), operationRef};
+        ~Unref() { luaL_unref(domain.Stack(), LUA_REGISTRYINDEX, ref); }
+      } unref{domain, operationRef};
       while (!OperationDone(domain, operationRef)) co_await NextFrame{};
       continue;
     }
@@ -127,14 +132,22 @@ WaitInstruction EndOfFrameWait() { return {WaitInstruction::Kind::EndOfFrame, 0}
 // self:StartRoutine(fn) on a script instance, and component:StartRoutine(fn) on its adapter.
 int StartRoutine(lua_State* L) {
   return script_host::Guarded(L, [](lua_State* L) {
-    ScriptComponent* component = script_host::ToObject(L, 1) ? script_host::CheckObject<ScriptComponent>(L, 1) : nullptr;
-    if (component == nullptr && lua_istable(L, 1)) {
-      lua_getfield(L, 1, "component");
-      component = script_host::CheckObject<ScriptComponent>(L, -1);
+    bool destroyed = false;
+    Object* object = script_host::ToObject(L, 1, &destroyed);
+    if (object == nullptr && !destroyed && lua_istable(L, 1)) {
+      lua_pushliteral(L, "component");
+      lua_rawget(L, 1);
+      object = script_host::ToObject(L, -1, &destroyed);
       lua_pop(L, 1);
     }
-    if (component == nullptr) return luaL_error(L, "StartRoutine needs a script component instance");
-    luaL_checktype(L, 2, LUA_TFUNCTION);
+    auto* component = dynamic_cast<ScriptComponent*>(object);
+    if (destroyed) return luaL_error(L, "StartRoutine: the script component has been destroyed");
+    if (component == nullptr) {
+      return luaL_error(L, "StartRoutine: self is not a script component instance (call it as self:StartRoutine(fn))");
+    }
+    if (lua_type(L, 2) != LUA_TFUNCTION) {
+      return luaL_error(L, "bad argument #1 to 'StartRoutine' (function expected, got %s)", luaL_typename(L, 2));
+    }
     lua_pushvalue(L, 2);
     RoutineHandle handle = component->StartScriptRoutine(L);
     (void)handle;
@@ -146,7 +159,8 @@ void StopAllRoutines(ScriptComponent& component) { component.StopAllRoutines(); 
 }  // namespace
 
 Routine MakeScriptRoutine(std::shared_ptr<ScriptDomain> domain) {
-  lua_State* L = domain->State();
+  lua_State* L = domain->Stack();
+  domain->AssertRunning(L);
   luaL_checktype(L, -1, LUA_TFUNCTION);
   lua_State* co = lua_newthread(L);
   lua_insert(L, -2);      // thread, function

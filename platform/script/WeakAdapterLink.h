@@ -14,7 +14,7 @@ class WeakAdapterLink : public IAdapterObject {
  public:
   // Takes the instance at the top of the domain's stack (popped).
   explicit WeakAdapterLink(ScriptDomain& domain) : domain_(domain.weak_from_this()) {
-    lua_State* L = domain.State();
+    lua_State* L = domain.Stack();
     PushTable(L);
     lua_insert(L, -2);  // table, instance
     if (lua_getmetatable(L, -1)) {
@@ -26,7 +26,7 @@ class WeakAdapterLink : public IAdapterObject {
   }
   ~WeakAdapterLink() override {
     if (auto d = domain_.lock()) {
-      lua_State* L = d->State();
+      lua_State* L = d->Stack();
       PushTable(L);
       lua_pushnil(L);
       lua_rawsetp(L, -2, this);

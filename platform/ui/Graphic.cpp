@@ -16,6 +16,7 @@
 const TypeInfo& Graphic::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
                                     .Define<Graphic, Component>("Graphic")
+                                    .AbstractBase()
                                     .Field("color", &Graphic::color_)
                                     .Field("raycastTarget", &Graphic::raycastTarget_)
                                     .Field("material", &Graphic::material_)

@@ -40,5 +40,5 @@ const ScriptMethod& AdaptHelper::GetMethod(ScriptDomain& domain, const ScriptTyp
   m.Method = domain.FindMethod(type, m.Name, m.ParamCount);
   if (m.Method) return m.Method;
   throw std::runtime_error("can't find the method: " + type.fullName + "." + m.Name + ":" +
-                           HostNameOf(domain.State(), type) + ", paramCount=" + std::to_string(m.ParamCount));
+                           HostNameOf(domain.Stack(), type) + ", paramCount=" + std::to_string(m.ParamCount));
 }

@@ -17,7 +17,7 @@ class ScriptEnumerator final : public IEnumerator {
 
   bool MoveNext() override {
     ScriptDomain& domain = Domain();
-    lua_State* L = domain.State();
+    lua_State* L = domain.Stack();
     LuaStackCheck check(L);
     luaL_checkstack(L, 4, "enumerator");
     if (isFunction_) {
@@ -38,7 +38,7 @@ class ScriptEnumerator final : public IEnumerator {
   Value Current() override {
     if (isFunction_) return current_;
     ScriptDomain& domain = Domain();
-    lua_State* L = domain.State();
+    lua_State* L = domain.Stack();
     LuaStackCheck check(L);
     luaL_checkstack(L, 4, "enumerator");
     value_->Push(L);

@@ -6,7 +6,7 @@
 
 void MyAdaptor::PushMethodAndInstance(int index, int nargs) {
   ScriptDomain& domain = Domain();
-  lua_State* L = domain.State();
+  lua_State* L = domain.Stack();
   if (!methods_) methods_ = GetAdaptMethods();
   if (index < 0 || static_cast<std::size_t>(index) >= methods_->size()) {
     throw std::out_of_range("no adapted method at index " + std::to_string(index));

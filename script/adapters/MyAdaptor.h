@@ -20,7 +20,7 @@ class MyAdaptor : public InstanceLink {
   template <class PushArgs>
   Value Invoke(int index, int nargs, PushArgs&& pushArgs) {
     ScriptDomain& domain = Domain();
-    lua_State* L = domain.State();
+    lua_State* L = domain.Stack();
     PushMethodAndInstance(index, nargs);
     pushArgs(L);
     domain.ProtectedCall(nargs + 1, 1);

@@ -4,9 +4,22 @@
 #include "script/bindings/Bindings.h"
 
 namespace {
-std::vector<Value> Sort(std::vector<Value> values, IComparer* comparer) {
-  SortWithComparer(values, *comparer);
-  return values;
+// Collections.Sort(list, comparer): sorts the Lua sequence in place and returns it. The host sorts
+// a copy first, so a comparer that fails half-way leaves the list as it was.
+int Sort(lua_State* L) {
+  return script_host::Guarded(L, [](lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    std::vector<Value> values = LuaArg<std::vector<Value>>::Get(L, 1);
+    IComparer* comparer = LuaArg<IComparer*>::Get(L, 2);
+    SortWithComparer(values, *comparer);
+    luaL_checkstack(L, 2, "Collections.Sort");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      LuaArg<Value>::Push(L, values[i]);
+      lua_rawseti(L, 1, static_cast<lua_Integer>(i + 1));
+    }
+    lua_settop(L, 1);
+    return 1;
+  });
 }
 }  // namespace
 
@@ -14,5 +27,5 @@ void BindCollections() {
   (void)IComparerAdapter::InterfaceType();
   ScriptBinding<IComparer>("Collections")
       .Summary("host collection helpers")
-      .Static<&Sort>("Sort");
+      .Raw("Sort", ScriptMember::Kind::Static, &Sort, 2, {"any[]", "IComparer"}, "any[]");
 }

@@ -86,6 +86,18 @@ TEST_F(RunModule, ExitCodesAndMessages) {
        "local G = class('GameEntrance') function G.Initialize() SceneObject.new('t'):AddComponent(T) end "
        "T = class('T') function T:Tick() local x = nil; x.y = 1 end",
        {"--frames", "3"}, 1, "attempt to index a nil value"},
+      {"pcall-loop.lua",
+       "local G = class('GameEntrance') function G.Initialize() while true do pcall(function() while true do end end) end end",
+       {"--seconds", "0.5", "--script-call-limit", "0"}, 1, "script stopped: still running after the time limit"},
+      {"runaway-tick.lua",
+       "local G = class('GameEntrance') function G.Initialize() SceneObject.new('s'):AddComponent(S) end "
+       "S = class('S') function S:Tick() if not spun then spun = true while true do pcall(function() while true do end end) end end "
+       "if Time.frame == 4 then Log.Info('frames go on') end end",
+       {"--frames", "6", "--script-call-limit", "0.2"}, 1, "frames go on"},
+      {"greedy.lua",
+       "local G = class('GameEntrance') function G.Initialize() "
+       "local ok, e = pcall(string.rep, 'x', 100000000) Log.Info('greedy: ' .. tostring(e)) end",
+       {"--frames", "2", "--script-memory-limit", "8000000"}, 0, "greedy: not enough memory"},
       {"warn.lua", "local G = class('GameEntrance') function G:Initialize() end function G.ProcessNetwork() end",
        {"--frames", "2"}, 0, "GameEntrance.ProcessNetwork takes 0 parameters; the shell calls it with 1"},
   };
@@ -95,6 +107,16 @@ TEST_F(RunModule, ExitCodesAndMessages) {
     EXPECT_EQ(r.code, c.code) << r.output;
     EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
   }
+  // The watchdog's stop carries its traceback; the budget's use is in the log at exit.
+  const Result runaway = Shell((dir_ / "runaway-tick.lua").string(), {"--frames", "6", "--script-call-limit", "0.2"});
+  EXPECT_NE(runaway.output.find("script-call-limit of 0.2 seconds"), std::string::npos) << runaway.output;
+  EXPECT_NE(runaway.output.find("stack traceback:"), std::string::npos) << runaway.output;
+  const Result greedy = Shell((dir_ / "greedy.lua").string(), {"--frames", "2", "--script-memory-limit", "8000000"});
+  EXPECT_NE(greedy.output.find("KiB of the script-memory-limit of 7812 KiB"), std::string::npos) << greedy.output;
+  // A module that does not compile did not load; it is not a script error of a loaded module.
+  const Result syntax = Shell((dir_ / "syntax.lua").string(), {"--frames", "3"});
+  EXPECT_NE(syntax.output.find("did not load"), std::string::npos) << syntax.output;
+  EXPECT_EQ(syntax.output.find("script error"), std::string::npos) << syntax.output;
   // self is not counted, so G:Initialize() still matches (and runs without an instance), with a warning.
   const Result warned = Shell((dir_ / "warn.lua").string(), {"--frames", "2"});
   EXPECT_NE(warned.output.find("GameEntrance.Initialize is declared with self"), std::string::npos) << warned.output;
@@ -128,9 +150,13 @@ TEST_F(RunModule, KeygenPackAndVerify) {
   EXPECT_EQ(good.code, 0) << good.output;
   EXPECT_NE(good.output.find("signed ran"), std::string::npos) << good.output;
 
-  // Without a key a packed file is Lua text, and the fixed-up bytes do not compile as text.
+  // Without a key a packed file is refused as such, not compiled as text.
   const Result unsignedRun = Shell(packed, {"--frames", "2"});
-  EXPECT_NE(unsignedRun.code, 0);
+  EXPECT_EQ(unsignedRun.code, 1);
+  EXPECT_NE(unsignedRun.output.find("is a packed (signed) module: give its public key with --module-key"),
+            std::string::npos)
+      << unsignedRun.output;
+  EXPECT_EQ(unsignedRun.output.find("unexpected symbol"), std::string::npos) << unsignedRun.output;
 
   std::string tampered = bytes;
   tampered[5] ^= 1;
