@@ -47,7 +47,8 @@ class StartupOptions : public ::testing::Test {
     } else {
       args = {"--package", (dir_ / "no-package").string()};
     }
-    args.insert(args.end(), {"--data", (dir_ / "data").string(), "--frames", "2", "--frame-rate", "0"});
+    // --seconds bounds a run whose frame limit was lost.
+    args.insert(args.end(), {"--data", (dir_ / "data").string(), "--frames", "2", "--frame-rate", "0", "--seconds", "20"});
     args.insert(args.end(), options.begin(), options.end());
     const std::string out = (dir_ / "out.log").string();
     fs::remove(out);
