@@ -31,8 +31,10 @@ std::optional<int> ShellStartup::Begin(int argc, const char* const* argv, const 
     return SettingError(e.what());
   }
   if (std::optional<int> stop = check(positional_)) return stop;
+  // Named by the subcommand alone: "--opener is not used by run-module".
+  const std::string subcommand = command_.substr(command_.rfind(' ') + 1);
   for (const std::string& name : notUsed_) {
-    if (settings.Source(name) == "option") return UsageError("--" + name + " is not used by " + command_.substr(command_.rfind(' ') + 1));
+    if (settings.Source(name) == "option") return UsageError("--" + name + " is not used by " + subcommand);
   }
   return ReadRunSettings();
 }
