@@ -1,8 +1,5 @@
 #pragma once
-#include <string>
-#include <vector>
-
-#include "platform/host/DesktopHost.h"
+class ShellStartup;
 
 // The `shell` executable: reads the settings, installs the host, runs the update scene and then
 // the game scene frame by frame until the run ends.
@@ -11,7 +8,5 @@ class ShellApp {
   int Run(int argc, const char* const* argv);
 
  private:
-  int RunFrames(double seconds, long frames);
-
-  std::vector<HostEvent> hostEvents_;  // the --host file's timed SDK events
+  int RunFrames(ShellStartup& startup);
 };

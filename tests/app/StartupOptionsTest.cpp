@@ -1,0 +1,214 @@
+// Every shell option through both commands that start frames, `shell` and `shell run-module`:
+// each is taken with a valid value, and a value of the wrong form, out of range or not a number
+// stops the start-up with the same message and exit code from either command.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/core/Settings.h"
+#include "tests/support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Result {
+  int code = -1;
+  std::string output;  // stdout and stderr together
+};
+
+class StartupOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("startup-options-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "data");
+    module_ = Write("plain.lua", "local G = class('GameEntrance') function G.Initialize() Log.Info('module entered') end");
+    host_ = Write("host.json", "{\"getDeviceBrand\": \"TestBrand\"}");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  // `command` is "shell" or "run-module"; the run is short and unthrottled unless the options
+  // given say otherwise (a later option wins).
+  Result Run(const std::string& command, const std::vector<std::string>& options) {
+    std::vector<std::string> args;
+    if (command == "run-module") {
+      args = {"run-module", module_};
+    } else {
+      args = {"--package", (dir_ / "no-package").string()};
+    }
+    // --seconds bounds a run whose frame limit was lost.
+    args.insert(args.end(), {"--data", (dir_ / "data").string(), "--frames", "2", "--frame-rate", "0", "--seconds", "20"});
+    args.insert(args.end(), options.begin(), options.end());
+    const std::string out = (dir_ / "out.log").string();
+    fs::remove(out);
+    Result result;
+    result.code = test_support::RunProgram(SHELL_APP_PATH, args, {.out = out, .err = out, .append = true});
+    std::ifstream in(out, std::ios::binary);
+    result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return result;
+  }
+
+  fs::path dir_;
+  std::string module_;
+  std::string host_;
+};
+
+// What a run printed once it ran frames: the shell's exit line, the module's own log line.
+std::string RanText(const std::string& command) {
+  return command == "shell" ? "stopped: " : "module entered";
+}
+}  // namespace
+
+// A valid value of every setting is taken by both commands, which then run their frames; the
+// table must name every setting the shell has.
+TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
+  const std::vector<std::pair<std::string, std::string>> valid = {
+      {"package", "DIR"},  // the module run has no use for the package, but it is no error
+      {"data", "DIR"},
+      {"host", "HOST"},
+      {"log-collector", ""},
+      {"module-key", ""},
+      {"connect-timeout", "3"},
+      {"low-speed-timeout", "4.5"},
+      {"max-frame-time", "0.05"},
+      {"frame-rate", "1000"},
+      {"json-log", "off"},
+      {"headless", "yes"},
+      {"opener", ""},  // run-module refuses it: see the next test
+      {"seconds", "30"},
+      {"frames", "3"},
+      {"help", "0"},
+      {"content-transfers", "4"},
+      {"content-free-space", "1000000000"},
+      {"net-max-frame", "1024"},
+      {"net-max-backlog", "100000"},
+      {"net-max-send-queue", "100000"},
+      {"aes-key", "0123456789abcdef"},
+      {"aes-iv", "00112233445566778899aabbccddeeff"},
+      {"screenshot", "SHOTS"},
+      {"screenshot-at", "0,1"},
+      {"screen-size", "320x200"},
+      {"font", ""},
+      {"script-call-limit", "2"},
+      {"script-memory-limit", "100000000"},
+      {"window", "off"},
+      {"content-key", ""},
+  };
+  std::vector<std::string> named;
+  for (const auto& [name, value] : valid) named.push_back(name);
+  std::vector<std::string> all;
+  for (const SettingSpec& spec : Settings::ShellSpecs()) all.push_back(spec.name);
+  EXPECT_EQ(named, all) << "the table lists every setting, in the order of the settings";
+
+  for (const char* command : {"shell", "run-module"}) {
+    for (const auto& [name, given] : valid) {
+      if (name == "opener" && std::string(command) == "run-module") continue;
+      std::string value = given == "HOST" ? host_ : given;
+      if (given == "SHOTS") value = (dir_ / ("shots-" + std::string(command))).string();
+      if (given == "DIR") value = (dir_ / (name + "-given")).string();
+      std::vector<std::string> options{"--" + name + "=" + value};
+      // Frame screenshots go to ./screenshots unless a folder is named.
+      if (name == "screenshot-at") options.push_back("--screenshot=" + (dir_ / ("at-" + std::string(command))).string());
+      const Result r = Run(command, options);
+      EXPECT_EQ(r.code, 0) << command << " --" << name << "=" << value << "\n" << r.output;
+      EXPECT_NE(r.output.find(RanText(command)), std::string::npos) << command << " --" << name << "\n" << r.output;
+    }
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "shots-shell")) << "the screenshot folder was made";
+  EXPECT_TRUE(fs::exists(dir_ / "shots-run-module")) << "the screenshot folder was made";
+  EXPECT_TRUE(fs::exists(dir_ / "at-shell" / "0001-frame-1.png")) << "frame 1 was taken";
+  EXPECT_TRUE(fs::exists(dir_ / "at-run-module" / "0001-frame-1.png")) << "frame 1 was taken";
+}
+
+// A value that the start-up cannot use stops both commands alike: exit 2, the message naming the
+// setting, and no frame run.
+TEST_F(StartupOptions, BadValuesStopBothCommandsWithTheSameMessage) {
+  const struct {
+    std::vector<std::string> options;
+    const char* message;  // the start of the message after "shell: " or "shell run-module: "
+  } cases[] = {
+      {{"--frames", "-5"}, "setting 'frames' (option --frames) must be a whole number from 0 to 2147483647, not \"-5\""},
+      {{"--frames", "abc"}, "setting 'frames' (option --frames) must be a whole number from 0 to 2147483647, not \"abc\""},
+      {{"--frames", "2147483648"}, "setting 'frames' (option --frames) must be a whole number from 0 to 2147483647, not \"2147483648\""},
+      {{"--frames", "+3"}, "setting 'frames' (option --frames) must be a whole number from 0 to 2147483647, not \"+3\""},
+      {{"--frames="}, "setting 'frames' (option --frames) must be a whole number from 0 to 2147483647, not \"\""},
+      {{"--seconds", "-1"}, "setting 'seconds' (option --seconds) must be a non-negative number of seconds"},
+      {{"--seconds", "1e3"}, "setting 'seconds' (option --seconds) must be a non-negative number of seconds"},
+      {{"--frame-rate", "fast"}, "setting 'frame-rate' (option --frame-rate) must be a non-negative number of seconds"},
+      {{"--max-frame-time", "-0.1"}, "setting 'max-frame-time' (option --max-frame-time) must be a non-negative number of seconds"},
+      {{"--json-log=maybe"}, "setting 'json-log' (option --json-log) must be on or off"},
+      {{"--help=maybe"}, "setting 'help' (option --help) must be on or off"},
+      {{"--headless=2"}, "setting 'headless' (option --headless) must be on or off"},
+      {{"--window=sometimes"}, "setting 'window' (option --window) must be on or off"},
+      {{"--screen-size", "big"}, "--screen-size takes WIDTHxHEIGHT in pixels"},
+      {{"--screen-size", "8x8"}, "--screen-size takes sides of 16 to 16384 pixels"},
+      {{"--screenshot-at", "two"}, "--screenshot-at takes frame numbers separated by commas, not 'two'"},
+      {{"--host", "HOST"}, "cannot open host answers file '"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> options = c.options;
+    for (std::string& o : options) {
+      if (o == "HOST") o = (dir_ / "no-such-host.json").string();
+    }
+    for (const char* command : {"shell", "run-module"}) {
+      const Result r = Run(command, options);
+      const std::string prefix = std::string(command) == "shell" ? "shell: " : "shell run-module: ";
+      EXPECT_EQ(r.code, 2) << command << " " << options.front() << "\n" << r.output;
+      EXPECT_NE(r.output.find(prefix + c.message), std::string::npos) << command << " " << options.front() << "\n" << r.output;
+      EXPECT_EQ(r.output.find(RanText(command)), std::string::npos) << command << ": nothing ran\n" << r.output;
+      EXPECT_EQ(r.output.find("internal error"), std::string::npos) << r.output;
+    }
+  }
+}
+
+// Command lines that do not fit a command are usage errors that point at its --help.
+TEST_F(StartupOptions, UsageErrorsNameTheCommandAndItsHelp) {
+  const struct {
+    const char* command;
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {"shell", {"--screenshots", "x"}, "shell: unknown option '--screenshots' (see --help)\n(see shell --help)"},
+      {"run-module", {"--screenshots", "x"},
+       "shell run-module: unknown option '--screenshots' (see --help)\n(see shell run-module --help)"},
+      {"shell", {"--seconds"}, "shell: option '--seconds' needs a value\n(see shell --help)"},
+      {"run-module", {"--seconds"}, "shell run-module: option '--seconds' needs a value\n(see shell run-module --help)"},
+      {"shell", {"extra"}, "shell: unexpected argument 'extra' (see shell --help)"},
+      {"run-module", {"extra"}, "shell run-module: name exactly one module file (see shell run-module --help)"},
+      {"run-module", {"--opener", "firefox"}, "shell run-module: --opener is not used by run-module (see shell run-module --help)"},
+      {"run-module", {"--opener="}, "shell run-module: --opener is not used by run-module"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run(c.command, c.options);
+    EXPECT_EQ(r.code, 2) << c.command << " " << c.options.front() << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.command << " " << c.options.front() << "\n" << r.output;
+    EXPECT_EQ(r.output.find(RanText(c.command)), std::string::npos) << c.command << ": nothing ran\n" << r.output;
+  }
+}
+
+// The frame limit is the same in both commands: exactly N frames, then the run ends on its own.
+TEST_F(StartupOptions, FrameLimitEndsBothCommands) {
+  module_ = Write("count.lua",
+                  "local G = class('GameEntrance') function G.Initialize() "
+                  "local o = SceneObject.new('c') o:AddComponent(C) end "
+                  "C = class('C') function C:Tick() Log.Info('tick ' .. Time.frame) end");
+  const Result module = Run("run-module", {"--frames", "4", "--seconds", "60"});
+  EXPECT_EQ(module.code, 0) << module.output;
+  EXPECT_NE(module.output.find("tick "), std::string::npos) << module.output;
+  EXPECT_NE(module.output.find("tick 4"), std::string::npos) << module.output;
+  EXPECT_EQ(module.output.find("tick 5"), std::string::npos) << "four frames only\n" << module.output;
+  const Result shell = Run("shell", {"--frames", "4", "--seconds", "60"});
+  EXPECT_EQ(shell.code, 0) << shell.output;
+  EXPECT_NE(shell.output.find("stopped: "), std::string::npos) << shell.output;
+}
