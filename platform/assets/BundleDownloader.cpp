@@ -32,7 +32,7 @@ void BundleDownloader::Pump() {
   });
   std::size_t running = started_.size();
   const std::size_t prepared = std::min(limit_ * PREPARED_PER_TRANSFER, MAX_PREPARED);
-  while (running < prepared && finisher_.Pending() < MAX_FINISHING && !queued_.empty()) {
+  while (running < prepared && finisher_.InWork() < MAX_FINISHING && !queued_.empty()) {
     const std::shared_ptr<BundleFetch> fetch = queued_.front().lock();
     queued_.pop_front();
     if (!fetch) continue;

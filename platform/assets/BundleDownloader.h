@@ -28,7 +28,7 @@ class BundleDownloader {
   // transfer thread starts the next one the moment a slot frees instead of at the next frame.
   // Many small bundles finish within one frame: with too few prepared, the transfer thread idles
   // until the next frame prepares more.
-  static constexpr std::size_t PREPARED_PER_TRANSFER = 16;
+  static constexpr std::size_t PREPARED_PER_TRANSFER = 32;
   // However high the limit is set, open files stay well inside the usual 1024 a process may have.
   static constexpr std::size_t MAX_PREPARED = 256;
 

@@ -155,6 +155,12 @@ void BundleFinisher::Deliver() {
   }
 }
 
+std::size_t BundleFinisher::InWork() {
+  std::lock_guard lock(mutex_);
+  // Every ended outcome belongs to a completion still listed: they are removed together in Deliver.
+  return completions_.size() - std::min(ended_.size(), completions_.size());
+}
+
 void BundleFinisher::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {

@@ -111,8 +111,11 @@ class BundleFinisher {
   // Runs the completions of the finishes that have ended since the last call, in the order they
   // ended.
   void Deliver();
-  // Submitted, not yet delivered; each holds its partial file open until it is done.
+  // Submitted, not yet delivered.
   std::size_t Pending() const { return completions_.size(); }
+  // Submitted and not yet ended by a worker: each holds its partial file open. Ended ones that
+  // only wait for the next Deliver hold nothing, so they do not count against a backlog.
+  std::size_t InWork();
 
  private:
   // Under mutex_: queues the stream for a worker, starting one when none is free. std::system_error

@@ -25,7 +25,7 @@ const std::vector<SettingSpec> SHELL_SPECS = {
     {"seconds", "0", "stop the shell after this many seconds; 0 = run until it quits"},
     {"frames", "0", "stop the shell after this many frames; 0 = run until it quits"},
     {"help", "", "print this help and exit", true},
-    {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (sixteen times as many, at most 256, are prepared ahead, each with one open file)"},
+    {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (thirty-two times as many, at most 256, are prepared ahead, each with one open file)"},
     {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
     {"net-max-frame", "16777216", "longest frame in bytes the game connection accepts, 10 to 1073741824; a longer one ends reading (259)"},
     {"net-max-backlog", "67108864", "bytes of received game messages that may wait for dispatch (each counts its body and 64 bytes); past it the connection closes with 259"},

@@ -165,9 +165,15 @@ TEST_F(BundleFinisherTest, OutcomesArriveOnlyInDeliver) {
   // missing.
   for (int i = 0; i < 2000 && !fs::exists(target.bundlePath); ++i) Web().WaitForActivity(20);
   ASSERT_TRUE(fs::exists(target.bundlePath));
+  // An ended finish that only waits for Deliver no longer counts as work: the downloader's
+  // backlog does not hold new transfers back for it until the next frame.
+  for (int i = 0; i < 2000 && finisher.InWork() != 0; ++i) Web().WaitForActivity(20);
+  EXPECT_EQ(finisher.InWork(), 0u);
+  EXPECT_EQ(finisher.Pending(), 1u);
   EXPECT_EQ(calls, 0);
   ASSERT_TRUE(DeliverUntil(finisher, [&] { return calls == 1; }));
   EXPECT_EQ(finisher.Pending(), 0u);
+  EXPECT_EQ(finisher.InWork(), 0u);
   finisher.Deliver();
   EXPECT_EQ(calls, 1);
 }
