@@ -52,9 +52,13 @@ TEST(Delegates, RowsAreRegisteredInOrder) {
   // Every row names its C++ callback type, and every converter row has its function.
   for (const auto& row : rows) {
     EXPECT_TRUE(row.type) << row.signature;
-    if (row.kind == DelegateRegistry::Row::Kind::Converter) EXPECT_NE(row.converter, nullptr) << row.signature;
+    if (row.kind == DelegateRegistry::Row::Kind::Converter) {
+      EXPECT_NE(row.converter, nullptr) << row.signature;
+    }
   }
-  EXPECT_EQ(rows[21].signature, "action(async result)");
+  EXPECT_EQ(rows[21].signature, "action(operation handle of an engine object asset)");
+  EXPECT_EQ(rows[22].signature, "action(async result)");
+  EXPECT_EQ(rows[23].signature, "async callback");
   // The converter functions are made once and shared by every domain.
   auto second = RegisteredDomain("");
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].converter, second->Delegates().Rows()[i].converter);
