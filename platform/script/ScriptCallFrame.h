@@ -15,7 +15,8 @@
 class ScriptCallFrame {
  public:
   ScriptCallFrame(ScriptDomain& domain, int slots) : domain_(domain), L_(domain.Stack()), base_(lua_gettop(L_)) {
-    luaL_checkstack(L_, slots + 1, "script call");
+    // The plain check first; the auxiliary one only to raise its usual error when it fails.
+    if (!lua_checkstack(L_, slots + 1)) luaL_checkstack(L_, slots + 1, "script call");
     lua_pushcfunction(L_, &ScriptDomain::MessageHandler);
   }
   ~ScriptCallFrame() { lua_settop(L_, base_); }
