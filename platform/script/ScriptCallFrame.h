@@ -24,10 +24,10 @@ class ScriptCallFrame {
   ScriptCallFrame& operator=(const ScriptCallFrame&) = delete;
 
   // Calls the function under `nargs` arguments; a Lua error becomes a ScriptError with the traceback.
-  void Call(int nargs, int nresults) {
+  [[gnu::always_inline]] void Call(int nargs, int nresults) {
     ScriptDomain::CallScope call(domain_);
     const int status = lua_pcall(L_, nargs, nresults, base_ + 1);
-    if (status != LUA_OK) domain_.RaiseCallError(status);
+    if (status != LUA_OK) [[unlikely]] domain_.RaiseCallError(status);
   }
 
  private:
