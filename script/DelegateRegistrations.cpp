@@ -5,6 +5,7 @@
 #include "platform/assets/AsyncOperationHandle.h"
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/ResourceLocator.h"
+#include "platform/core/AsyncResult.h"
 #include "platform/core/MathTypes.h"
 #include "platform/core/SceneObject.h"
 #include "platform/script/Delegates.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/SceneTemplate.h"
 #include "platform/ui/SpriteAtlas.h"
 #include "script/adapters/AdaptedTypes.h"
+#include "script/bindings/AssetLoads.h"
 #include "ui/DropdownWithParams.h"
 
 namespace {
@@ -47,6 +49,7 @@ struct Converters {
   DelegateConverter predicateOfObject = MakeConverter<Predicate<SceneObject*>, Func<bool, SceneObject*>>();
   DelegateConverter predicateOfMessage = MakeConverter<Predicate<Message>, Func<bool, Message>>();
   DelegateConverter comparisonOfMessage = MakeConverter<Comparison<Message>, Func<int, Message, Message>>();
+  DelegateConverter asyncCallback = MakeConverter<AsyncCallback, Action<AsyncResult>>();
   DelegateConverter uiActionOfInt = MakeConverter<UIAction_<std::int32_t>, Action<std::int32_t>>();
   DelegateConverter uiActionOfDropdownChange = MakeConverter<UIAction_<std::int32_t, DropdownWithParams*, Object_>,
                                                              Action<std::int32_t, DropdownWithParams*, Object_>>();
@@ -66,7 +69,6 @@ std::optional<std::type_index> Type() {
 void RegisterDelegates(ScriptDomain& domain) {
   const Converters& c = SharedConverters();
   DelegateRegistry& d = domain.Delegates();
-  const std::optional<std::type_index> notHere;  // the signature's types are not part of this build
   d.AddAdapter("action(operation handle of a resource locator)",
                Type<Action<AsyncOperationHandle<std::vector<std::shared_ptr<ResourceLocator>>>>>());
   d.AddAdapter("function(script instance -> bool)", Type<Func<bool, ScriptInstance>>());
@@ -92,9 +94,9 @@ void RegisterDelegates(ScriptDomain& domain) {
   d.AddAdapter("function(-> message adapter object)", Type<Func<Message>>());
   d.AddConverter("UI action(scene object, object)", Type<UIAction_<SceneObject*, Object_>>(),
                  &c.uiActionOfObjectAndValue);
-  d.AddAdapter("action(operation handle of an engine object asset)", notHere);
-  d.AddAdapter("action(async result)", notHere);
-  d.AddConverter("async callback", notHere, nullptr);
+  d.AddAdapter("action(operation handle of an engine object asset)", Type<Action<TextureLoad>>());
+  d.AddAdapter("action(async result)", Type<Action<AsyncResult>>());
+  d.AddConverter("async callback", Type<AsyncCallback>(), &c.asyncCallback);
   d.AddAdapter("action(bool, scene object, object)", Type<Action<bool, SceneObject*, Object_>>());
   d.AddConverter("UI action(bool, scene object, object)", Type<UIAction_<bool, SceneObject*, Object_>>(),
                  &c.uiActionOfBoolObjectValue);

@@ -17,6 +17,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/AsyncResult.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Errors.h"
 #include "platform/script/Borrowed.h"
@@ -201,4 +202,16 @@ struct LuaArg<Comparison<T>> {
     return ConvertedDelegate<Comparison<T>, int, T, T>(L, i, "a comparison");
   }
   static std::string Name() { return "fun(a, b): integer"; }
+};
+
+SHELL_SCRIPT_VALUE_TYPE(AsyncResult, "AsyncResult");
+
+// The completion callback of an asynchronous call, from a script function of one AsyncResult.
+template <>
+struct LuaArg<AsyncCallback> {
+  static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TFUNCTION; }
+  static AsyncCallback Get(lua_State* L, int i) {
+    return ConvertedDelegate<AsyncCallback, void, AsyncResult>(L, i, "an async callback");
+  }
+  static std::string Name() { return "fun(result: AsyncResult)"; }
 };

@@ -60,6 +60,10 @@ class OverrideRecord {
       frame.Call(static_cast<int>(sizeof...(A)) + 1, 0);
     } else {
       frame.Call(static_cast<int>(sizeof...(A)) + 1, 1);
+      if constexpr (std::is_floating_point_v<R>) {
+        // Layout and drawing members are numbers: read one without the checked getter's second test.
+        if (lua_type(L, -1) == LUA_TNUMBER) return static_cast<R>(lua_tonumberx(L, -1, nullptr));
+      }
       if (!LuaArgOf<R>::Check(L, -1)) {
         throw ScriptError("the override " + name_ + " returned a " + luaL_typename(L, -1) + " where " +
                               LuaArgOf<R>::Name() + " was expected",
@@ -84,7 +88,9 @@ class OverrideRecord {
   // Pushes the current override (nothing when there is none). The answer for a class is kept
   // until a script class is made or gains a member (the domain's class version), so repeated
   // checks and calls do not walk the class chain again.
-  bool PushCurrentOverride(ScriptDomain& domain, const IAdapterObject& self) {
+  // Self is the adapter object's own (final) class, so its link is reached without virtual calls.
+  template <class Self>
+  bool PushCurrentOverride(ScriptDomain& domain, const Self& self) {
     lua_State* L = domain.Stack();
     const void* cls = self.ScriptClass();
     if (CacheHolds(domain, cls)) {
@@ -118,7 +124,8 @@ class OverrideRecord {
 
   // Pushes the instance, and the override above it when the script class or a script base
   // defines one (virtual resolution that never ends at a host method).
-  bool PushOverride(lua_State* L, const IAdapterObject& self) {
+  template <class Self>
+  bool PushOverride(lua_State* L, const Self& self) {
     self.PushInstance(L);
     if (!lua_getmetatable(L, -1)) return false;
     while (lua_istable(L, -1)) {

@@ -15,7 +15,8 @@
 class ScriptCallFrame {
  public:
   ScriptCallFrame(ScriptDomain& domain, int slots) : domain_(domain), L_(domain.Stack()), base_(lua_gettop(L_)) {
-    luaL_checkstack(L_, slots + 1, "script call");
+    // The plain check first; the auxiliary one only to raise its usual error when it fails.
+    if (!lua_checkstack(L_, slots + 1)) luaL_checkstack(L_, slots + 1, "script call");
     lua_pushcfunction(L_, &ScriptDomain::MessageHandler);
   }
   ~ScriptCallFrame() { lua_settop(L_, base_); }
@@ -23,10 +24,10 @@ class ScriptCallFrame {
   ScriptCallFrame& operator=(const ScriptCallFrame&) = delete;
 
   // Calls the function under `nargs` arguments; a Lua error becomes a ScriptError with the traceback.
-  void Call(int nargs, int nresults) {
+  [[gnu::always_inline]] void Call(int nargs, int nresults) {
     ScriptDomain::CallScope call(domain_);
     const int status = lua_pcall(L_, nargs, nresults, base_ + 1);
-    if (status != LUA_OK) domain_.RaiseCallError(status);
+    if (status != LUA_OK) [[unlikely]] domain_.RaiseCallError(status);
   }
 
  private:

@@ -26,6 +26,7 @@ SceneObject* OpInstantiate(const TemplateLoad& op, Transform* parent) {
 
 SpriteAtlasLoad LoadAtlas(const std::string& key) { return Assets::LoadSpriteAtlasAsync(key); }
 TemplateLoad LoadTemplate(const std::string& key) { return Assets::LoadTemplateAsync(key); }
+TextureLoad LoadTexture(const std::string& key) { return Assets::LoadTextureAsync(key); }
 }  // namespace
 
 void BindSceneTemplate() {
@@ -50,5 +51,6 @@ void BindSceneTemplate() {
   ScriptBinding<Assets>("Assets")
       .Summary("loads of designer content by key")
       .Static<&LoadAtlas>("LoadSpriteAtlasAsync")
-      .Static<&LoadTemplate>("LoadTemplateAsync");
+      .Static<&LoadTemplate>("LoadTemplateAsync")
+      .Static<&LoadTexture>("LoadTextureAsync");
 }

@@ -47,6 +47,8 @@ void RegisterBindingTable() {
     BindUIImage();
     BindSprite();
     BindSpriteAtlas();
+    BindTextureLoad();
+    BindAsyncResult();
     BindSceneTemplate();
     BindAnimator();
     BindCAnimationCallback();

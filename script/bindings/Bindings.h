@@ -37,6 +37,8 @@ void BindUIGridContainer();
 void BindUIImage();
 void BindSprite();
 void BindSpriteAtlas();
+void BindTextureLoad();
+void BindAsyncResult();
 void BindSceneTemplate();
 void BindAnimator();
 void BindCAnimationCallback();

@@ -13,6 +13,7 @@
 #include "script/adapters/EventTriggerAdapter.h"
 #include "script/adapters/ImageAdapter.h"
 #include "script/adapters/InheritanceAdapters.h"
+#include "script/bindings/AssetLoads.h"
 #include "script/bindings/BindingTable.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/ui/UITestSupport.h"
@@ -48,11 +49,16 @@ TEST(Delegates, RowsAreRegisteredInOrder) {
   EXPECT_EQ(rows[14].signature, "action(scene object, float)");
   EXPECT_EQ(rows[48].signature, "predicate(scene object)");
   EXPECT_EQ(rows[50].signature, "UI action(int)");
+  // Every row names its C++ callback type, and every converter row has its function.
   for (const auto& row : rows) {
-    if (row.signature.find("DropdownWithParams") != std::string::npos) {
-      EXPECT_TRUE(row.type) << row.signature;
+    EXPECT_TRUE(row.type) << row.signature;
+    if (row.kind == DelegateRegistry::Row::Kind::Converter) {
+      EXPECT_NE(row.converter, nullptr) << row.signature;
     }
   }
+  EXPECT_EQ(rows[21].signature, "action(operation handle of an engine object asset)");
+  EXPECT_EQ(rows[22].signature, "action(async result)");
+  EXPECT_EQ(rows[23].signature, "async callback");
   // The converter functions are made once and shared by every domain.
   auto second = RegisteredDomain("");
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].converter, second->Delegates().Rows()[i].converter);
@@ -93,6 +99,33 @@ TEST(Delegates, LuaFunctionsBecomeCallbacksOfRegisteredSignaturesOnly) {
   } catch (const ScriptError& e) {
     EXPECT_NE(e.Message().find("no delegate adapter is registered"), std::string::npos) << e.Message();
   }
+}
+
+// The picture load's callback, the async-result action and the async callback made from it.
+TEST(Delegates, AssetLoadAndAsyncResultCallbacksTakeLuaFunctions) {
+  TestEngine test;
+  auto domain = RegisteredDomain(R"(
+    seen = {}
+    onResult = function(r) seen[#seen + 1] = tostring(r.IsCompleted) .. " " .. tostring(r.CompletedSynchronously) .. " " .. tostring(r.AsyncState) end
+    load = Assets.LoadTextureAsync("pictures/none.png")
+    load:Completed(function(op)
+      seen[#seen + 1] = tostring(op.Status == AsyncOperationStatus.Failed) .. " " .. tostring(op.Result) .. " " .. tostring(#op.OperationException > 0)
+    end)
+  )");
+  for (int i = 0; i < 5; ++i) test.Step();
+  EXPECT_EQ(Eval(*domain, "result = table.concat(seen, ', ')"), "true nil true");
+  // Host code holding callbacks of the async-result row and of its converter.
+  auto action = FromLua<std::function<void(AsyncResult)>>(*domain, "onResult");
+  action(AsyncResult{true, false, Value("login")});
+  auto callback = FromLua<AsyncCallback>(*domain, "onResult");
+  callback(AsyncResult{true, true, Value(7)});
+  EXPECT_EQ(Eval(*domain, "result = table.concat(seen, ', ')"), "true nil true, true false login, true true 7");
+  // A load's callback taken by host code, called with a load it did not start.
+  Eval(*domain, "onLoad = function(op) seen[#seen + 1] = tostring(op:IsDone()) .. ' ' .. op.width end");
+  auto onLoad = FromLua<std::function<void(TextureLoad)>>(*domain, "onLoad");
+  onLoad(TextureLoad());
+  EXPECT_EQ(Eval(*domain, "result = seen[4]"), "true 0");
+  EXPECT_NE(ErrorOf(*domain, "load:Completed(42)").find("Completed"), std::string::npos);
 }
 
 TEST(Delegates, AConverterRejectsADelegateOfAnotherTypeWhenCalled) {
