@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CurlFileSink.h"
 #include "bench/RatioReporter.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -215,22 +216,8 @@ std::vector<std::string> UrlsOn(const Corpus& corpus, int host) {
 
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
-struct FileSink {
-  int fd = -1;
-  Sha256 sha;
-  bool failed = false;
-};
-
-std::size_t WriteAndHash(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& sink = *static_cast<FileSink*>(user);
-  const std::size_t n = size * count;
-  if (!FileIo::WriteAll(sink.fd, std::string_view(data, n))) {
-    sink.failed = true;
-    return 0;
-  }
-  sink.sha.Update(data, n);
-  return n;
-}
+using bench::CurlFileSink;
+using bench::WriteAndHash;
 
 enum class CurlKind { Discard, WriteHash, WriteHashFsync };
 
@@ -251,7 +238,7 @@ void CurlBaseline(benchmark::State& state, CurlKind kind) {
         if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
         continue;
       }
-      FileSink sink;
+      CurlFileSink sink;
       const std::string path = (folder / std::to_string(i)).string();
       UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
       sink.fd = file.get();

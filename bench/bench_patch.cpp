@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CurlFileSink.h"
 #include "bench/RatioReporter.h"
 #include "platform/assets/BundlePatchApplier.h"
 #include "platform/assets/BundlePatchCodec.h"
@@ -145,27 +146,13 @@ Corpus& TheCorpus() {
   return corpus;
 }
 
-struct Sink {
-  int fd = -1;
-  Sha256 sha;
-  bool failed = false;
-};
-
-std::size_t WriteAndHash(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& sink = *static_cast<Sink*>(user);
-  const std::size_t n = size * count;
-  if (!FileIo::WriteAll(sink.fd, std::string_view(data, n))) {
-    sink.failed = true;
-    return 0;
-  }
-  sink.sha.Update(data, n);
-  return n;
-}
+using bench::CurlFileSink;
+using bench::WriteAndHash;
 
 // One file fetched with a curl handle that is kept (connection reused), written and hashed.
 bool Fetch(CURL* curl, const std::string& url, const fs::path& to) {
   UniqueFd file(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  Sink sink;
+  CurlFileSink sink;
   sink.fd = file.get();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
