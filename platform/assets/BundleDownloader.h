@@ -55,6 +55,9 @@ class BundleDownloader {
   }
   std::size_t Limit() const { return limit_; }
 
+  // Tests only: holds or lets go of the finisher's workers (BundleFinisher::SetHeldForTesting).
+  void HoldFinishesForTesting(bool held) { finisher_.SetHeldForTesting(held); }
+
   // Delivers the finishes that have ended, then starts queued fetches while fewer than the limit
   // run; forgets fetches nobody holds any more.
   void Pump();

@@ -161,11 +161,19 @@ std::size_t BundleFinisher::InWork() {
   return completions_.size() - std::min(ended_.size(), completions_.size());
 }
 
+void BundleFinisher::SetHeldForTesting(bool held) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = held;
+  }
+  wake_.notify_all();
+}
+
 void BundleFinisher::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    wake_.wait(lock, [this] { return stopping_ || (!held_ && !queue_.empty()); });
     --idle_;
     if (stopping_) return;
     std::shared_ptr<Stream> stream = std::move(queue_.front());

@@ -116,6 +116,9 @@ class BundleFinisher {
   // Submitted and not yet ended by a worker: each holds its partial file open. Ended ones that
   // only wait for the next Deliver hold nothing, so they do not count against a backlog.
   std::size_t InWork();
+  // Tests only: while held, no worker takes up a stream, so a test can see a download whose bytes
+  // are all in and whose finish has not begun, whatever the threads' timing.
+  void SetHeldForTesting(bool held);
 
  private:
   // Under mutex_: queues the stream for a worker, starting one when none is free. std::system_error
@@ -141,6 +144,7 @@ class BundleFinisher {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool held_ = false;  // under mutex_: SetHeldForTesting
   std::size_t idle_ = 0;
   std::vector<std::thread> workers_;
   std::deque<std::shared_ptr<Stream>> queue_;

@@ -404,13 +404,16 @@ TEST_F(BundleDownload, ReleaseWhileFinishingLetsTheBundleInAndCallsNothing) {
   const auto download = Assets::DownloadDependenciesAsync(B(0).fileName);
   bool called = false;
   download.Completed([&called](const AsyncOperationHandle<bool>&) { called = true; });
+  // The finish is held until the release, so it is surely under way when the release comes.
+  BundleDownloader& downloader = Engine::Current().Service<AssetService>().Downloader();
+  downloader.HoldFinishesForTesting(true);
   ASSERT_TRUE(StepUntil([&] { return AllBytesIn(download); }));
   ASSERT_FALSE(download.IsDone()) << "still being finished";
   download.Release();
   // Another operation wants the bundle at once: it is handed the finish under way, not a second
   // download onto the same partial file. No frame has run since, so nothing was delivered yet.
-  BundleDownloader& downloader = Engine::Current().Service<AssetService>().Downloader();
   EXPECT_EQ(downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))), std::nullopt, false)->GetPhase(), BundleFetch::Phase::Finishing);
+  downloader.HoldFinishesForTesting(false);
   const auto again = Assets::DownloadDependenciesAsync(B(0).fileName);
   ASSERT_TRUE(WaitDone(again));
   EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
@@ -426,6 +429,8 @@ TEST_F(BundleDownload, TheEngineGoingAwayWhileBundlesAreFinishedLosesNoBytes) {
   const auto download = Assets::DownloadDependenciesAsync("all");
   bool called = false;
   download.Completed([&called](const AsyncOperationHandle<bool>&) { called = true; });
+  // Held finishes: the engine surely goes while every bundle is in and none has been delivered.
+  Engine::Current().Service<AssetService>().Downloader().HoldFinishesForTesting(true);
   ASSERT_TRUE(StepUntil([&] { return AllBytesIn(download); }));
   ASSERT_FALSE(download.IsDone()) << "still being finished";
   RestartEngine();
