@@ -19,9 +19,6 @@
 // benchmarks, and the silent collector's heap and longest frame for each N against its baseline.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +34,7 @@
 #include "platform/web/WebService.h"
 #include "tests/core/EngineTestSupport.h"
 #include "tests/device/LogCollector.h"
+#include "tests/support/SilentHttpPeer.h"
 
 namespace {
 
@@ -92,36 +90,13 @@ void BM_WarningBurst(benchmark::State& state) { Burst(state, LogType::Warning); 
 BENCHMARK(BM_ErrorBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WarningBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Takes connections on 127.0.0.1 and never answers them.
-class SilentCollector {
- public:
-  SilentCollector() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 64) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      std::fprintf(stderr, "the silent collector cannot listen on 127.0.0.1\n");
-      std::exit(1);
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentCollector() { ::close(fd_); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/log"; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 void Silent(benchmark::State& state, LogType type) {
-  static SilentCollector silent;
+  static test_support::SilentHttpPeer silent;
   Log::SetConsoleOutput(nullptr);
-  Settings::Current().Set("log-collector", silent.Url());
+  Settings::Current().Set("log-collector", silent.Url("/log"));
   const auto lines = static_cast<int>(state.range(0));
   double heapKb = 0;
   double longestOverall = 0;

@@ -18,6 +18,7 @@
 #include "platform/web/WebService.h"
 #include "tests/core/EngineTestSupport.h"
 #include "tests/device/LogCollector.h"
+#include "tests/support/SilentHttpPeer.h"
 
 using ::testing::ElementsAre;
 
@@ -248,33 +249,8 @@ TEST_F(LogForwardingTest, ABurstOfAThousandErrorsIsOnePostEachThroughBoundedConn
 
 }  // namespace
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace {
 
-// A collector on 127.0.0.1 that takes connections and never answers.
-class SilentCollector {
- public:
-  SilentCollector() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 64) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("the silent collector cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentCollector() { ::close(fd_); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/log"; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 // Warning lines that reach the frame-thread log hook while it lives.
 struct WarningLines {
@@ -293,8 +269,8 @@ struct WarningLines {
 // drops are told in one warning line per burst (at most one every few seconds).
 TEST(LogForwardingBoundTest, WaitingLinesAreBoundedWhenTheCollectorNeverAnswers) {
   Log::SetConsoleOutput(nullptr);
-  SilentCollector silent;
-  Settings::Current().Set("log-collector", silent.Url());
+  test_support::SilentHttpPeer silent;
+  Settings::Current().Set("log-collector", silent.Url("/log"));
   {
     TestEngine t;
     WarningLines warnings;
