@@ -8,6 +8,8 @@
 //   BM_DestroyInOneFrame/N   N scene objects (each with one component) destroyed in one frame:
 //                       the frame with the deferred destruction, per object; 10,000 and 100,000
 //                       cost the same per object when destruction is linear
+//   BM_DestroyAtEndOfFrame/N the same through script code's destroy, which leaves the objects
+//                       live until the end of the frame
 //
 // At the end the ratios to the empty frame are printed (lower is better).
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/RatioReporter.h"
@@ -77,7 +80,8 @@ void BM_ChangedFrame10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangedFrame10k);
 
-void BM_DestroyInOneFrame(benchmark::State& state) {
+template <void (Engine::*Destroy)(Object*)>
+void DestroyObjectsInOneFrame(benchmark::State& state) {
   const int objects = static_cast<int>(state.range(0));
   World world(0);
   std::vector<SceneObject*> doomed;
@@ -92,12 +96,17 @@ void BM_DestroyInOneFrame(benchmark::State& state) {
     }
     world.Step();
     state.ResumeTiming();
-    for (SceneObject* object : doomed) world.engine->Destroy(object);
+    for (SceneObject* object : doomed) (world.engine.get()->*Destroy)(object);
     world.Step();
   }
   state.SetItemsProcessed(state.iterations() * objects);
 }
+
+void BM_DestroyInOneFrame(benchmark::State& state) { DestroyObjectsInOneFrame<&Engine::Destroy>(state); }
 BENCHMARK(BM_DestroyInOneFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DestroyAtEndOfFrame(benchmark::State& state) { DestroyObjectsInOneFrame<&Engine::DestroyAtEndOfFrame>(state); }
+BENCHMARK(BM_DestroyAtEndOfFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -110,10 +119,12 @@ int main(int argc, char** argv) {
     const double time = reporter.Mean(subject);
     if (time > 0 && base > 0) std::printf("ratio %s / BM_EmptyFrame: %.2f\n", subject, time / base);
   }
-  const double small = reporter.Mean("BM_DestroyInOneFrame/10000/iterations:3");
-  const double large = reporter.Mean("BM_DestroyInOneFrame/100000/iterations:3");
-  if (small > 0 && large > 0) {
-    std::printf("ratio per object BM_DestroyInOneFrame/100000 / BM_DestroyInOneFrame/10000: %.2f\n", large / small / 10);
+  for (const std::string subject : {"BM_DestroyInOneFrame", "BM_DestroyAtEndOfFrame"}) {
+    const double small = reporter.Mean(subject + "/10000/iterations:3");
+    const double large = reporter.Mean(subject + "/100000/iterations:3");
+    if (small > 0 && large > 0) {
+      std::printf("ratio per object %s/100000 / %s/10000: %.2f\n", subject.c_str(), subject.c_str(), large / small / 10);
+    }
   }
   return 0;
 }

@@ -150,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   domain->SetCallLimit(2);
   domain->SetMemoryLimit(domain->MemoryUsed() + 64 * 1024 * 1024);
   domain->LoadModule(kPrelude, "fuzz prelude");
+  // Destroys take effect at the end of the frame: one frame makes the prelude's "gone" destroyed.
+  time.Advance(0.02);
+  engine.RunFrame();
   Reader in(data, size);
   int steps = 0;
   while (in.More() && steps < 64) {

@@ -97,27 +97,29 @@ void UGUITools::Destroy(Object* obj) {
   SceneObject* object = dynamic_cast<SceneObject*>(obj);
   if (auto* t = dynamic_cast<Transform*>(obj)) object = &t->sceneObject();
   if (object != nullptr) {
-    // Leaves its parent now, so the parent's children no longer list it in this frame.
-    MoveUnder(object->transform(), nullptr);
-    Engine::Current().Destroy(object);
+    // Leaves its parent now, so the parent's children no longer list it in this frame; the object
+    // itself stays live until the end of the frame.
+    if (object->Parent() != nullptr) MoveUnder(object->transform(), nullptr);
+    Engine::Current().DestroyAtEndOfFrame(object);
     return;
   }
-  Engine::Current().Destroy(obj);
+  Engine::Current().DestroyAtEndOfFrame(obj);
 }
 
 void UGUITools::DestroyChildren(Transform* t) {
   if (Missing(t)) return;
+  // Each detach shortens the list, so the loop ends.
   while (t->ChildCount() > 0) {
     Transform* first = t->GetChild(0);
     MoveUnder(*first, nullptr);
-    Engine::Current().Destroy(&first->sceneObject());
+    Engine::Current().DestroyAtEndOfFrame(&first->sceneObject());
   }
 }
 
 void UGUITools::DestroyImmediate(Object* obj) {
   if (Missing(obj)) return;
-  // Not the editor: the end of the frame, as for Destroy.
-  Engine::Current().Destroy(obj);
+  // Not the editor: the end of the frame, as for Destroy (but without leaving the parent first).
+  Engine::Current().DestroyAtEndOfFrame(obj);
 }
 
 void UGUITools::SetActiveSelf(SceneObject* go, bool state) {

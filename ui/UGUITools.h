@@ -37,7 +37,8 @@ class UGUITools {
   static void SetPTransformParent(Transform* p, Transform* c);
 
   // Destroying (this is always the running application: destruction is deferred to the end of
-  // the frame, and objects leave their parent at once).
+  // the frame, and the object stays live until then; Destroy and DestroyChildren take it out of
+  // its parent at once).
   static void Destroy(Object* obj);
   static void DestroyChildren(Transform* t);
   static void DestroyImmediate(Object* obj);

@@ -287,21 +287,40 @@ void Engine::RunObjectDestroySteps(Object& object) {
   }
 }
 
-void Engine::Destroy(Object* object) {
-  if (object == nullptr || !object->IsAlive()) return;
-  if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
+void Engine::MarkForDestruction(Object& object) {
+  if (auto* sceneObject = dynamic_cast<SceneObject*>(&object)) {
     StopRoutinesInTree(*sceneObject);
     MarkTreeDestroyed(*sceneObject);
-  } else if (auto* component = dynamic_cast<Component*>(object)) {
-    if (dynamic_cast<Transform*>(component) != nullptr) {
-      throw InvalidCastError("a transform cannot be destroyed on its own; destroy its scene object");
-    }
+  } else if (auto* component = dynamic_cast<Component*>(&object)) {
     StopRoutines(*component);
     NoteTreeChange();
-    object->MarkDestroyed();
+    object.MarkDestroyed();
   } else {
-    object->MarkDestroyed();
+    object.MarkDestroyed();
   }
+}
+
+namespace {
+void RefuseTransform(const Object& object) {
+  if (dynamic_cast<const Transform*>(&object) != nullptr) {
+    throw InvalidCastError("a transform cannot be destroyed on its own; destroy its scene object");
+  }
+}
+}  // namespace
+
+void Engine::Destroy(Object* object) {
+  if (object == nullptr || !object->IsAlive()) return;
+  RefuseTransform(*object);
+  MarkForDestruction(*object);
+  // Already queued when it was waiting for the end of the frame live.
+  if (!object->destroyQueued_) destroyQueue_.push_back(object->Life());
+  object->destroyQueued_ = true;
+}
+
+void Engine::DestroyAtEndOfFrame(Object* object) {
+  if (object == nullptr || !object->IsAlive() || object->destroyQueued_) return;
+  RefuseTransform(*object);
+  object->destroyQueued_ = true;
   destroyQueue_.push_back(object->Life());
 }
 
@@ -353,6 +372,12 @@ void Engine::ProcessDestroyQueue() {
   while (!destroyQueue_.empty()) {
     const std::vector<std::shared_ptr<ObjectLife>> batch = std::move(destroyQueue_);
     destroyQueue_.clear();
+    // Objects queued live turn missing first, all of the batch before any step runs, so that no
+    // Destroying step meets a live object about to be freed with it.
+    for (const auto& life : batch) {
+      Object* object = life->object;
+      if (object != nullptr && object->IsAlive()) MarkForDestruction(*object);
+    }
     for (const auto& life : batch) {
       Object* object = life->object;
       if (object == nullptr) continue;

@@ -63,7 +63,13 @@ class Engine {
 
   // Destruction: the object (and for scene objects, its subtree) is missing to every handle at
   // once; its Disabled/Destroying steps run and it is freed in the deferred-destruction phase.
+  // For shell code that must not touch the object again. InvalidCastError for a transform.
   void Destroy(Object* object);
+  // Script code's destruction: the object stays live for the rest of the frame (handles hold, its
+  // members read as before, its steps and routines go on); in the deferred-destruction phase it
+  // turns missing, its steps run and it is freed, as after Destroy. Asking twice is asking once.
+  // InvalidCastError for a transform.
+  void DestroyAtEndOfFrame(Object* object);
   // Same, but the steps run and the object is freed now. Not for an object whose callback is
   // running (use Destroy there).
   // std::logic_error when it is (the object would be freed under the running code).
@@ -162,6 +168,8 @@ class Engine {
   void SweepRoutines();
 
   void MarkTreeDestroyed(SceneObject& object);
+  // Makes the object (a scene object: its subtree) missing and stops its routines.
+  void MarkForDestruction(Object& object);
   void RunDestroySteps(SceneObject& object);
   // Disabled and Destroying for a scene object's subtree or for one component.
   void RunObjectDestroySteps(Object& object);

@@ -34,6 +34,7 @@ class Object {
 
   std::shared_ptr<ObjectLife> life_;
   bool destroyed_ = false;  // the same as life_->destroyed
+  bool destroyQueued_ = false;  // in the engine's destroy queue, perhaps still live (frame thread)
 };
 
 // Declares the type-registry hooks of a registered class; the .cpp defines StaticType().

@@ -193,6 +193,31 @@ struct LuaArg<Handle<T>> {
   static std::string Name() { return T::StaticType().Name() + "?"; }
 };
 
+// An engine object by pointer where a destroyed one is missing, as nil is: for helpers that answer
+// missing objects (false, "Null", nothing done) instead of refusing them.
+template <class T>
+struct MissingOr {
+  T* object = nullptr;
+};
+template <class T>
+struct LuaArg<MissingOr<T>> {
+  using U = std::remove_cv_t<T>;
+  static bool Check(lua_State* L, int i) {
+    if (lua_isnoneornil(L, i)) return true;
+    bool destroyed = false;
+    Object* o = script_host::ToObject(L, i, &destroyed);
+    return destroyed || (o != nullptr && dynamic_cast<U*>(o) != nullptr);
+  }
+  static MissingOr<T> Get(lua_State* L, int i) {
+    bool destroyed = false;
+    if (lua_isnoneornil(L, i)) return {};
+    script_host::ToObject(L, i, &destroyed);
+    if (destroyed) return {};
+    return {script_host::CheckObject<U>(L, i)};
+  }
+  static std::string Name() { return U::StaticType().Name() + "?"; }
+};
+
 // Value types and host records: copies.
 template <class T>
 struct LuaArg<T, std::enable_if_t<ScriptValueType<T>::value>> {

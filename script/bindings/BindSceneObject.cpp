@@ -7,8 +7,9 @@
 namespace {
 SceneObject* New(const std::string& name) { return SceneObject::Create(name); }
 SceneObject* NewUnder(const std::string& name, Transform* parent) { return SceneObject::Create(name, parent); }
+// Script code may go on using the object in this frame; it goes at the end of the frame.
 void Destroy(Object* object) {
-  if (object != nullptr) Engine::Current().Destroy(object);
+  if (object != nullptr) Engine::Current().DestroyAtEndOfFrame(object);
 }
 std::string Name(const SceneObject& o) { return o.name(); }
 void SetName(SceneObject& o, const std::string& name) { o.SetName(name); }

@@ -17,8 +17,9 @@ int ReconnectNum() { return UGUITools::RECONNECT_NUM; }
 int DisconnectCheck() { return UGUITools::DISCONNECT_CHECK; }
 std::vector<KeyCode> Keys() { return UGUITools::keys(); }
 
-SceneObject* AddChild(SceneObject* parent) { return UGUITools::AddChild(parent); }
-SceneObject* AddChildUndo(SceneObject* parent, bool undo) { return UGUITools::AddChild(parent, undo); }
+// Where a missing argument has a meaning, a destroyed object is missing as nil is (not an error).
+SceneObject* AddChild(MissingOr<SceneObject> parent) { return UGUITools::AddChild(parent.object); }
+SceneObject* AddChildUndo(MissingOr<SceneObject> parent, bool undo) { return UGUITools::AddChild(parent.object, undo); }
 SceneObject* AddChildOf(SceneObject* parent, SceneObject* prefab) { return UGUITools::AddChild(parent, prefab); }
 Component* AddChildWith(SceneObject* parent, const TypeInfo* type) { return UGUITools::AddChild(parent, *type); }
 Component* AddChildWithUndo(SceneObject* parent, const TypeInfo* type, bool undo) {
@@ -26,14 +27,21 @@ Component* AddChildWithUndo(SceneObject* parent, const TypeInfo* type, bool undo
 }
 void RegisterUndo(Object* obj, const std::string& name) { UGUITools::RegisterUndo(obj, name); }
 void SetDirty(Object* obj) { UGUITools::SetDirty(obj); }
-bool IsActiveOf(const Component* c) { return UGUITools::IsActive(c); }
-bool GetActiveOfComponent(const Component* c) { return UGUITools::GetActive(c); }
-bool GetActiveOfObject(const SceneObject* o) { return UGUITools::GetActive(o); }
-Component* FindInParentsOfObject(const SceneObject* go, const TypeInfo* type) {
-  return UGUITools::FindInParents(go, *type);
+void Destroy(MissingOr<Object> obj) { UGUITools::Destroy(obj.object); }
+void DestroyChildren(MissingOr<Transform> t) { UGUITools::DestroyChildren(t.object); }
+void DestroyImmediate(MissingOr<Object> obj) { UGUITools::DestroyImmediate(obj.object); }
+bool IsActiveOf(MissingOr<const Component> c) { return UGUITools::IsActive(c.object); }
+// A destroyed argument is missing to both forms alike, so the first one answers it.
+bool GetActiveOfComponent(MissingOr<const Component> c) { return UGUITools::GetActive(c.object); }
+bool GetActiveOfObject(MissingOr<const SceneObject> o) { return UGUITools::GetActive(o.object); }
+bool IsChild(MissingOr<const Transform> parent, MissingOr<const Transform> child) {
+  return UGUITools::IsChild(parent.object, child.object);
 }
-Component* FindInParentsOfTransform(const Transform* t, const TypeInfo* type) {
-  return UGUITools::FindInParents(t, *type);
+Component* FindInParentsOfObject(MissingOr<const SceneObject> go, const TypeInfo* type) {
+  return UGUITools::FindInParents(go.object, *type);
+}
+Component* FindInParentsOfTransform(MissingOr<const Transform> t, const TypeInfo* type) {
+  return UGUITools::FindInParents(t.object, *type);
 }
 std::vector<Component*> FindActive(const TypeInfo* type) { return UGUITools::FindActive(*type); }
 void Broadcast(const std::string& name) { UGUITools::Broadcast(name); }
@@ -43,7 +51,7 @@ void ExecuteAll(SceneObject* root, const TypeInfo* type, const std::string& name
   UGUITools::ExecuteAll(root, *type, name);
 }
 std::string TypeNameOfType(const TypeInfo* type) { return UGUITools::GetTypeName(*type); }
-std::string TypeNameOfObject(const Object* obj) { return UGUITools::GetTypeName(obj); }
+std::string TypeNameOfObject(MissingOr<const Object> obj) { return UGUITools::GetTypeName(obj.object); }
 std::optional<std::string> FuncName(const Object* obj, const std::optional<std::string>& method) {
   return UGUITools::GetFuncName(obj, method);
 }
@@ -109,9 +117,9 @@ void BindUGUITools() {
       .Static<&AddChildWithUndo>("AddChild")
       .Static<&UGUITools::SetParent>("SetParent")
       .Static<&UGUITools::SetPTransformParent>("SetPTransformParent")
-      .Static<&UGUITools::Destroy>("Destroy")
-      .Static<&UGUITools::DestroyChildren>("DestroyChildren")
-      .Static<&UGUITools::DestroyImmediate>("DestroyImmediate")
+      .Static<&Destroy>("Destroy")
+      .Static<&DestroyChildren>("DestroyChildren")
+      .Static<&DestroyImmediate>("DestroyImmediate")
       .Static<&RegisterUndo>("RegisterUndo")
       .Static<&SetDirty>("SetDirty")
       .Static<&UGUITools::SetActiveSelf>("SetActiveSelf")
@@ -122,7 +130,7 @@ void BindUGUITools() {
       .Static<&UGUITools::SetLayer>("SetLayer")
       .Static<&UGUITools::SetChildLayer>("SetChildLayer")
       .Static<&UGUITools::GetRoot>("GetRoot")
-      .Static<&UGUITools::IsChild>("IsChild")
+      .Static<&IsChild>("IsChild")
       .Static<&FindInParentsOfObject>("FindInParents")
       .Static<&FindInParentsOfTransform>("FindInParents")
       .Static<&FindActive>("FindActive")

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "platform/core/Log.h"
@@ -96,6 +97,46 @@ TEST(EngineLife, DestroyedObjectIsMissingAtOnceAndFreedAtTheEndOfTheFrame) {
   EXPECT_TRUE(t.engine->Roots().empty());
   ASSERT_FALSE(childLife.expired()) << "the handle keeps the life record";
   EXPECT_EQ(childLife.lock()->object, nullptr) << "the child has been freed";
+}
+
+TEST(EngineLife, ScriptDestroyKeepsTheObjectLiveForTheRestOfTheFrame) {
+  // What follows the script's destroy in the same frame, and the steps the frame ends with.
+  const struct {
+    const char* name;
+    std::function<void(Engine&, SceneObject*)> then;
+    bool missingInTheFrame;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {"nothing", [](Engine&, SceneObject*) {}, false, {"p:FixedTick", "p:Tick", "p:GuiPass", "p:Disabled", "p:Destroying"}},
+      {"the same destroy again", [](Engine& e, SceneObject* o) { e.DestroyAtEndOfFrame(o); }, false,
+       {"p:FixedTick", "p:Tick", "p:GuiPass", "p:Disabled", "p:Destroying"}},
+      {"shell code's destroy", [](Engine& e, SceneObject* o) { e.Destroy(o); }, true, {"p:Disabled", "p:Destroying"}},
+      {"an immediate destroy", [](Engine& e, SceneObject* o) { e.DestroyImmediate(o); }, true,
+       {"p:Disabled", "p:Destroying"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEngine t;
+    SceneObject* object = MakeObjectWith({"p"}, "object");
+    object->SetActive(true);
+    t.Step();
+    t.TakeJournal();
+    const Handle<SceneObject> handle(object);
+    t.engine->DestroyAtEndOfFrame(object);
+    ASSERT_FALSE(handle.IsMissing());
+    EXPECT_EQ(SceneObject::Find("object"), object);
+    c.then(*t.engine, object);
+    EXPECT_EQ(handle.IsMissing(), c.missingInTheFrame);
+    t.Step();
+    EXPECT_TRUE(handle.IsMissing());
+    EXPECT_TRUE(t.engine->Roots().empty());
+    EXPECT_THAT(t.TakeJournal(), ::testing::ElementsAreArray(c.journal));
+    t.Step();
+    EXPECT_THAT(t.TakeJournal(), ElementsAre());
+  }
+  TestEngine t;
+  SceneObject* o = MakeObjectWith({"a"});
+  EXPECT_THROW(t.engine->DestroyAtEndOfFrame(&o->transform()), InvalidCastError);
 }
 
 TEST(EngineLife, DestroyImmediateRunsStepsNowAndDestroyingAComponentKeepsItsObject) {

@@ -1,5 +1,7 @@
 // Hostile and careless script code against the host surface: forged type tables, host metatables,
 // finalizers run by hand, nested routines and the errors a script author reads.
+#include <gmock/gmock.h>
+
 #include "platform/script/HostObjects.h"
 #include "tests/scriptsafety/SafetyTestSupport.h"
 
@@ -100,6 +102,50 @@ TEST_F(HostSurface, RoutinesStartRoutinesOfTheirOwn) {
   test.Step();
   test.Step();
   EXPECT_EQ(Eval(*domain, "result = table.concat(trail, ', ')"), "outer, inner, outer again, inner again");
+}
+
+TEST_F(HostSurface, ADestroyedObjectIsUsableForTheRestOfTheFrameAndDestroyedAtItsEnd) {
+  Eval(*domain, R"(
+    holder = SceneObject.new('holder')
+    kids = {}
+    for i = 1, 3 do kids[i] = SceneObject.new('k' .. i, holder.transform) end
+    UGUITools.DestroyChildren(holder.transform)
+    lone = SceneObject.new('lone')
+    SceneObject.Destroy(lone)
+    SceneObject.Destroy(lone)
+    label = holder:AddComponent(Text)
+    UGUITools.Destroy(label)
+    UGUITools.Destroy(label)
+  )");
+  const struct {
+    const char* expression;
+    const char* sameFrame;
+    const char* nextFrame;
+  } cases[] = {
+      {"holder.transform.childCount", "0", "0"},
+      {"kids[1].name", "k1", "attempt to read member 'name' of a destroyed SceneObject"},
+      {"tostring(kids[2].transform.parent)", "nil", "attempt to read member 'transform' of a destroyed SceneObject"},
+      {"tostring(lone)", "SceneObject", "SceneObject (destroyed)"},
+      {"tostring(UGUITools.GetActive(kids[3]))", "true", "false"},
+      {"tostring(UGUITools.IsActive(label))", "true", "false"},
+      {"tostring(holder:GetComponent(Text) == label)", "true", "false"},
+  };
+  const auto read = [&](const char* expression) {
+    return Eval(*domain, std::string("local ok, v = pcall(function() return ") + expression +
+                             " end) result = tostring(v)");
+  };
+  for (const auto& c : cases) EXPECT_THAT(read(c.expression), ::testing::HasSubstr(c.sameFrame)) << c.expression;
+  EXPECT_THAT(read("tostring(lone)"), ::testing::Not(::testing::HasSubstr("destroyed")));
+  test.Step();
+  for (const auto& c : cases) EXPECT_THAT(read(c.expression), ::testing::HasSubstr(c.nextFrame)) << c.expression;
+  // Gone now: the helpers take it for missing, as nil, and destroying it again does nothing.
+  EXPECT_EQ(PcallError(*domain, "UGUITools.Destroy(lone) UGUITools.DestroyImmediate(label) UGUITools.DestroyChildren(lone)"),
+            "no error");
+  EXPECT_EQ(read("UGUITools.GetTypeName(lone)"), "Null");
+  EXPECT_EQ(read("UGUITools.IsChild(holder.transform, label)"), "false");
+  EXPECT_EQ(read("UGUITools.FindInParents(lone, Text)"), "nil");
+  EXPECT_EQ(read("UGUITools.AddChild(lone).transform.parent"), "nil") << "a missing parent gives a root object";
+  test.Step();
 }
 
 TEST_F(HostSurface, ErrorsSayWhatIsWrongAndWhere) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/Image.h"
 #include "tests/ui2/Ui2TestSupport.h"
 #include "ui/UGUITools.h"
@@ -138,9 +140,15 @@ TEST_F(Tools, DestroyingLeavesTheParentAtOnceAndFreesAtTheEndOfTheFrame) {
   for (int i = 0; i < 3; ++i) children.emplace_back(SceneObject::Create("c" + std::to_string(i), &parent->transform()));
   UGUITools::DestroyChildren(&parent->transform());
   EXPECT_EQ(parent->ChildCount(), 0);
-  for (const auto& c : children) EXPECT_TRUE(c.IsMissing());
+  for (int i = 0; i < 3; ++i) {
+    // Out of the parent, but live until the end of the frame.
+    ASSERT_FALSE(children[static_cast<std::size_t>(i)].IsMissing());
+    EXPECT_EQ(children[static_cast<std::size_t>(i)]->name(), "c" + std::to_string(i));
+    EXPECT_EQ(children[static_cast<std::size_t>(i)]->Parent(), nullptr);
+  }
   frames.Step();
   EXPECT_EQ(parent->ChildCount(), 0);
+  for (const auto& c : children) EXPECT_TRUE(c.IsMissing());
 
   SceneObject* one = SceneObject::Create("one", &parent->transform());
   UGUITools::Destroy(&one->transform());  // a transform destroys its whole object
@@ -148,13 +156,156 @@ TEST_F(Tools, DestroyingLeavesTheParentAtOnceAndFreesAtTheEndOfTheFrame) {
   auto* probe = parent->AddComponent<MessageProbe>();
   UGUITools::Destroy(probe);  // a component goes by itself
   EXPECT_TRUE(parent->IsAlive());
-  EXPECT_EQ(parent->GetComponent<MessageProbe>(), nullptr);
+  EXPECT_EQ(parent->GetComponent<MessageProbe>(), probe) << "until the end of the frame";
   UGUITools::Destroy(nullptr);
   UGUITools::DestroyImmediate(nullptr);
   UGUITools::DestroyChildren(nullptr);
+  Handle<SceneObject> held(parent);
   UGUITools::DestroyImmediate(parent);
-  EXPECT_FALSE(parent->IsAlive());
+  EXPECT_TRUE(parent->IsAlive()) << "this is never the editor: the end of the frame";
   frames.Step();
+  EXPECT_TRUE(held.IsMissing());
+}
+
+namespace {
+// The Disabled and Destroying entries of a journal, in order.
+std::vector<std::string> EndSteps(const std::vector<std::string>& journal) {
+  std::vector<std::string> kept;
+  for (const std::string& entry : journal) {
+    if (entry.ends_with(":Disabled") || entry.ends_with(":Destroying")) kept.push_back(entry);
+  }
+  return kept;
+}
+
+// Writes its steps into the recorder journal; its Destroying step destroys another object and
+// destroys its own object again, which is already going.
+class DestroyingChain : public Recorder {
+ public:
+  Handle<Object> other;
+
+ protected:
+  void Destroying() override {
+    Recorder::Destroying();
+    UGUITools::Destroy(other.get());
+    UGUITools::Destroy(&sceneObject());
+    UGUITools::DestroyImmediate(this);
+  }
+};
+}  // namespace
+
+TEST_F(Tools, ADestroyedObjectStaysLiveUntilTheEndOfTheFrameThenGoesOnce) {
+  // Parent P holds child C (recorder "c") and C holds grandchild G (recorder "g"); P has recorder "p".
+  struct Tree {
+    SceneObject* p;
+    SceneObject* c;
+    SceneObject* g;
+    Recorder* cRecorder;
+  };
+  const struct {
+    const char* name;
+    std::function<Handle<Object>(const Tree&)> destroy;  // answers the object destroyed
+    int parentChildrenAfter;                             // P's children in the same frame
+    int parentChildrenAtTheEnd;                          // and after it
+    std::vector<std::string> steps;                      // Disabled/Destroying at the end of the frame
+  } cases[] = {
+      {"an object", [](const Tree& t) { UGUITools::Destroy(t.c); return Handle<Object>(t.c); }, 0, 0,
+       {"c:Disabled", "g:Disabled", "c:Destroying", "g:Destroying"}},
+      {"an object through its transform",
+       [](const Tree& t) { UGUITools::Destroy(&t.c->transform()); return Handle<Object>(t.c); }, 0, 0,
+       {"c:Disabled", "g:Disabled", "c:Destroying", "g:Destroying"}},
+      {"an object twice",
+       [](const Tree& t) {
+         UGUITools::Destroy(t.c);
+         UGUITools::Destroy(t.c);
+         UGUITools::DestroyImmediate(t.c);
+         return Handle<Object>(t.c);
+       },
+       0, 0, {"c:Disabled", "g:Disabled", "c:Destroying", "g:Destroying"}},
+      {"the child, then its parent",
+       [](const Tree& t) {
+         UGUITools::Destroy(t.g);
+         UGUITools::Destroy(t.c);
+         return Handle<Object>(t.c);
+       },
+       0, 0, {"g:Disabled", "g:Destroying", "c:Disabled", "c:Destroying"}},
+      {"the parent, then its child",
+       [](const Tree& t) {
+         UGUITools::Destroy(t.c);
+         UGUITools::Destroy(t.g);
+         return Handle<Object>(t.c);
+       },
+       0, 0, {"c:Disabled", "c:Destroying", "g:Disabled", "g:Destroying"}},
+      {"DestroyImmediate, which leaves it in place",
+       [](const Tree& t) { UGUITools::DestroyImmediate(t.c); return Handle<Object>(t.c); }, 1, 0,
+       {"c:Disabled", "g:Disabled", "c:Destroying", "g:Destroying"}},
+      {"a component by itself",
+       [](const Tree& t) { UGUITools::Destroy(t.cRecorder); return Handle<Object>(t.cRecorder); }, 1, 1,
+       {"c:Disabled", "c:Destroying"}},
+      {"SceneObject.Destroy's engine path",
+       [](const Tree& t) { Engine::Current().DestroyAtEndOfFrame(t.c); return Handle<Object>(t.c); }, 1, 0,
+       {"c:Disabled", "g:Disabled", "c:Destroying", "g:Destroying"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Tree t{};
+    t.p = SceneObject::Create("P");
+    AddRecorder(t.p, "p");
+    t.c = SceneObject::Create("C", &t.p->transform());
+    t.cRecorder = AddRecorder(t.c, "c");
+    t.g = SceneObject::Create("G", &t.c->transform());
+    AddRecorder(t.g, "g");
+    frames.Step();
+    frames.TakeJournal();
+    const Handle<SceneObject> c(t.c), g(t.g);
+    const Handle<Recorder> cRecorder(t.cRecorder);
+    const Handle<Object> target = test.destroy(t);
+
+    // The same frame: everything is still live and answers as before.
+    ASSERT_FALSE(target.IsMissing());
+    ASSERT_FALSE(c.IsMissing());
+    ASSERT_FALSE(g.IsMissing());
+    EXPECT_EQ(c->name(), "C");
+    EXPECT_EQ(cRecorder->label, "c");
+    EXPECT_TRUE(UGUITools::IsActive(cRecorder.get()));
+    EXPECT_TRUE(UGUITools::GetActive(c.get()));
+    EXPECT_EQ(t.p->ChildCount(), test.parentChildrenAfter);
+    EXPECT_THAT(frames.TakeJournal(), ElementsAre()) << "no step runs before the end of the frame";
+
+    frames.Step();
+    EXPECT_TRUE(target.IsMissing());
+    EXPECT_THAT(EndSteps(frames.TakeJournal()), ::testing::ElementsAreArray(test.steps));
+    EXPECT_EQ(t.p->ChildCount(), test.parentChildrenAtTheEnd);
+    UGUITools::Destroy(t.p);
+    frames.Step();
+    frames.TakeJournal();
+  }
+}
+
+TEST_F(Tools, DestroyingStepsThatDestroyOthersAndThemselvesAgainFinishInTheSameFrame) {
+  SceneObject* first = SceneObject::Create("first");
+  auto* chain = first->AddComponent<DestroyingChain>();
+  chain->label = "first";
+  SceneObject* second = SceneObject::Create("second");
+  auto* next = second->AddComponent<DestroyingChain>();
+  next->label = "second";
+  SceneObject* third = SceneObject::Create("third", &second->transform());
+  AddRecorder(third, "third");
+  chain->other = Handle<Object>(second);
+  next->other = Handle<Object>(first);  // already going: nothing more
+  frames.Step();
+  frames.TakeJournal();
+  const Handle<SceneObject> a(first), b(second), c(third);
+  UGUITools::Destroy(first);
+  EXPECT_FALSE(a.IsMissing());
+  frames.Step();
+  EXPECT_TRUE(a.IsMissing());
+  EXPECT_TRUE(b.IsMissing()) << "destroyed by a Destroying step: gone in the same frame";
+  EXPECT_TRUE(c.IsMissing());
+  EXPECT_THAT(EndSteps(frames.TakeJournal()),
+              ElementsAre("first:Disabled", "first:Destroying", "second:Disabled", "third:Disabled", "second:Destroying",
+                          "third:Destroying"));
+  frames.Step();
+  EXPECT_THAT(frames.TakeJournal(), ElementsAre());
 }
 
 TEST_F(Tools, ActivationAndLayers) {

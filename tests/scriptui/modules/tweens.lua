@@ -53,8 +53,18 @@ function GameEntrance.Initialize()
 
   local Driver = class("Tests.TweenDriver")
   local frames = 0
+  local destroyAsked = false
   function Driver:Tick()
     frames = frames + 1
+    if destroyAsked then
+      local ok, err = pcall(function() return pos.duration end)
+      check(not ok and tostring(err):find("destroyed"), "a destroyed tween refuses its fields: " .. tostring(err))
+      ok, err = pcall(function() pos:PlayForward() end)
+      check(not ok, "a destroyed tween refuses its methods")
+      print("tween checks passed")
+      App.Quit(0)
+      return
+    end
     if pos.enabled then
       check(frames < 600, "the position tween finished")
       return
@@ -68,12 +78,10 @@ function GameEntrance.Initialize()
     pos.onFinished = nil
     check(pos.onFinished == 0, "nil clears the callbacks")
     UGUITools.DestroyImmediate(target)
+    -- Gone at the end of this frame; until then the tween is still there to use.
     local ok, err = pcall(function() return pos.duration end)
-    check(not ok and tostring(err):find("destroyed"), "a destroyed tween refuses its fields: " .. tostring(err))
-    ok, err = pcall(function() pos:PlayForward() end)
-    check(not ok, "a destroyed tween refuses its methods")
-    print("tween checks passed")
-    App.Quit(0)
+    check(ok, "a tween destroyed in this frame still answers: " .. tostring(err))
+    destroyAsked = true
   end
   SceneObject.new("Driver"):AddComponent(Tests.TweenDriver)
 end
