@@ -60,6 +60,12 @@ std::shared_ptr<BundleFinisher::Stream> BundleFinisher::Open(UniqueFd file) {
   return std::shared_ptr<Stream>(new Stream(std::move(file)));
 }
 
+void BundleFinisher::Attach(Stream& stream, UniqueFd file) {
+  // Under the lock: a worker takes up the stream only after a later Written, which takes it too.
+  std::lock_guard lock(mutex_);
+  stream.file_ = std::move(file);
+}
+
 void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning) {
   if (workers_.size() < maxThreads_ && idle_ <= queue_.size()) {
     try {

@@ -65,6 +65,7 @@ class BundleFinisher {
   // the file; the descriptor stays open until the frame thread and the workers have all let go.
   class Stream {
    public:
+    // -1 until a file is attached (a stream may be opened before its file is made).
     int Fd() const { return file_.get(); }
 
    private:
@@ -99,6 +100,9 @@ class BundleFinisher {
 
   // Takes the open partial file. std::runtime_error when no digest can be set up.
   std::shared_ptr<Stream> Open(UniqueFd file);
+  // Gives a stream opened without a file its file, before the first Written; any thread that
+  // writes the stream.
+  void Attach(Stream& stream, UniqueFd file);
   // Bytes [0, size) of the stream's file are written.
   void Written(const std::shared_ptr<Stream>& stream, std::int64_t size);
   // Call before emptying the file: what the workers read of it so far no longer counts.
