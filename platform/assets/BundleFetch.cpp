@@ -159,18 +159,20 @@ void BundleFetch::Begin() {
   struct stat info {};
   const bool nothingKept = ::stat(partialPath.c_str(), &info) != 0 || info.st_size == 0;
   if (nothingKept && FileSize() > 0) {
-    // Nothing to resume: the file is made by the transfer thread when the first bytes come, so
-    // that fetches waiting for a transfer hold no file open and cost the frame no file creation.
-    partial_ = finisher_.Open(UniqueFd());
+    // Nothing to resume: a finisher's worker makes the file while the fetch waits for its
+    // transfer, so that the frame spends no file creation on it.
+    partial_ = finisher_.OpenLater(partialPath, cache_);
+    fileReady_ = false;
     onDisk_ = 0;
   } else {
-    UniqueFd file;
     std::string error;
-    if (!OpenPartial(file, error)) {
+    UniqueFd file = cache_.OpenPartialFile(partialPath, false, error);
+    if (!file) {
       Fail(error);
       return;
     }
     partial_ = finisher_.Open(std::move(file));
+    fileReady_ = true;
     if (::fstat(partial_->Fd(), &info) != 0) {
       Fail("cannot read '" + partialPath + "': " + std::strerror(errno));
       return;
@@ -224,41 +226,14 @@ void BundleFetch::Begin() {
   }
 }
 
-bool BundleFetch::OpenPartial(UniqueFd& file, std::string& error) const {
-  const std::string partialPath = FilePartialPath();
-  file = UniqueFd(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!file && errno == ENOENT) {
-    // The folders went away under the shell: made again, once.
-    cache_.FoldersGone();
-    try {
-      cache_.EnsureFolders();
-    } catch (const std::runtime_error& e) {
-      error = e.what();
-      return false;
-    }
-    file = UniqueFd(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  }
-  if (!file) {
-    error = "cannot open '" + partialPath + "': " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
 bool BundleFetch::OpenLate() {
-  UniqueFd file;
   std::string error;
-  if (!OpenPartial(file, error)) {
+  if (!finisher_.AwaitFile(*partial_, error)) {
     openError_ = error;
     bodyError_ = std::move(error);
     return false;
   }
-  // Made just now or left by somebody else meanwhile: either way its bytes are not ours.
-  if (::ftruncate(file.get(), 0) != 0) {
-    bodyError_ = openError_ = std::string("cannot empty the partial file: ") + std::strerror(errno);
-    return false;
-  }
-  finisher_.Attach(*partial_, std::move(file));
+  fileReady_ = true;
   return true;
 }
 
@@ -352,7 +327,7 @@ bool BundleFetch::BeginBody() {
 }
 
 bool BundleFetch::TakeBody(const char* data, std::size_t size) {
-  if (partial_->Fd() < 0 && !OpenLate()) return false;
+  if (!fileReady_ && !OpenLate()) return false;
   if (!bodyStarted_ && !BeginBody()) return false;
   if (onDisk_ + static_cast<std::int64_t>(size) > FileSize()) {
     discardPartial_ = true;
