@@ -23,14 +23,14 @@ class BundleDownloader {
   static constexpr std::size_t DEFAULT_LIMIT = 8;
   // Downloaded bundles waiting for the finisher, each with its file open, beyond which no further
   // transfer starts: when the disk is slower than the network, the backlog stays this long.
-  static constexpr std::size_t MAX_FINISHING = 64;
+  static constexpr std::size_t MAX_FINISHING = 128;
   // Fetches prepared (partial file open, request set up) per running transfer, so that the
   // transfer thread starts the next one the moment a slot frees instead of at the next frame.
   // Many small bundles finish within one frame: with too few prepared, the transfer thread idles
   // until the next frame prepares more.
-  static constexpr std::size_t PREPARED_PER_TRANSFER = 32;
+  static constexpr std::size_t PREPARED_PER_TRANSFER = 64;
   // However high the limit is set, open files stay well inside the usual 1024 a process may have.
-  static constexpr std::size_t MAX_PREPARED = 256;
+  static constexpr std::size_t MAX_PREPARED = 512;
 
   BundleDownloader(WebService& web, const BundleCache& cache)
       : web_(web), cache_(cache), transfers_(web), finisher_(web), applier_(web) {}
