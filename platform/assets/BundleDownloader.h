@@ -67,6 +67,8 @@ class BundleDownloader {
   const BundleCache& cache_;
   std::size_t limit_ = DEFAULT_LIMIT;
   static constexpr std::size_t MIN_SWEEP = 64;
+  static constexpr std::size_t SWEEP_STARTED_EVERY = 16;  // rounds without a transfer's end
+  std::size_t roundsSinceSweep_ = 0;
 
   std::unordered_map<std::string, std::weak_ptr<BundleFetch>> byHash_;
   std::size_t sweepAt_ = MIN_SWEEP;  // table size at which fetches nobody holds are forgotten
