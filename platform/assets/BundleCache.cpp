@@ -239,6 +239,24 @@ void BundleCache::EnsureFolders(bool recheck) const {
   foldersMade_ = true;
 }
 
+UniqueFd BundleCache::OpenPartialFile(const std::string& path, bool empty, std::string& error) const {
+  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (empty ? O_TRUNC : 0);
+  UniqueFd file(::open(path.c_str(), flags, 0644));
+  if (!file && errno == ENOENT) {
+    // The folders went away under the shell: made again, once.
+    FoldersGone();
+    try {
+      EnsureFolders();
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+      return file;
+    }
+    file = UniqueFd(::open(path.c_str(), flags, 0644));
+  }
+  if (!file) error = "cannot open '" + path + "': " + std::strerror(errno);
+  return file;
+}
+
 std::int64_t BundleCache::FreeBytes() const {
   const std::string& stated = Settings::Current().Get("content-free-space");
   if (!stated.empty()) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/assets/ResourceLocation.h"
+#include "platform/core/UniqueFd.h"
 
 class BundleCache {
  public:
@@ -73,6 +74,10 @@ class BundleCache {
   void EnsureFolders(bool recheck = false) const;
   // A file could not be made for want of its folder: the next EnsureFolders makes them again.
   void FoldersGone() const { foldersMade_ = false; }
+  // Opens a partial file for reading and writing, making it (and, when they went away, the
+  // folders, once) when needed; `empty` empties it too. Any thread. A closed handle with `error`
+  // set when it cannot.
+  UniqueFd OpenPartialFile(const std::string& path, bool empty, std::string& error) const;
 
   // Bytes free for this user on the cache's disk. The "content-free-space" setting, when set,
   // stands in for the measured figure. std::runtime_error (or SettingsError) when neither works.

@@ -51,31 +51,39 @@ BundleDownloadJob::BundleDownloadJob(AssetService& service, std::shared_ptr<Asyn
     if (need.present) continue;
     fetches_.push_back(service.Downloader().Fetch(*need.location->Data(), need.address, need.patch, purpose_ == Purpose::Key));
   }
+  unfinished_ = fetches_;
 }
 
 bool BundleDownloadJob::Advance() {
+  // A succeeded fetch stays so, with its size: it is counted once and looked at no more.
   std::int64_t downloaded = 0;
-  std::int64_t completed = 0;
   // Summed anew: a fetch whose patch failed brings the whole bundle instead.
   std::int64_t total = 0;
-  bool allDone = true;
-  for (const auto& fetch : fetches_) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < unfinished_.size(); ++i) {
+    const std::shared_ptr<BundleFetch>& fetch = unfinished_[i];
     if (fetch->GetPhase() == BundleFetch::Phase::Failed) {
       state_->Fail(fetch->Error());
       if (purpose_ == Purpose::Update) {
-        for (const auto& kept : fetches_) state_->KeepUntilRelease(kept);
+        for (const auto& held : fetches_) state_->KeepUntilRelease(held);
       }
       fetches_.clear();
+      unfinished_.clear();
       return true;
     }
-    const bool succeeded = fetch->GetPhase() == BundleFetch::Phase::Succeeded;
-    allDone = allDone && succeeded;
+    if (fetch->GetPhase() == BundleFetch::Phase::Succeeded) {
+      succeededBytes_ += fetch->WireSize();
+      continue;
+    }
     downloaded += fetch->DownloadedBytes();
     total += fetch->WireSize();
-    if (succeeded) completed += fetch->WireSize();
+    if (kept != i) unfinished_[kept] = std::move(unfinished_[i]);
+    ++kept;
   }
-  if (!fetches_.empty()) totalBytes_ = total;
-  state_->SetProgress(downloaded, totalBytes_, completed);
+  unfinished_.resize(kept);
+  const bool allDone = unfinished_.empty();
+  if (!fetches_.empty()) totalBytes_ = total + succeededBytes_;
+  state_->SetProgress(downloaded + succeededBytes_, totalBytes_, succeededBytes_);
   if (!allDone) return false;
   fetches_.clear();
   // Verified bundles become durable in the background, without holding up the operation.
@@ -92,5 +100,6 @@ bool BundleDownloadJob::Advance() {
 
 void BundleDownloadJob::Abort() {
   fetches_.clear();
+  unfinished_.clear();
   state_->Abort();
 }

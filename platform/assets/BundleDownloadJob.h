@@ -21,7 +21,10 @@ class BundleDownloadJob : public AssetJob {
                     Purpose purpose, std::function<void()> finish);
 
   bool Advance() override;
-  void Cancel() override { fetches_.clear(); }
+  void Cancel() override {
+    fetches_.clear();
+    unfinished_.clear();
+  }
   void Abort() override;
 
   // The checks the constructor makes, on their own: std::runtime_error saying what stops the
@@ -36,6 +39,10 @@ class BundleDownloadJob : public AssetJob {
   std::shared_ptr<AsyncOperationState> state_;
   Purpose purpose_;
   std::vector<std::shared_ptr<BundleFetch>> fetches_;
+  // Those not yet succeeded, in the same order; the succeeded ones leave it with their size added
+  // below, so that each step looks only at what can still change.
+  std::vector<std::shared_ptr<BundleFetch>> unfinished_;
+  std::int64_t succeededBytes_ = 0;
   std::int64_t totalBytes_ = 0;
   std::function<void()> finish_;
 };

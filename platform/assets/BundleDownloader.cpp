@@ -15,7 +15,7 @@ std::shared_ptr<BundleFetch> BundleDownloader::Fetch(const BundleRequestOptions&
 }
 
 void BundleDownloader::Pump() {
-  transfers_.Deliver();
+  const std::size_t ended = transfers_.Deliver();
   finisher_.Deliver();
   applier_.Deliver();
   // Walking the whole table costs as many steps as bundles were asked for; done only once it has
@@ -26,10 +26,16 @@ void BundleDownloader::Pump() {
     }
     sweepAt_ = std::max(2 * byHash_.size(), MIN_SWEEP);
   }
-  std::erase_if(started_, [](const std::weak_ptr<BundleFetch>& weak) {
-    const auto fetch = weak.lock();
-    return !fetch || fetch->GetPhase() != BundleFetch::Phase::Running;
-  });
+  // A fetch stops running when its transfer ends (delivered just now) or when it is let go, which
+  // is seen at the latest at the next transfer's end or after a few rounds: between those, the
+  // list is not walked again (it is as long as the fetches prepared, and this runs many times a frame).
+  if (ended > 0 || ++roundsSinceSweep_ >= SWEEP_STARTED_EVERY) {
+    roundsSinceSweep_ = 0;
+    std::erase_if(started_, [](const std::weak_ptr<BundleFetch>& weak) {
+      const auto fetch = weak.lock();
+      return !fetch || fetch->GetPhase() != BundleFetch::Phase::Running;
+    });
+  }
   std::size_t running = started_.size();
   const std::size_t prepared = std::min(limit_ * PREPARED_PER_TRANSFER, MAX_PREPARED);
   while (running < prepared && finisher_.InWork() < MAX_FINISHING && !queued_.empty()) {

@@ -23,14 +23,15 @@ class BundleDownloader {
   static constexpr std::size_t DEFAULT_LIMIT = 8;
   // Downloaded bundles waiting for the finisher, each with its file open, beyond which no further
   // transfer starts: when the disk is slower than the network, the backlog stays this long.
-  static constexpr std::size_t MAX_FINISHING = 64;
-  // Fetches prepared (partial file open, request set up) per running transfer, so that the
-  // transfer thread starts the next one the moment a slot frees instead of at the next frame.
-  // Many small bundles finish within one frame: with too few prepared, the transfer thread idles
-  // until the next frame prepares more.
-  static constexpr std::size_t PREPARED_PER_TRANSFER = 32;
-  // However high the limit is set, open files stay well inside the usual 1024 a process may have.
-  static constexpr std::size_t MAX_PREPARED = 256;
+  static constexpr std::size_t MAX_FINISHING = 128;
+  // Fetches prepared (request set up, partial file open or being made by a finisher's worker) per
+  // running transfer, so that the transfer thread starts the next one the moment a slot frees
+  // instead of at the next frame. Many small bundles finish within one frame: with too few
+  // prepared, the transfer thread idles until the next frame prepares more.
+  static constexpr std::size_t PREPARED_PER_TRANSFER = 64;
+  // However high the limit is set, open files (these, plus MAX_FINISHING) stay inside the usual
+  // 1024 a process may have.
+  static constexpr std::size_t MAX_PREPARED = 512;
 
   BundleDownloader(WebService& web, const BundleCache& cache)
       : web_(web), cache_(cache), transfers_(web), finisher_(web), applier_(web) {}
@@ -67,6 +68,8 @@ class BundleDownloader {
   const BundleCache& cache_;
   std::size_t limit_ = DEFAULT_LIMIT;
   static constexpr std::size_t MIN_SWEEP = 64;
+  static constexpr std::size_t SWEEP_STARTED_EVERY = 16;  // rounds without a transfer's end
+  std::size_t roundsSinceSweep_ = 0;
 
   std::unordered_map<std::string, std::weak_ptr<BundleFetch>> byHash_;
   std::size_t sweepAt_ = MIN_SWEEP;  // table size at which fetches nobody holds are forgotten

@@ -116,6 +116,7 @@ void BundleFetch::FallBack(const std::string& reason) {
   keepable_ = false;
   contentRange_.clear();
   bodyError_.clear();
+  openError_.clear();
   errorBuffer_[0] = '\0';
   phase_ = Phase::Running;
   try {
@@ -155,38 +156,38 @@ void BundleFetch::Begin() {
   }
 
   const std::string partialPath = FilePartialPath();
-  UniqueFd file(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!file && errno == ENOENT) {
-    // The folders went away under the shell: made again, once.
-    cache_.FoldersGone();
-    try {
-      cache_.EnsureFolders();
-    } catch (const std::runtime_error& e) {
-      Fail(e.what());
+  struct stat info {};
+  const bool nothingKept = ::stat(partialPath.c_str(), &info) != 0 || info.st_size == 0;
+  if (nothingKept && FileSize() > 0) {
+    // Nothing to resume: a finisher's worker makes the file while the fetch waits for its
+    // transfer, so that the frame spends no file creation on it.
+    partial_ = finisher_.OpenLater(partialPath, cache_);
+    fileReady_ = false;
+    onDisk_ = 0;
+  } else {
+    std::string error;
+    UniqueFd file = cache_.OpenPartialFile(partialPath, false, error);
+    if (!file) {
+      Fail(error);
       return;
     }
-    file = UniqueFd(::open(partialPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  }
-  if (!file) {
-    Fail("cannot open '" + partialPath + "': " + std::strerror(errno));
-    return;
-  }
-  partial_ = finisher_.Open(std::move(file));
-  struct stat info {};
-  if (::fstat(partial_->Fd(), &info) != 0) {
-    Fail("cannot read '" + partialPath + "': " + std::strerror(errno));
-    return;
-  }
-  onDisk_ = static_cast<std::int64_t>(info.st_size);
-  if (onDisk_ > FileSize() && !RestartFromZero()) {
-    Fail(bodyError_);
-    return;
-  }
-  // The kept bytes are checked with the rest: the finisher digests the whole file, starting now.
-  finisher_.Written(partial_, onDisk_);
-  if (onDisk_ == FileSize()) {
-    Complete();
-    return;
+    partial_ = finisher_.Open(std::move(file));
+    fileReady_ = true;
+    if (::fstat(partial_->Fd(), &info) != 0) {
+      Fail("cannot read '" + partialPath + "': " + std::strerror(errno));
+      return;
+    }
+    onDisk_ = static_cast<std::int64_t>(info.st_size);
+    if (onDisk_ > FileSize() && !RestartFromZero()) {
+      Fail(bodyError_);
+      return;
+    }
+    // The kept bytes are checked with the rest: the finisher digests the whole file, starting now.
+    finisher_.Written(partial_, onDisk_);
+    if (onDisk_ == FileSize()) {
+      Complete();
+      return;
+    }
   }
 
   easy_.reset(curl_easy_init());
@@ -223,6 +224,17 @@ void BundleFetch::Begin() {
   } catch (const std::runtime_error& e) {
     Fail(e.what());
   }
+}
+
+bool BundleFetch::OpenLate() {
+  std::string error;
+  if (!finisher_.AwaitFile(*partial_, error)) {
+    openError_ = error;
+    bodyError_ = std::move(error);
+    return false;
+  }
+  fileReady_ = true;
+  return true;
 }
 
 bool BundleFetch::RestartFromZero() {
@@ -315,6 +327,7 @@ bool BundleFetch::BeginBody() {
 }
 
 bool BundleFetch::TakeBody(const char* data, std::size_t size) {
+  if (!fileReady_ && !OpenLate()) return false;
   if (!bodyStarted_ && !BeginBody()) return false;
   if (onDisk_ + static_cast<std::int64_t>(size) > FileSize()) {
     discardPartial_ = true;
@@ -346,7 +359,10 @@ void BundleFetch::Finish(int result) {
   // The pump has already detached the handle.
   easy_.reset();
   if (rc != CURLE_OK) {
-    if (!bodyError_.empty()) {
+    if (!openError_.empty()) {
+      // The cache's own folder, not the server's answer: no fall-back from a patch.
+      Fail(openError_);
+    } else if (!bodyError_.empty()) {
       Reject(bodyError_);
     } else if (rc == CURLE_HTTP_RETURNED_ERROR) {
       // 416: the kept bytes do not fit the server's file; the next try starts from the beginning.

@@ -75,6 +75,9 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   // Returns false with bodyError_ set when the bytes cannot be taken.
   bool TakeBody(const char* data, std::size_t size);
   bool BeginBody();
+  // On the transfer thread, at the first bytes of a fetch that kept nothing: waits for its partial
+  // file (or makes it); false with bodyError_ and openError_ set.
+  bool OpenLate();
   // Empties the partial file; false with bodyError_ set when it cannot. Safe inside callbacks.
   bool RestartFromZero();
   void Begin();
@@ -113,6 +116,10 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   bool keepable_ = false;         // the response can be a prefix of the bundle: kept for a resume
   std::string contentRange_;      // of the last response
   std::string bodyError_;
+  std::string openError_;         // the partial file could not be made
+  // The stream has its file. Set by the frame thread before the transfer is added, then by the
+  // transfer thread while it runs.
+  bool fileReady_ = false;
   std::unique_ptr<void, EasyCleanup> easy_;
   std::array<char, 256> errorBuffer_{};  // CURL_ERROR_SIZE
 };

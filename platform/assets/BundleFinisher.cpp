@@ -60,6 +60,53 @@ std::shared_ptr<BundleFinisher::Stream> BundleFinisher::Open(UniqueFd file) {
   return std::shared_ptr<Stream>(new Stream(std::move(file)));
 }
 
+std::shared_ptr<BundleFinisher::Stream> BundleFinisher::OpenLater(std::string path, const BundleCache& cache) {
+  std::shared_ptr<Stream> stream(new Stream(UniqueFd()));
+  stream->makePath_ = std::move(path);
+  stream->makeCache_ = &cache;
+  std::lock_guard lock(mutex_);
+  if (workers_.size() < maxThreads_ && idle_ <= toMake_.size() + queue_.size()) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // Only a head start: AwaitFile makes the file when no worker got to it.
+    }
+  }
+  toMake_.push_back(stream);
+  wake_.notify_one();
+  return stream;
+}
+
+void BundleFinisher::Make(Stream& s, std::unique_lock<std::mutex>& lock) {
+  const std::string path = s.makePath_;
+  const BundleCache& cache = *s.makeCache_;
+  lock.unlock();
+  std::string error;
+  UniqueFd file;
+  try {
+    file = cache.OpenPartialFile(path, true, error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  lock.lock();
+  s.file_ = std::move(file);
+  s.makeError_ = std::move(error);
+  s.made_ = true;
+  made_.notify_all();
+}
+
+bool BundleFinisher::AwaitFile(Stream& stream, std::string& error) {
+  std::unique_lock lock(mutex_);
+  if (!stream.making_) {
+    stream.making_ = true;
+    Make(stream, lock);
+  }
+  made_.wait(lock, [&] { return stream.made_; });
+  if (stream.file_) return true;
+  error = stream.makeError_;
+  return false;
+}
+
 void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning) {
   if (workers_.size() < maxThreads_ && idle_ <= queue_.size()) {
     try {
@@ -101,8 +148,10 @@ void BundleFinisher::Emptied(Stream& stream) {
 }
 
 void BundleFinisher::Abandon(Stream& stream) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   stream.abandoned_ = true;
+  // A file being made is there once this returns, so that whoever removes it removes it for good.
+  made_.wait(lock, [&] { return !stream.making_ || stream.made_; });
 }
 
 void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Completion done) {
@@ -173,9 +222,20 @@ void BundleFinisher::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || (!held_ && !queue_.empty()); });
+    wake_.wait(lock, [this] { return stopping_ || !toMake_.empty() || (!held_ && !queue_.empty()); });
     --idle_;
     if (stopping_) return;
+    if (!toMake_.empty()) {
+      std::shared_ptr<Stream> stream = std::move(toMake_.front());
+      toMake_.pop_front();
+      if (stream->making_ || stream->abandoned_) continue;
+      stream->making_ = true;
+      Make(*stream, lock);
+      lock.unlock();
+      stream.reset();
+      lock.lock();
+      continue;
+    }
     std::shared_ptr<Stream> stream = std::move(queue_.front());
     queue_.pop_front();
     stream->queued_ = false;

@@ -65,6 +65,7 @@ class BundleFinisher {
   // the file; the descriptor stays open until the frame thread and the workers have all let go.
   class Stream {
    public:
+    // -1 until a file is attached (a stream may be opened before its file is made).
     int Fd() const { return file_.get(); }
 
    private:
@@ -88,6 +89,12 @@ class BundleFinisher {
     std::int64_t hashed_ = 0;
     std::string failure_;
     bool cut_ = false;  // the file got shorter without being emptied
+    // A file to be made (OpenLater); under the finisher's mutex.
+    std::string makePath_;
+    const BundleCache* makeCache_ = nullptr;
+    bool making_ = false;  // a thread is making it
+    bool made_ = false;    // done, file_ set or makeError_ said
+    std::string makeError_;
   };
 
   // Threads are started as work comes, up to `threads` (at least 1). While finishes are
@@ -99,6 +106,14 @@ class BundleFinisher {
 
   // Takes the open partial file. std::runtime_error when no digest can be set up.
   std::shared_ptr<Stream> Open(UniqueFd file);
+  // A stream whose partial file (emptied) a worker makes ahead, with the cache's OpenPartialFile,
+  // before any other work; `cache` must outlive the stream. Never fails: with no worker to spare,
+  // AwaitFile makes the file itself.
+  std::shared_ptr<Stream> OpenLater(std::string path, const BundleCache& cache);
+  // For the thread that writes a stream from OpenLater, before its first Written: waits for the
+  // file when a worker is making it, makes it here when none has begun. False with `error` set
+  // when it cannot be made.
+  bool AwaitFile(Stream& stream, std::string& error);
   // Bytes [0, size) of the stream's file are written.
   void Written(const std::shared_ptr<Stream>& stream, std::int64_t size);
   // Call before emptying the file: what the workers read of it so far no longer counts.
@@ -126,6 +141,8 @@ class BundleFinisher {
   // caller once the lock is let go) when fewer workers than wanted could be started.
   void Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning);
   void Work();
+  // Makes the stream's file, which the caller has marked making_; returns with the lock held.
+  void Make(Stream& stream, std::unique_lock<std::mutex>& lock);
   // One turn of a worker on a stream it has marked busy; returns with the lock held.
   void Turn(const std::shared_ptr<Stream>& stream, std::unique_lock<std::mutex>& lock);
   // Digests and starts the write-out of bytes [hashed_, end) of the stream's file; false when the
@@ -148,5 +165,7 @@ class BundleFinisher {
   std::size_t idle_ = 0;
   std::vector<std::thread> workers_;
   std::deque<std::shared_ptr<Stream>> queue_;
+  std::deque<std::shared_ptr<Stream>> toMake_;  // files to make, ahead of the queue
+  std::condition_variable made_;               // a file was made
   std::vector<std::pair<std::uint64_t, Outcome>> ended_;
 };

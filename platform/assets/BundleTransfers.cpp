@@ -67,7 +67,7 @@ void BundleTransfers::Remove(void* easy) {
   std::erase_if(ended_, [easy](const std::pair<void*, int>& e) { return e.first == easy; });
 }
 
-void BundleTransfers::Deliver() {
+std::size_t BundleTransfers::Deliver() {
   std::vector<std::pair<void*, int>> ended;
   {
     std::lock_guard lock(mutex_);
@@ -85,6 +85,7 @@ void BundleTransfers::Deliver() {
       Log::Exception(e.what(), "in the completion of a bundle transfer");
     }
   }
+  return ended.size();
 }
 
 void BundleTransfers::Loop() {

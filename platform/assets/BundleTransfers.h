@@ -37,8 +37,8 @@ class BundleTransfers {
   // std::runtime_error when the thread cannot be started.
   void Add(void* easy, Done done);
   void Remove(void* easy);
-  // Runs the completions of the transfers that ended since the last call.
-  void Deliver();
+  // Runs the completions of the transfers that ended since the last call; returns how many ended.
+  std::size_t Deliver();
 
  private:
   void Loop();

@@ -292,6 +292,23 @@ TEST_F(BundleDownload, CacheFoldersRemovedUnderARunningShellAreMadeAgain) {
   EXPECT_EQ(ReadFile(CachedBundle(B(1))), B(1).bytes);
 }
 
+TEST_F(BundleDownload, APartialFileThatCannotBeMadeFailsTheDownloadNamingIt) {
+  Ship(Catalog());
+  ASSERT_EQ(Download(B(1).fileName).Status(), AsyncOperationStatus::Succeeded);
+  // The partial file's name leads into a folder that is not there: nothing to resume is seen, the
+  // file cannot be made, and the transfer stops at its first bytes.
+  fs::create_symlink(CacheDir() / "no-such-folder" / "x", PartialOf(B(0)));
+  const auto download = Download(B(0).fileName);
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(download.OperationException(), HasSubstr("bundle 'a'"));
+  EXPECT_THAT(download.OperationException(), HasSubstr("cannot open '" + PartialOf(B(0)).string() + "'"));
+  EXPECT_FALSE(fs::exists(CachedBundle(B(0))));
+  fs::remove(PartialOf(B(0)));
+  const auto again = Download(B(0).fileName);
+  EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+}
+
 TEST_F(BundleDownload, NotEnoughDiskSpaceFailsBeforeAnyTransfer) {
   Ship(Catalog());
   WriteFile(PartialOf(B(0)), B(0).bytes.substr(0, 10000));
