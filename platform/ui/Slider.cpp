@@ -159,11 +159,7 @@ void Slider::HandleDrag(PointerEventData& eventData) {
 }
 
 void Slider::HandleMove(AxisEventData& eventData) {
-  if (!IsActive() || !IsInteractable()) {
-    Navigate(eventData);
-    return;
-  }
-  if (!KeyOnSlideAxis(eventData.moveDir, direction_)) {
+  if (!IsActive() || !IsInteractable() || !KeyOnSlideAxis(eventData.moveDir, direction_)) {
     Navigate(eventData);
     return;
   }
