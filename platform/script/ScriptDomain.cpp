@@ -199,16 +199,23 @@ void ScriptDomain::InstallClassFunction() {
   ProtectedCall(4, 0);
 }
 
+namespace {
+// Pushes a module's chunk as a function named after the module, or throws its compile error
+// (binary chunks only where the caller has verified the module).
+void LoadChunk(lua_State* L, std::string_view chunk, const std::string& chunkName, bool allowBinary) {
+  const std::string name = "=" + chunkName;
+  const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
+  if (status == LUA_OK) return;
+  std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
+  lua_pop(L, 1);
+  throw ScriptError(error, {});
+}
+}  // namespace
+
 ScriptMethod ScriptDomain::CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
   lua_State* L = running_;
   LuaStackCheck check(L);
-  const std::string name = "=" + chunkName;
-  const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
-  if (status != LUA_OK) {
-    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
-    lua_pop(L, 1);
-    throw ScriptError(error, {});
-  }
+  LoadChunk(L, chunk, chunkName, allowBinary);
   return ScriptMethod(L, luaL_ref(L, LUA_REGISTRYINDEX), 0);
 }
 
@@ -228,13 +235,7 @@ const InheritanceAdapter* ScriptDomain::FindAdapter(const TypeInfo& adapted) con
 void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
   lua_State* L = running_;
   LuaStackCheck check(L);
-  const std::string name = "=" + chunkName;
-  const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
-  if (status != LUA_OK) {
-    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
-    lua_pop(L, 1);
-    throw ScriptError(error, {});
-  }
+  LoadChunk(L, chunk, chunkName, allowBinary);
   ProtectedCall(0, 0);
 }
 

@@ -256,11 +256,11 @@ TEST(SliderVisuals, FillAndHandleAnchorsFollowTheValueAndDirection) {
   EXPECT_EQ(s.handle->anchorMin(), (Vector2{0.25f, 0}));
   EXPECT_EQ(s.handle->anchorMax(), (Vector2{0.25f, 1}));
   EXPECT_NEAR(s.fill->GetWorldCorners()[2].x, 150, 1e-3);
-  s.slider->SetDirection(SliderDirection::RightToLeft);
+  s.slider->SetDirection(SlideDirection::RightToLeft);
   EXPECT_EQ(s.fill->anchorMin(), (Vector2{0.75f, 0}));
   EXPECT_EQ(s.fill->anchorMax(), (Vector2{1, 1}));
   EXPECT_EQ(s.handle->anchorMin().x, 0.75f);
-  s.slider->SetDirection(SliderDirection::BottomToTop);
+  s.slider->SetDirection(SlideDirection::BottomToTop);
   EXPECT_EQ(s.fill->anchorMax(), (Vector2{1, 0.25f}));
   EXPECT_EQ(s.handle->anchorMin(), (Vector2{0, 0.25f}));
 }

@@ -157,7 +157,7 @@ TEST(ScrollRectBars, ScrollbarFollowsTheContentAndMovesIt) {
   ScrollScene s;
   SceneObject* b = UIScene::Target("bar", s.root(), 520, 100, 20, 300, ProbeKind::None);
   auto* bar = b->AddComponent<Scrollbar>();
-  bar->SetDirection(ScrollbarDirection::BottomToTop);
+  bar->SetDirection(SlideDirection::BottomToTop);
   s.scroll->SetVerticalScrollbar(bar);
   s.Frame();
   EXPECT_NEAR(bar->size(), 0.3f, 1e-5);

@@ -116,7 +116,7 @@ TEST(ScrollbarInput, PressOnTheTrackPagesAndStepsSnap) {
   EXPECT_FLOAT_EQ(s.bar->value(), 0.25f);
   s.bar->SetValue(0.6f);
   EXPECT_FLOAT_EQ(s.bar->value(), 0.5f);
-  s.bar->SetDirection(ScrollbarDirection::RightToLeft);
+  s.bar->SetDirection(SlideDirection::RightToLeft);
   EXPECT_NEAR(s.handle->anchorMin().x, 0.4f, 1e-5);
   EXPECT_THROW(s.bar->SetValue(NAN), ArgumentOutOfRangeError);
   EXPECT_THROW(s.bar->SetNumberOfSteps(-1), ArgumentOutOfRangeError);
