@@ -43,7 +43,6 @@ class ScreenFrontEnd {
   static std::pair<int, int> ParseScreenSize(const std::string& text);
 
  private:
-  std::string ChangeKey();
   void Attach();
 
   std::unique_ptr<FontService> font_;
