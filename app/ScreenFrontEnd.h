@@ -37,7 +37,6 @@ class ScreenFrontEnd {
   void AfterFrame(long frame);
 
   bool windowed() const { return window_ != nullptr; }
-  int screenshotsTaken() const { return writer_ ? writer_->count() : 0; }
 
   // "1280x720" -> {1280, 720}; SettingsError otherwise.
   static std::pair<int, int> ParseScreenSize(const std::string& text);

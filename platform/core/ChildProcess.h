@@ -21,7 +21,6 @@ class ChildProcess {
     Kind kind = Kind::kInherit;
     std::string path;
 
-    static Stream Inherit() { return {}; }
     static Stream Null() { return {Kind::kNull, {}}; }
     static Stream ReadFrom(std::string path) { return {Kind::kReadFile, std::move(path)}; }
     // Created when missing (mode 0600) and emptied first.
