@@ -1,6 +1,5 @@
 #include "tools/ScrambleCommands.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,35 +21,9 @@ struct Input {
   std::string path;  // empty: standard input
 };
 
-// Reads the whole of fd; false with errno set on a read error.
-bool ReadAll(int fd, std::string& out) {
-  std::optional<std::string> data = FileIo::ReadAll(fd);
-  if (!data) return false;
-  out += *data;
-  return true;
-}
-
 std::optional<std::string> ReadInput(const Input& input, std::string& error) {
-  std::string data;
-  if (input.path.empty()) {
-    if (!ReadAll(STDIN_FILENO, data)) {
-      error = std::strerror(errno);
-      return std::nullopt;
-    }
-    return data;
-  }
-  const int fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  const bool ok = ReadAll(fd, data);
-  const int readErrno = errno;
-  ::close(fd);
-  if (!ok) {
-    error = std::strerror(readErrno);
-    return std::nullopt;
-  }
+  std::optional<std::string> data = input.path.empty() ? FileIo::ReadAll(STDIN_FILENO) : FileIo::ReadFile(input.path);
+  if (!data) error = std::strerror(errno);
   return data;
 }
 

@@ -26,8 +26,9 @@
 #include "platform/core/Errors.h"
 #include "platform/core/JsonValue.h"
 #include "platform/core/TextUnits.h"
+#include "platform/web/ByteRange.h"
+#include "platform/web/UrlEncoding.h"
 #include "platform/web/WebService.h"
-#include "tools/ByteRange.h"
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -52,50 +53,6 @@ thread_local bool t_dropped = false;
 void Answer(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text + "\n", TEXT);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: '+' is a space, %XX a byte; a malformed escape stays as it is.
-std::string FormDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-// application/x-www-form-urlencoded fields in the order they came.
-std::vector<std::pair<std::string, std::string>> ParseForm(std::string_view body) {
-  std::vector<std::pair<std::string, std::string>> fields;
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('&', start);
-    if (end == std::string_view::npos) end = body.size();
-    const std::string_view field = body.substr(start, end - start);
-    const std::size_t equals = field.find('=');
-    if (equals == std::string_view::npos) {
-      fields.emplace_back(FormDecode(field), "");
-    } else {
-      fields.emplace_back(FormDecode(field.substr(0, equals)), FormDecode(field.substr(equals + 1)));
-    }
-    start = end + 1;
-  }
-  return fields;
 }
 
 // The media type of a Content-Type value, lower case, without parameters.
@@ -406,7 +363,7 @@ void ServeServer::CollectLog(const httplib::Request& req, httplib::Response& res
     return;
   }
   std::string line = "log:";
-  const auto fields = ParseForm(req.body);
+  const auto fields = DecodeForm(req.body);
   for (const auto& [name, value] : fields) line += " " + ServeLog::Escape(name) + "=" + ServeLog::Escape(value);
   if (fields.empty()) line += " (no fields)";
   t_notes.push_back(std::move(line));

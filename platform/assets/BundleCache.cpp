@@ -167,16 +167,6 @@ void BundleCache::FlushSoon() const {
   StartFlusherLocked();
 }
 
-void BundleCache::FlushNow() const {
-  std::unique_lock lock(mutex_);
-  if (pending_.empty() && !flushRequested_ && !flushing_) return;
-  // A flush already running may have started before the latest admissions: wait for the next one.
-  const std::uint64_t want = flushGeneration_ + (flushing_ ? 2 : 1);
-  flushRequested_ = true;
-  StartFlusherLocked();
-  flushed_.wait(lock, [&] { return flushGeneration_ >= want; });
-}
-
 void BundleCache::FlusherLoop() const {
   std::unique_lock lock(mutex_);
   for (;;) {

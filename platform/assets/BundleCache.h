@@ -65,8 +65,6 @@ class BundleCache {
   void ForgetHash(const std::string& sha256) const;
   // Starts making the record durable now (the end of a download).
   void FlushSoon() const;
-  // Waits until everything admitted before the call is in the durable record.
-  void FlushNow() const;
 
   // std::runtime_error when a folder cannot be made. Checked on the disk once, or again with
   // `recheck` (once per download operation): every bundle fetch starts here, and the folders stay

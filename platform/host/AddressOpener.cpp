@@ -1,17 +1,14 @@
 #include "platform/host/AddressOpener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
-#include <thread>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
-
-extern char** environ;
 
 bool AddressOpener::IsOpenable(const std::string& address) {
   std::string lower = address.substr(0, 8);
@@ -34,18 +31,17 @@ bool AddressOpener::Open(const std::string& address) {
     Log::Info("opening addresses is switched off; the address is " + address);
     return false;
   }
-  std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(address.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) {
+  ChildProcess::Options options;
+  options.searchPath = true;
+  std::optional<ChildProcess> child;
+  try {
+    child.emplace(std::vector<std::string>{opener, address}, options);
+  } catch (const std::runtime_error&) {
     Log::Error("cannot start '" + opener + "' to open " + address);
     return false;
   }
   Log::Info("opening " + address + " with " + opener);
   // Reaped off the frame thread: an opener may take its time handing the address over.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
+  child->Detach();
   return true;
 }

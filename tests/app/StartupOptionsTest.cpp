@@ -40,7 +40,8 @@ class StartupOptions : public ::testing::Test {
 
   // `command` is "shell" or "run-module"; the run is short and unthrottled unless the options
   // given say otherwise (a later option wins).
-  Result Run(const std::string& command, const std::vector<std::string>& options) {
+  Result Run(const std::string& command, const std::vector<std::string>& options,
+             const std::vector<std::string>& environment = {}) {
     std::vector<std::string> args;
     if (command == "run-module") {
       args = {"run-module", module_};
@@ -53,7 +54,7 @@ class StartupOptions : public ::testing::Test {
     const std::string out = (dir_ / "out.log").string();
     fs::remove(out);
     Result result;
-    result.code = test_support::RunProgram(SHELL_APP_PATH, args, {.out = out, .err = out, .append = true});
+    result.code = test_support::RunProgram(SHELL_APP_PATH, args, {.out = out, .err = out, .append = true, .environment = environment});
     std::ifstream in(out, std::ios::binary);
     result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return result;
@@ -211,4 +212,45 @@ TEST_F(StartupOptions, FrameLimitEndsBothCommands) {
   const Result shell = Run("shell", {"--frames", "4", "--seconds", "60"});
   EXPECT_EQ(shell.code, 0) << shell.output;
   EXPECT_NE(shell.output.find("stopped: "), std::string::npos) << shell.output;
+}
+
+// One option decides the front end: `--window` opens a window, `--headless` is the spelled-out
+// default and `--headless=0` the other way to ask for the window; the two given against each
+// other stop the start-up. With no display, a window asked for shows as the warning line.
+TEST_F(StartupOptions, WindowDecidesTheFrontEndAndHeadlessIsItsExplicitDefault) {
+  const char* asked = "--window needs a display (DISPLAY is not set); running headless";
+  const struct {
+    std::vector<std::string> options;
+    bool window;
+    const char* error;  // non-null: exit 2 with this message
+  } cases[] = {
+      {{}, false, nullptr},
+      {{"--headless"}, false, nullptr},
+      {{"--headless=1"}, false, nullptr},
+      {{"--window=0"}, false, nullptr},
+      {{"--window"}, true, nullptr},
+      {{"--headless=0"}, true, nullptr},
+      {{"--window", "--headless=0"}, true, nullptr},
+      {{"--window=0", "--headless"}, false, nullptr},
+      {{"--window", "--headless"}, false, "--window=1 and --headless=1 contradict each other; give one of them"},
+      {{"--window=0", "--headless=0"}, false, "--window=0 and --headless=0 contradict each other; give one of them"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& o : c.options) shown += o + " ";
+    for (const char* command : {"shell", "run-module"}) {
+      std::vector<std::string> options = c.options;
+      const Result r = Run(command, options, {"DISPLAY="});
+      if (c.error != nullptr) {
+        const std::string prefix = std::string(command) == "shell" ? "shell: " : "shell run-module: ";
+        EXPECT_EQ(r.code, 2) << command << " " << shown << "\n" << r.output;
+        EXPECT_NE(r.output.find(prefix + c.error), std::string::npos) << command << " " << shown << "\n" << r.output;
+        EXPECT_EQ(r.output.find(RanText(command)), std::string::npos) << command << " " << shown << "\n" << r.output;
+        continue;
+      }
+      EXPECT_EQ(r.code, 0) << command << " " << shown << "\n" << r.output;
+      EXPECT_NE(r.output.find(RanText(command)), std::string::npos) << command << " " << shown << "\n" << r.output;
+      EXPECT_EQ(r.output.find(asked) != std::string::npos, c.window) << command << " " << shown << "\n" << r.output;
+    }
+  }
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/web/UrlEncoding.h"
 #include "tests/support/TestHttpServer.h"
 
 class LogCollector {
@@ -78,20 +79,7 @@ class LogCollector {
   }
 
  private:
-  static Form Parse(const std::string& body) {
-    Form form;
-    std::size_t start = 0;
-    while (start < body.size()) {
-      std::size_t end = body.find('&', start);
-      if (end == std::string::npos) end = body.size();
-      const std::string field = body.substr(start, end - start);
-      const std::size_t equals = field.find('=');
-      form.emplace_back(test_support::TestHttpServer::FormDecode(field.substr(0, equals)),
-                        equals == std::string::npos ? "" : test_support::TestHttpServer::FormDecode(field.substr(equals + 1)));
-      start = end + 1;
-    }
-    return form;
-  }
+  static Form Parse(const std::string& body) { return DecodeForm(body); }
 
   const int status_;
   const int delayMs_;

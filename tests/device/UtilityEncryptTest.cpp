@@ -1,7 +1,4 @@
 // The script-facing string cipher, checked against the openssl command-line tool.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -12,15 +9,15 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "device/UtilityEncrypt.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
-
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,19 +57,14 @@ std::string ReadAll(const fs::path& path) {
 int RunOpenssl(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"openssl"};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "openssl", &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ChildProcess::Options options;
+  options.streams[2] = ChildProcess::Stream::Null();
+  options.searchPath = true;
+  try {
+    return ChildProcess(argv, options).Wait();
+  } catch (const std::runtime_error&) {
+    return -1;  // not installed
+  }
 }
 
 bool HaveOpenssl() { return RunOpenssl({"version"}) == 0; }

@@ -1,21 +1,20 @@
 #pragma once
 // A virtual X display for the window tests, and the helpers they share.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "platform/core/ChildProcess.h"
 
 namespace render_test {
 
@@ -38,51 +37,40 @@ inline std::string FindProgram(const std::string& name) {
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(const std::string& program) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{program, "-displayfd", "3", "-screen", "0", "1400x900x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    if (rc != 0) {
-      pid_ = -1;
-      close(ready[0]);
-      return;
+    ChildProcess::Options options;
+    options.streams[1] = ChildProcess::Stream::Null();
+    options.streams[2] = ChildProcess::Stream::Null();
+    options.streams[3] = ChildProcess::Stream::Pipe();
+    try {
+      server_.emplace(std::vector<std::string>{program, "-displayfd", "3", "-screen", "0", "1400x900x24", "-nolisten", "tcp"},
+                      options);
+    } catch (const std::runtime_error&) {
+      return;  // no display: the window tests skip
     }
     // The server writes its display number once it accepts clients.
+    const int ready = server_->pipe(3);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{ready[0], POLLIN, 0};
+      pollfd p{ready, POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;
       char c;
-      if (read(ready[0], &c, 1) != 1) break;
+      if (read(ready, &c, 1) != 1) break;
       if (c == '\n') {
         display_ = ":" + number;
         break;
       }
       number.push_back(c);
     }
-    close(ready[0]);
+    server_->ClosePipe(3);
   }
   ~VirtualDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (server_) server_->StopWith(SIGTERM);
   }
   const std::string& display() const { return display_; }
 
  private:
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> server_;
   std::string display_;
 };
 

@@ -23,6 +23,7 @@
 #include "script/adapters/InheritanceAdapters.h"
 #include "script/bindings/BindingTable.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 using google::protobuf::io::CodedOutputStream;
@@ -253,8 +254,7 @@ TEST_F(CodedStreams, NetMessagesReachScriptsWithTheirBodies) {
 
 TEST(ScriptApiAnnotations, ListTheBoundClassesAsLoadableLua) {
   const std::string out = (std::filesystem::temp_directory_path() / ("api-" + std::to_string(::getpid()) + ".lua")).string();
-  const std::string command = std::string(SHELL_TOOL_PATH) + " lua-api '" + out + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(test_support::RunProgram(SHELL_TOOL_PATH, {"lua-api", out}), 0);
   std::ifstream in(out);
   const std::string api((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(out);

@@ -1,11 +1,7 @@
 // Real Lua modules through `shell run-module`: the game connection against `shell-tool serve`,
 // every SDK callback from `sdk` lines and the host file's timed events, the string cipher against
 // the openssl command-line tool, and a scroll list driven by synthetic input.
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ChildProcess.h"
 #include "platform/core/FileIo.h"
+#include "tests/support/PipedProcess.h"
 #include "tests/support/ShellProcess.h"
 
 using test_support::ShellProcess;
@@ -55,22 +53,7 @@ std::string TempFile(const std::string& name, const std::string& text) {
 // `shell-tool serve --game-port 0`; the port it announces.
 class GameServe {
  public:
-  GameServe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    out_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::vector<std::string> args = {SHELL_TOOL_PATH, "serve", "--game-port", "0"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, SHELL_TOOL_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) throw std::runtime_error("could not start " SHELL_TOOL_PATH);
+  GameServe() : serve_(SHELL_TOOL_PATH, {"serve", "--game-port", "0"}) {
     static const std::regex game(R"(serve: game server listening on 127\.0\.0\.1:(\d+))");
     for (int i = 0; i < 2 && port_ == 0; ++i) {
       std::smatch match;
@@ -78,11 +61,6 @@ class GameServe {
       if (std::regex_match(line, match, game)) port_ = std::stoi(match[1]);
     }
     if (port_ == 0) throw std::runtime_error("serve announced no game port");
-  }
-  ~GameServe() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    ::close(out_);
   }
   int Port() const { return port_; }
   // Everything printed so far (bounded wait for `text`: 30 s in all, however many lines arrive).
@@ -96,26 +74,11 @@ class GameServe {
   }
 
  private:
-  std::string NextLine() {
-    for (int waits = 0; waits < 100; ++waits) {
-      if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      pollfd readable{out_, POLLIN, 0};
-      if (::poll(&readable, 1, 100) <= 0) continue;
-      char chunk[4096];
-      const ssize_t got = ::read(out_, chunk, sizeof chunk);
-      if (got <= 0) break;
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-    return {};
-  }
-  pid_t pid_ = -1;
-  int out_ = -1;
+  // A line within 10 s; empty when none comes.
+  std::string NextLine() { return serve_.NextLine(std::chrono::seconds(10)).value_or(""); }
+  test_support::PipedProcess serve_;
   int port_ = 0;
-  std::string buffer_, seen_;
+  std::string seen_;
 };
 
 // `shell run-module` with its log (stderr, where print and Log lines go) in a file that the test
@@ -160,16 +123,15 @@ class ModuleRun {
 
 // stdout of a command line (no shell: arguments as given), with stdin from `input`.
 std::string RunOpenssl(const std::vector<std::string>& args, const std::string& input) {
-  const std::string in = TempFile("openssl-in", input);
-  std::string command = "openssl";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " < '" + in + "'";
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) throw std::runtime_error("cannot run openssl");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  if (::pclose(p) != 0) throw std::runtime_error("openssl failed: " + command);
+  std::vector<std::string> argv{"openssl"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess::Options options;
+  options.streams[0] = ChildProcess::Stream::ReadFrom(TempFile("openssl-in", input));
+  options.streams[1] = ChildProcess::Stream::Pipe();
+  options.searchPath = true;
+  ChildProcess openssl(argv, options);
+  std::string out = FileIo::ReadAll(openssl.pipe(1)).value_or("");
+  if (openssl.Wait() != 0) throw std::runtime_error("openssl failed");
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }

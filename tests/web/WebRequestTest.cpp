@@ -149,6 +149,36 @@ TEST(UrlEncoding, BuildQueryAppendsEncodedPairsInOrder) {
   EXPECT_EQ(EncodeForm({}), "");
 }
 
+TEST(UrlEncoding, DecodeFormSplitsFieldsAndUndoesTheEscapes) {
+  struct Case {
+    std::string body;
+    UrlParams fields;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a=1&b=2", {{"a", "1"}, {"b", "2"}}},
+      {"a=1&", {{"a", "1"}}},
+      {"&a=1&&b=2&", {{"a", "1"}, {"b", "2"}}},
+      {"&", {}},
+      {"a=", {{"a", ""}}},
+      {"a", {{"a", ""}}},
+      {"=v", {{"", "v"}}},
+      {"a=b=c", {{"a", "b=c"}}},
+      {"n=1&n=2", {{"n", "1"}, {"n", "2"}}},
+      {"a+b=c+d%20e", {{"a b", "c d e"}}},
+      {"k=%E5%8C%97%e4%ba%ac", {{"k", "北京"}}},
+      {"k=%26%3D%2B", {{"k", "&=+"}}},
+      {"k=%00", {{"k", std::string(1, '\0')}}},
+      {"k=100%", {{"k", "100%"}}},
+      {"k=%4", {{"k", "%4"}}},
+      {"k=%zz%4g", {{"k", "%zz%4g"}}},
+      {"k=%%41", {{"k", "%A"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeForm(c.body), c.fields) << c.body;
+  const UrlParams sent = {{"name", "a b&c=d"}, {"北", "100%+"}, {"", ""}};
+  EXPECT_EQ(DecodeForm(EncodeForm(sent)), sent);
+}
+
 // ---- handles without an engine
 
 TEST(WebRequestHandle, EmptyHandleIsDoneWithNoRequest) {

@@ -1,4 +1,4 @@
-#include "tools/ByteRange.h"
+#include "platform/web/ByteRange.h"
 
 #include <algorithm>
 #include <cctype>
