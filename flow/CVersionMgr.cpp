@@ -1,6 +1,7 @@
 #include "flow/CVersionMgr.h"
 
 #include "device/COutLogManager.h"
+#include "device/ReportContext.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/ClientConfigReader.h"
 #include "flow/Encryption.h"
@@ -22,6 +23,23 @@ const TypeInfo& CVersionMgr::StaticType() {
                                     .Done();
   return type;
 }
+
+namespace {
+// The reporters read the manager at the moment they report, and the read makes it when it does not
+// exist yet (or script code destroyed it), as every other read does: the flow's start-up order
+// depends on it (the log switch is read before the resource manager is made).
+class VersionMgrReports final : public ReportContext::Source {
+ public:
+  bool OpenLog() const override { return CVersionMgr::Instance()->OpenLog(); }
+  const ClientParams* Params() const override { return CVersionMgr::Instance()->ClientParams(); }
+  const std::optional<std::string>& AppName() const override { return CVersionMgr::Instance()->AppName(); }
+};
+constinit const VersionMgrReports reports;
+// Handed in when the program starts, in every program that has the version manager at all (this
+// file is linked wherever CVersionMgr is named). ReportContext's pointer is constant-initialized,
+// so no order of static initialization can undo this.
+[[maybe_unused]] const bool reportsHandedIn = (ReportContext::SetSource(&reports), true);
+}  // namespace
 
 void CVersionMgr::InitData() {
   CSingletonBaseInClient<CVersionMgr>::InitData();

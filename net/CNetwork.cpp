@@ -6,11 +6,11 @@
 #include <exception>
 #include <thread>
 
+#include "platform/core/EntranceHooks.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
-#include "script/ILEntrance.h"
 
 namespace {
 // The receive backlog is full: the connection is closed (unlike a bad frame, which only stops
@@ -291,7 +291,7 @@ void CNetwork::Tick() {
     }
     // Script code opens every connection after its entrance exists; without one the message
     // has nobody to go to.
-    ILEntrance* entrance = ILEntrance::Instance();
+    EntranceHooks* entrance = EntranceHooks::Current();
     if (entrance != nullptr && entrance->ProcessNetMessage() != nullptr) {
       entrance->ProcessNetMessage()->Run(Value::Box(std::move(message)));
     }
@@ -363,7 +363,7 @@ void CNetwork::ResHeartMessage(const UserheartV2::ResHeart& message) {
   // Each reply of the current connection reset the count when it arrived; counting it again here
   // would also clear heartbeats sent after it.
   CountArrivedReplies();
-  ILEntrance* entrance = ILEntrance::Instance();
+  EntranceHooks* entrance = EntranceHooks::Current();
   if (entrance != nullptr && entrance->ProcessServerTime() != nullptr) {
     entrance->ProcessServerTime()->Run(Value::Box(message));
   }

@@ -22,7 +22,11 @@ const TypeInfo& ILEntrance::StaticType() {
   return type;
 }
 
-void ILEntrance::Created() { mInstance = Handle<ILEntrance>(this); }
+void ILEntrance::Created() {
+  mInstance = Handle<ILEntrance>(this);
+  // The connection and the widgets find the hooks through the interface below them.
+  EntranceHooks::SetFinder([]() -> EntranceHooks* { return Instance(); });
+}
 
 void ILEntrance::UseModuleFile(std::string path) { moduleFile_ = std::move(path); }
 

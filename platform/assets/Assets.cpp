@@ -48,14 +48,6 @@ AsyncOperationHandle<std::shared_ptr<Texture>> Assets::LoadTextureAsync(const st
   return Service().LoadTexture(key);
 }
 
-AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> Assets::LoadSpriteAtlasAsync(const std::string& key) {
-  return Service().LoadSpriteAtlas(key);
-}
-
-AsyncOperationHandle<std::shared_ptr<SceneTemplate>> Assets::LoadTemplateAsync(const std::string& key) {
-  return Service().LoadTemplate(key);
-}
-
 void Assets::SetInternalIdTransformFunc(std::function<std::string(const ResourceLocation&)> hook) {
   Service().SetInternalIdTransformFunc(std::move(hook));
 }

@@ -13,8 +13,6 @@
 #include "platform/assets/ResourceLocator.h"
 #include "platform/core/Value.h"
 
-class SceneTemplate;
-class SpriteAtlas;
 class Texture;
 
 class Assets {
@@ -37,8 +35,6 @@ class Assets {
   static AsyncOperationHandle<Bytes> LoadBytesAsync(const std::string& key);
   static AsyncOperationHandle<std::string> LoadTextAsync(const std::string& key);
   static AsyncOperationHandle<std::shared_ptr<Texture>> LoadTextureAsync(const std::string& key);
-  static AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> LoadSpriteAtlasAsync(const std::string& key);
-  static AsyncOperationHandle<std::shared_ptr<SceneTemplate>> LoadTemplateAsync(const std::string& key);
   static void SetInternalIdTransformFunc(std::function<std::string(const ResourceLocation&)> hook);
   // <package>/content: the package's own catalog and its "Bundles" folder.
   static std::string LocalContentFolder();

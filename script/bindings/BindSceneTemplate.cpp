@@ -5,6 +5,7 @@
 #include "platform/script/Bind.h"
 #include "script/bindings/AssetLoads.h"
 #include "script/bindings/Bindings.h"
+#include "ui/UIAssetLoads.h"
 
 namespace {
 std::string NameOf(const SceneTemplate& t) { return t.name(); }
@@ -24,8 +25,8 @@ SceneObject* OpInstantiate(const TemplateLoad& op, Transform* parent) {
   return t->Instantiate(parent);
 }
 
-SpriteAtlasLoad LoadAtlas(const std::string& key) { return Assets::LoadSpriteAtlasAsync(key); }
-TemplateLoad LoadTemplate(const std::string& key) { return Assets::LoadTemplateAsync(key); }
+SpriteAtlasLoad LoadAtlas(const std::string& key) { return UIAssetLoads::LoadSpriteAtlasAsync(key); }
+TemplateLoad LoadTemplate(const std::string& key) { return UIAssetLoads::LoadTemplateAsync(key); }
 TextureLoad LoadTexture(const std::string& key) { return Assets::LoadTextureAsync(key); }
 }  // namespace
 

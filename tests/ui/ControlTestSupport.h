@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/IStaticMethod.h"
 #include "platform/core/Log.h"
 #include "platform/core/Value.h"
 #include "platform/ui/RectTransform.h"
 #include "script/ILEntrance.h"
-#include "script/IStaticMethod.h"
 #include "tests/ui/UITestSupport.h"
 
 // Collects the log lines of one type while it lives.

@@ -14,6 +14,7 @@
 #include "tests/ui2/Ui2TestSupport.h"
 #include "ui/CAnimationCallback.h"
 #include "ui/TweenScale.h"
+#include "ui/UIAssetLoads.h"
 #include "ui/UIGridContainer.h"
 #include "ui/UIImage.h"
 
@@ -97,14 +98,14 @@ TEST_F(TemplateContent, ATemplateRoundTripsThroughBuildContentAndTheAssetService
   const ToolRun run = BuildContent(PackageDir() / "content");
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
-  const auto atlasLoad = Finish(Assets::LoadSpriteAtlasAsync("ui/icons/icons.atlas.json"));
+  const auto atlasLoad = Finish(UIAssetLoads::LoadSpriteAtlasAsync("ui/icons/icons.atlas.json"));
   ASSERT_EQ(atlasLoad.Status(), AsyncOperationStatus::Succeeded) << atlasLoad.OperationException();
   const std::shared_ptr<SpriteAtlas> atlas = atlasLoad.Result();
   EXPECT_EQ(atlas->spriteCount(), 2);
   EXPECT_EQ(atlas->texture()->name(), "sheet");
   EXPECT_EQ(atlas->GetSprite("cancel")->border(), (Vector4{1, 1, 1, 1}));
 
-  const auto load = Finish(Assets::LoadTemplateAsync("ui/cells/cell.template.json"));
+  const auto load = Finish(UIAssetLoads::LoadTemplateAsync("ui/cells/cell.template.json"));
   ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << load.OperationException();
   const std::shared_ptr<SceneTemplate> cell = load.Result();
   ASSERT_EQ(cell->atlases().size(), 1u) << "one atlas, read once for both fields";
@@ -170,7 +171,7 @@ TEST_F(TemplateContent, TheDemoContentsRewardCellWorks) {
   fs::copy(fs::path(SHELL_SOURCE_DIR) / "content" / "demo-src", src_, fs::copy_options::recursive);
   const ToolRun run = BuildContent(PackageDir() / "content");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const auto load = Finish(Assets::LoadTemplateAsync("ui/reward-cell.template.json"));
+  const auto load = Finish(UIAssetLoads::LoadTemplateAsync("ui/reward-cell.template.json"));
   ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << load.OperationException();
   SceneObject* cell = load.Result()->Instantiate();
   SceneObject* icon = &cell->transform().Find("Icon")->sceneObject();
@@ -229,18 +230,18 @@ TEST_F(TemplateContent, TheAssetServiceRefusesBrokenOnesWithTheReason) {
   WriteFile(PackageDir() / "content" / "Bundles" / bundle.fileName, bundle.bytes);
   WriteFile(PackageDir() / "content" / "catalog.json", CatalogOf("main", {&bundle}, "").ToJson());
 
-  const auto missingAtlas = Finish(Assets::LoadTemplateAsync("ui/missing.template.json"));
+  const auto missingAtlas = Finish(UIAssetLoads::LoadTemplateAsync("ui/missing.template.json"));
   EXPECT_EQ(missingAtlas.Status(), AsyncOperationStatus::Failed);
   EXPECT_THAT(missingAtlas.OperationException(), HasSubstr("the bundle has no entry 'no.atlas.json'"));
-  const auto flat = Finish(Assets::LoadSpriteAtlasAsync("ui/flat.atlas.json"));
+  const auto flat = Finish(UIAssetLoads::LoadSpriteAtlasAsync("ui/flat.atlas.json"));
   EXPECT_EQ(flat.Status(), AsyncOperationStatus::Failed);
   EXPECT_THAT(flat.OperationException(), HasSubstr("texture 'flat.png'"));
-  const auto notJson = Finish(Assets::LoadTemplateAsync("ui/text.txt"));
+  const auto notJson = Finish(UIAssetLoads::LoadTemplateAsync("ui/text.txt"));
   EXPECT_EQ(notJson.Status(), AsyncOperationStatus::Failed);
   EXPECT_THAT(notJson.OperationException(), HasSubstr("template 'ui/text.txt'"));
 
   // A value the field itself refuses shows up when a copy is made; nothing is left behind.
-  const auto bad = Finish(Assets::LoadTemplateAsync("ui/bad.template.json"));
+  const auto bad = Finish(UIAssetLoads::LoadTemplateAsync("ui/bad.template.json"));
   ASSERT_EQ(bad.Status(), AsyncOperationStatus::Succeeded) << bad.OperationException();
   const std::size_t roots = Engine::Current().Roots().size();
   try {
