@@ -12,6 +12,6 @@ const std::vector<SettingSpec>& FlowSettingSpecs();
 Settings& FlowSettings();
 
 // Points the web pump, the asset layer and the address opener at these settings of
-// Settings::Current(); each value is read when it is used, with the setting's own check. Needs
-// FlowSettingSpecs() declared. Start-up (and tests); installing again changes nothing.
+// Settings::Current(); each value is read when it is used, with the setting's own check, so a
+// changed setting counts from the next use. Start-up (and tests); installing again changes nothing.
 void InstallFlowSettings();
