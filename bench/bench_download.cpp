@@ -52,6 +52,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
 #include "platform/core/FileIo.h"
@@ -416,10 +417,10 @@ fs::path MakePackage(const Corpus& corpus, int host) {
 }
 
 void UseFolders(const fs::path& package, const fs::path& data) {
-  Settings::Current().Set("package", package.string());
-  Settings::Current().Set("data", data.string());
-  Settings::Current().Set("log-collector", "");
-  Settings::Current().Set("opener", "");
+  test_support::ShellSettings().Set("package", package.string());
+  test_support::ShellSettings().Set("data", data.string());
+  test_support::ShellSettings().Set("log-collector", "");
+  test_support::ShellSettings().Set("opener", "");
 }
 
 // Frames as the shell runs them: unthrottled, or one every 1/60 s.

@@ -1,6 +1,7 @@
 #include "device/COutLogManager.h"
 
 #include "device/CSDKCallBack.h"
+#include "device/DeviceSettings.h"
 #include "device/ReportContext.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
@@ -47,13 +48,13 @@ bool IsWebAddress(const std::string& address) {
 }  // namespace
 
 std::string COutLogManager::url() {
-  const std::string& address = Settings::Current().Get("log-collector");
+  const std::string& address = DeviceSettings().Get("log-collector");
   return IsWebAddress(address) ? address : std::string();
 }
 
 void COutLogManager::RegLogEvent() {
   // A warning, so that it is never posted itself.
-  if (const std::string& address = Settings::Current().Get("log-collector"); !address.empty() && !IsWebAddress(address)) {
+  if (const std::string& address = DeviceSettings().Get("log-collector"); !address.empty() && !IsWebAddress(address)) {
     Log::Warning("the log-collector setting is not an http or https address; error lines are not posted");
   }
   const Log::Handler h = handler();

@@ -9,7 +9,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/JsonValue.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "flow/FlowSettings.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/web/WebRequest.h"
 
@@ -52,7 +52,7 @@ void CVersionMgr::StartLoadConfigAddress(const std::string& _configFile) {
 }
 
 Routine CVersionMgr::LoadTitleImage() {
-  WebRequest request = WebRequest::Get(Settings::Current().Get("package") + "/WenZiFan.png");
+  WebRequest request = WebRequest::Get(FlowSettings().Get("package") + "/WenZiFan.png");
   co_await request;
   if (request.Error().empty()) {
     try {

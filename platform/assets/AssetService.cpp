@@ -16,7 +16,8 @@
 #include "platform/assets/PathRules.h"
 #include "platform/assets/ZipBundle.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "platform/assets/AssetSettings.h"
+#include "platform/assets/EntryPath.h"
 #include "platform/core/Texture.h"
 #include "platform/web/WebService.h"
 
@@ -27,7 +28,7 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string CacheRoot() { return Settings::Current().Get("data") + "/content-cache"; }
+std::string CacheRoot() { return AssetSettings::DataFolder() + "/content-cache"; }
 
 }  // namespace
 
@@ -51,7 +52,7 @@ AssetService::~AssetService() {
   queue_.reset();
 }
 
-std::string AssetService::LocalContentFolder() { return Settings::Current().Get("package") + "/content"; }
+std::string AssetService::LocalContentFolder() { return AssetSettings::PackageFolder() + "/content"; }
 
 std::string AssetService::AddressOf(const ResourceLocation& location) const {
   return transform_ ? transform_(location) : location.InternalId();

@@ -15,6 +15,7 @@
 #include "platform/assets/Sha256.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/core/Log.h"
+#include "platform/assets/AssetSettings.h"
 #include "platform/core/Settings.h"
 
 namespace {
@@ -248,7 +249,7 @@ UniqueFd BundleCache::OpenPartialFile(const std::string& path, bool empty, std::
 }
 
 std::int64_t BundleCache::FreeBytes() const {
-  const std::string& stated = Settings::Current().Get("content-free-space");
+  const std::string stated = AssetSettings::StatedFreeSpace();
   if (!stated.empty()) {
     std::int64_t bytes = 0;
     const auto [end, error] = std::from_chars(stated.data(), stated.data() + stated.size(), bytes);

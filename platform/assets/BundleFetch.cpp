@@ -148,7 +148,7 @@ void BundleFetch::Begin() {
   }
   WebService::TransferLimits limits;
   try {
-    limits = WebService::TransferLimits::FromSettings();
+    limits = WebService::TransferLimits::Current();
     cache_.EnsureFolders();
   } catch (const std::runtime_error& e) {
     Fail(e.what());

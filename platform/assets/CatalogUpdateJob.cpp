@@ -7,7 +7,7 @@
 #include "platform/assets/CatalogError.h"
 #include "platform/assets/ContentFiles.h"
 #include "platform/assets/Sha256.h"
-#include "platform/core/Settings.h"
+#include "platform/assets/AssetSettings.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Ed25519.h"
@@ -15,7 +15,7 @@
 CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State> state, const std::vector<std::string>& ids)
     : service_(service), state_(std::move(state)) {
   // Read once per update: a key that cannot be read refuses the update instead of trusting it.
-  const std::string& keyFile = Settings::Current().Get("content-key");
+  const std::string keyFile = AssetSettings::ContentKeyFile();
   if (!keyFile.empty()) {
     std::optional<std::string> pem;
     try {

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/core/ChildProcess.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
 
 bool AddressOpener::IsOpenable(const std::string& address) {
   std::string lower = address.substr(0, 8);
@@ -21,12 +23,40 @@ bool AddressOpener::IsOpenable(const std::string& address) {
                       [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
+namespace {
+
+std::mutex& ProgramMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<std::string()>& ProgramSource() {  // under ProgramMutex()
+  static std::function<std::string()> source;
+  return source;
+}
+
+std::string Program() {
+  std::function<std::string()> source;
+  {
+    std::lock_guard<std::mutex> lock(ProgramMutex());
+    source = ProgramSource();
+  }
+  return source ? source() : "xdg-open";
+}
+
+}  // namespace
+
+void AddressOpener::SetProgramSource(std::function<std::string()> source) {
+  std::lock_guard<std::mutex> lock(ProgramMutex());
+  ProgramSource() = std::move(source);
+}
+
 bool AddressOpener::Open(const std::string& address) {
   if (!IsOpenable(address)) {
     Log::Error("refused to open '" + address + "': only http and https addresses are opened");
     return false;
   }
-  const std::string opener = Settings::Current().Get("opener");
+  const std::string opener = Program();
   if (opener.empty()) {
     Log::Info("opening addresses is switched off; the address is " + address);
     return false;

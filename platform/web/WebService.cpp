@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
 
 namespace {
 
@@ -82,9 +81,32 @@ long RoundUp(double value, double unit) {
 
 }  // namespace
 
-WebService::TransferLimits WebService::TransferLimits::FromSettings() {
-  return {RoundUp(Settings::Current().GetSeconds("connect-timeout"), 1000),
-          RoundUp(Settings::Current().GetSeconds("low-speed-timeout"), 1)};
+static std::mutex& LimitsSourceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+static std::function<WebService::TransferLimits()>& LimitsSource() {  // under LimitsSourceMutex()
+  static std::function<WebService::TransferLimits()> source;
+  return source;
+}
+
+WebService::TransferLimits WebService::TransferLimits::FromSeconds(double connectSeconds, double lowSpeedSeconds) {
+  return {RoundUp(connectSeconds, 1000), RoundUp(lowSpeedSeconds, 1)};
+}
+
+WebService::TransferLimits WebService::TransferLimits::Current() {
+  std::function<TransferLimits()> source;
+  {
+    std::lock_guard<std::mutex> lock(LimitsSourceMutex());
+    source = LimitsSource();
+  }
+  return source ? source() : FromSeconds(10, 20);
+}
+
+void WebService::TransferLimits::SetSource(std::function<TransferLimits()> source) {
+  std::lock_guard<std::mutex> lock(LimitsSourceMutex());
+  LimitsSource() = std::move(source);
 }
 
 int WebService::ApplyTransferRules(void* handle, const std::string& url, const TransferLimits& limits) {
@@ -169,8 +191,8 @@ void WebService::Stage(const std::shared_ptr<State>& state, std::string error) {
 
 void WebService::StartTransfer(const std::shared_ptr<State>& state) {
   static_assert(sizeof(State::errorBuffer) >= CURL_ERROR_SIZE);
-  // Read before anything is registered: a malformed value throws SettingsError out of the start.
-  const TransferLimits limits = TransferLimits::FromSettings();
+  // Asked before anything is registered: a malformed value throws SettingsError out of the start.
+  const TransferLimits limits = TransferLimits::Current();
 
   state->easy.reset(curl_easy_init());
   CURL* easy = state->easy.get();

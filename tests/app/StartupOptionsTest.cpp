@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Settings.h"
 #include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -75,41 +74,47 @@ std::string RanText(const std::string& command) {
 // table must name every setting the shell has.
 TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
   const std::vector<std::pair<std::string, std::string>> valid = {
-      {"package", "DIR"},  // the module run has no use for the package, but it is no error
-      {"data", "DIR"},
-      {"host", "HOST"},
-      {"log-collector", ""},
-      {"module-key", ""},
-      {"connect-timeout", "3"},
-      {"low-speed-timeout", "4.5"},
+      {"help", "0"},
+      {"json-log", "off"},
       {"max-frame-time", "0.05"},
       {"frame-rate", "1000"},
-      {"json-log", "off"},
-      {"headless", "yes"},
-      {"opener", ""},  // run-module refuses it: see the next test
+      {"host", "HOST"},
       {"seconds", "30"},
       {"frames", "3"},
-      {"help", "0"},
+      {"headless", "yes"},
+      {"window", "off"},
+      {"screen-size", "320x200"},
+      {"screenshot", "SHOTS"},
+      {"screenshot-at", "0,1"},
+      {"font", ""},
+      {"package", "DIR"},  // the module run has no use for the package, but it is no error
+      {"data", "DIR"},
+      {"opener", ""},  // run-module refuses it: see the next test
+      {"connect-timeout", "3"},
+      {"low-speed-timeout", "4.5"},
       {"content-transfers", "4"},
       {"content-free-space", "1000000000"},
+      {"content-key", ""},
+      {"module-key", ""},
+      {"script-call-limit", "2"},
+      {"script-memory-limit", "100000000"},
+      {"log-collector", ""},
+      {"aes-key", "0123456789abcdef"},
+      {"aes-iv", "00112233445566778899aabbccddeeff"},
       {"net-max-frame", "1024"},
       {"net-max-backlog", "100000"},
       {"net-max-send-queue", "100000"},
-      {"aes-key", "0123456789abcdef"},
-      {"aes-iv", "00112233445566778899aabbccddeeff"},
-      {"screenshot", "SHOTS"},
-      {"screenshot-at", "0,1"},
-      {"screen-size", "320x200"},
-      {"font", ""},
-      {"script-call-limit", "2"},
-      {"script-memory-limit", "100000000"},
-      {"window", "off"},
-      {"content-key", ""},
   };
   std::vector<std::string> named;
   for (const auto& [name, value] : valid) named.push_back(name);
+  // The settings the shell has are those its --help lists, in that order.
+  const Result help = Run("shell", {"--help"});
+  ASSERT_EQ(help.code, 0) << help.output;
   std::vector<std::string> all;
-  for (const SettingSpec& spec : Settings::ShellSpecs()) all.push_back(spec.name);
+  for (std::size_t at = help.output.find("\n  --"); at != std::string::npos; at = help.output.find("\n  --", at + 1)) {
+    const std::size_t start = at + 5;
+    all.push_back(help.output.substr(start, help.output.find_first_of(" \n", start) - start));
+  }
   EXPECT_EQ(named, all) << "the table lists every setting, in the order of the settings";
 
   for (const char* command : {"shell", "run-module"}) {

@@ -24,6 +24,7 @@
 #include "platform/assets/Sha256.h"
 #include "platform/assets/ZipBundleWriter.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/web/WebService.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/core/EngineTestSupport.h"
@@ -74,7 +75,7 @@ class AssetFixture : public ::testing::Test {
                                                      "low-speed-timeout", "connect-timeout"};
 
   void SetUp() override {
-    for (const char* name : CHANGED_SETTINGS) saved_[name] = Settings::Current().Get(name);
+    for (const char* name : CHANGED_SETTINGS) saved_[name] = test_support::ShellSettings().Get(name);
     for (int i = 0;; ++i) {
       root_ = fs::temp_directory_path() / ("assets-test-" + std::to_string(::getpid()) + "-" + std::to_string(i));
       if (fs::create_directory(root_)) break;
@@ -82,13 +83,13 @@ class AssetFixture : public ::testing::Test {
     fs::create_directories(PackageDir() / "content");
     fs::create_directories(DataDir());
     fs::create_directories(ServerDir());
-    Settings::Current().Set("package", PackageDir().string());
-    Settings::Current().Set("data", DataDir().string());
-    Settings::Current().Set("content-transfers", "8");
-    Settings::Current().Set("content-free-space", "");
+    test_support::ShellSettings().Set("package", PackageDir().string());
+    test_support::ShellSettings().Set("data", DataDir().string());
+    test_support::ShellSettings().Set("content-transfers", "8");
+    test_support::ShellSettings().Set("content-free-space", "");
     // A stalled test transfer fails within seconds instead of the default.
-    Settings::Current().Set("low-speed-timeout", "5");
-    Settings::Current().Set("connect-timeout", "5");
+    test_support::ShellSettings().Set("low-speed-timeout", "5");
+    test_support::ShellSettings().Set("connect-timeout", "5");
     engine_ = std::make_unique<TestEngine>();
   }
 
@@ -97,7 +98,7 @@ class AssetFixture : public ::testing::Test {
     engine_.reset();
     if (server_) server_->Stop();
     server_.reset();
-    for (const auto& [name, value] : saved_) Settings::Current().Set(name, value);
+    for (const auto& [name, value] : saved_) test_support::ShellSettings().Set(name, value);
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }

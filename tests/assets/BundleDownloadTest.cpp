@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/assets/AssetTestSupport.h"
+#include "tests/support/ShellSettings.h"
 
 using ::testing::HasSubstr;
 
@@ -113,7 +114,7 @@ TEST_F(BundleDownload, RunsABoundedNumberOfTransfersAtOnceWithALiveCounter) {
     SCOPED_TRACE("limit " + c.limit);
     std::error_code ignored;
     fs::remove_all(CacheDir(), ignored);
-    Settings::Current().Set("content-transfers", c.limit);
+    test_support::ShellSettings().Set("content-transfers", c.limit);
     RestartEngine();
     test_support::TestHttpServer server(ServerDir().string());
     ContentCatalog catalog = CatalogOf("main", {&B(0), &B(1), &B(2), &B(3)}, server.Url("/content"));
@@ -319,7 +320,7 @@ TEST_F(BundleDownload, NotEnoughDiskSpaceFailsBeforeAnyTransfer) {
   };
   for (const Case& c : {Case{need - 1, false}, Case{need, true}}) {
     SCOPED_TRACE(c.free);
-    Settings::Current().Set("content-free-space", std::to_string(c.free));
+    test_support::ShellSettings().Set("content-free-space", std::to_string(c.free));
     const auto download = Download("x");
     if (c.enough) {
       EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
@@ -330,7 +331,7 @@ TEST_F(BundleDownload, NotEnoughDiskSpaceFailsBeforeAnyTransfer) {
       EXPECT_TRUE(Server().Requests().empty());
     }
   }
-  Settings::Current().Set("content-free-space", "lots");
+  test_support::ShellSettings().Set("content-free-space", "lots");
   const auto bad = Download("y");
   EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed);
   EXPECT_THAT(bad.OperationException(), HasSubstr("--content-free-space"));

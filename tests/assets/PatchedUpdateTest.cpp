@@ -13,6 +13,7 @@
 #include "tests/assets/AssetTestSupport.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ShellSettings.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -56,13 +57,13 @@ class PatchedUpdate : public AssetFixture {
  protected:
   void SetUp() override {
     AssetFixture::SetUp();
-    savedKey_ = Settings::Current().Get("content-key");
-    Settings::Current().Set("content-key", "");
+    savedKey_ = test_support::ShellSettings().Get("content-key");
+    test_support::ShellSettings().Set("content-key", "");
     nginx_ = std::make_unique<test_support::NginxServer>(ServerDir(), Scratch() / "nginx");
   }
   void TearDown() override {
     nginx_.reset();
-    Settings::Current().Set("content-key", savedKey_);
+    test_support::ShellSettings().Set("content-key", savedKey_);
     AssetFixture::TearDown();
   }
 
@@ -356,7 +357,7 @@ TEST_F(PatchedUpdate, WithAContentKeyOnlyACatalogWithAGoodSignatureIsUsed) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(BuildContent(c.build), 0) << ReadFile(Scratch() / "tool.err");
     EXPECT_EQ(fs::exists(Site() / "catalog.sig"), !c.build.empty());
-    Settings::Current().Set("content-key", c.contentKey);
+    test_support::ShellSettings().Set("content-key", c.contentKey);
     BecomeClientOf(1);
     const Outcome outcome = Update();
     if (c.refusal.empty()) {
@@ -373,13 +374,13 @@ TEST_F(PatchedUpdate, WithAContentKeyOnlyACatalogWithAGoodSignatureIsUsed) {
   // A signature that is not even Base64 is refused the same way.
   ASSERT_EQ(BuildContent({"--sign", key.string()}), 0);
   WriteFile(Site() / "catalog.sig", "not a signature\n");
-  Settings::Current().Set("content-key", pub.string());
+  test_support::ShellSettings().Set("content-key", pub.string());
   BecomeClientOf(1);
   const Outcome garbled = Update();
   EXPECT_EQ(garbled.status, AsyncOperationStatus::Failed);
   EXPECT_THAT(garbled.failure, HasSubstr("it does not hold a signature in Base64"));
   // A key file that is not there refuses the update rather than trusting the catalog.
-  Settings::Current().Set("content-key", (Scratch() / "missing.pub").string());
+  test_support::ShellSettings().Set("content-key", (Scratch() / "missing.pub").string());
   BecomeClientOf(1);
   EXPECT_THAT(Update().failure, HasSubstr("--content-key"));
 }

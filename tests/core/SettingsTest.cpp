@@ -30,21 +30,53 @@ std::vector<std::string> ParseArgs(Settings& settings, std::vector<const char*> 
   return settings.Parse(static_cast<int>(args.size()), args.data());
 }
 
-TEST(SettingsTest, ShellSpecsHaveTheDocumentedDefaults) {
+TEST(SettingsTest, CoreSpecsHaveTheDocumentedDefaults) {
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"package", "package"}, {"data", "data"},          {"host", ""},                {"log-collector", ""},
-      {"module-key", ""},     {"connect-timeout", "10"}, {"low-speed-timeout", "20"}, {"max-frame-time", "0.1"},
-      {"frame-rate", "60"},   {"json-log", ""},          {"headless", "1"},
+      {"help", ""}, {"json-log", ""}, {"max-frame-time", "0.1"}, {"frame-rate", "60"},
   };
   Settings settings;
+  std::vector<std::string> names;
+  for (const SettingSpec& spec : settings.Specs()) names.push_back(spec.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"help", "json-log", "max-frame-time", "frame-rate"}));
   for (const auto& [name, value] : expected) {
     EnvironmentVariable unset(Settings::EnvironmentName(name));
     EXPECT_EQ(settings.Get(name), value) << name;
     EXPECT_EQ(settings.Source(name), "default") << name;
   }
-  EXPECT_TRUE(settings.GetFlag("headless"));
+  EXPECT_FALSE(settings.GetFlag("help"));
   EXPECT_FALSE(settings.GetFlag("json-log"));
   EXPECT_DOUBLE_EQ(settings.GetSeconds("max-frame-time"), 0.1);
+}
+
+// Layers add their lists after the core's; help lists them in that order, a list declared again
+// as it was changes nothing, and a clash refuses the whole list.
+TEST(SettingsTest, LayersDeclareTheirSettingsInOrder) {
+  Settings settings;
+  const std::vector<SettingSpec> upper = {{"name", "fallback", "a plain setting"}, {"verbose", "", "a flag", true}};
+  const std::vector<SettingSpec> lower = {{"wait", "1.5", "a duration"}};
+  EnvironmentVariable name("SHELL_NAME");
+  EnvironmentVariable wait("SHELL_WAIT");
+  EXPECT_THROW(settings.Get("name"), std::logic_error);
+  settings.Declare(upper);
+  settings.Declare(lower);
+  settings.Declare(upper);
+  std::vector<std::string> names;
+  for (const SettingSpec& spec : settings.Specs()) names.push_back(spec.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"help", "json-log", "max-frame-time", "frame-rate", "name", "verbose", "wait"}));
+  const std::string help = settings.Help("usage");
+  EXPECT_LT(help.find("--frame-rate"), help.find("--name"));
+  EXPECT_LT(help.find("--verbose"), help.find("--wait VALUE"));
+
+  // A default taken before a later layer was declared stays valid.
+  const std::string& fallback = settings.Get("name");
+  for (int i = 0; i < 100; ++i) settings.Declare({{"extra-" + std::to_string(i), "", "more"}});
+  EXPECT_EQ(fallback, "fallback");
+
+  EXPECT_THROW(settings.Declare({{"other", "", "fine"}, {"wait", "2", "a duration"}}), std::logic_error);
+  EXPECT_THROW(settings.Declare({{"another", "", "fine"}, {"Bad", "", ""}}), std::logic_error);
+  EXPECT_THROW(settings.Get("other"), std::logic_error) << "a refused list adds nothing";
+  EXPECT_THROW(settings.Get("another"), std::logic_error) << "a refused list adds nothing";
+  EXPECT_EQ(settings.Get("wait"), "1.5");
 }
 
 TEST(SettingsTest, EnvironmentNamesFollowTheSettingName) {
@@ -53,7 +85,7 @@ TEST(SettingsTest, EnvironmentNamesFollowTheSettingName) {
   EXPECT_EQ(Settings::EnvironmentName("max-frame-time"), "SHELL_MAX_FRAME_TIME");
 
   EnvironmentVariable collector("SHELL_LOG_COLLECTOR", "http://127.0.0.1:9000/logs");
-  Settings settings;
+  Settings settings({{"log-collector", "", "address of the log collector"}});
   EXPECT_EQ(settings.Get("log-collector"), "http://127.0.0.1:9000/logs");
 }
 
@@ -265,7 +297,7 @@ TEST(SettingsTest, HelpListsEverySettingAndHidesSecretValues) {
 
   Settings shell;
   const std::string shellHelp = shell.Help("usage: shell");
-  for (const SettingSpec& spec : Settings::ShellSpecs()) {
+  for (const SettingSpec& spec : Settings::CoreSpecs()) {
     EXPECT_NE(shellHelp.find("--" + spec.name), std::string::npos) << spec.name;
   }
 }
@@ -298,7 +330,7 @@ TEST(SettingsTest, MisuseByTheProgramIsALogicError) {
   EXPECT_THROW(Settings({{"", "", ""}}), std::logic_error);
 }
 
-TEST(SettingsTest, CurrentIsOneProcessWideInstanceWithTheShellSpecs) {
+TEST(SettingsTest, CurrentIsOneProcessWideInstanceWithTheCoreSpecs) {
   EXPECT_EQ(&Settings::Current(), &Settings::Current());
   EnvironmentVariable rate("SHELL_FRAME_RATE");
   EXPECT_EQ(Settings::Current().Get("frame-rate"), "60");

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/host/AddressOpener.h"
 
 namespace {
@@ -36,12 +37,12 @@ TEST(AddressOpener, StartsTheOpenerWithTheAddressAsItsOneArgument) {
   const std::filesystem::path record = dir / "args.txt";
   std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > " << record.string() << "\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  const std::string previous = Settings::Current().Get("opener");
-  Settings::Current().Set("opener", script.string());
+  const std::string previous = test_support::ShellSettings().Get("opener");
+  test_support::ShellSettings().Set("opener", script.string());
   const std::string address = "https://example.org/get?a=1;touch${IFS}" + (dir / "pwned").string() + "&b=$(id)";
   EXPECT_TRUE(AddressOpener::Open(address));
   EXPECT_FALSE(AddressOpener::Open("file:///etc/passwd"));
-  Settings::Current().Set("opener", previous);
+  test_support::ShellSettings().Set("opener", previous);
   std::string recorded;
   for (int i = 0; i < 2000 && recorded.empty(); ++i) {
     std::ifstream in(record);

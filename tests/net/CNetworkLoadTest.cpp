@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "tests/net/NetTestSupport.h"
 
 namespace nettest {
@@ -32,11 +33,11 @@ struct Blob final : IMessage {
 class ScopedSetting {
  public:
   ScopedSetting(std::string name, const std::string& value) : name_(std::move(name)) {
-    Settings::Current().Set(name_, value);
+    test_support::ShellSettings().Set(name_, value);
   }
   ~ScopedSetting() {
-    for (const SettingSpec& setting : Settings::ShellSpecs()) {
-      if (setting.name == name_) Settings::Current().Set(name_, setting.defaultValue);
+    for (const SettingSpec& setting : NetSettingSpecs()) {
+      if (setting.name == name_) test_support::ShellSettings().Set(name_, setting.defaultValue);
     }
   }
 

@@ -4,6 +4,7 @@
 #include "flow/CHotFixMgr.h"
 #include "flow/UpdateScene.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -21,7 +22,7 @@ class GoldenTest : public ::testing::Test {
     font_ = RequireFont();
     ASSERT_NE(font_, nullptr) << "no Chinese font found through fontconfig: install fonts-wqy-microhei";
     installed_.emplace(font_.get());
-    Settings::Current().Set("opener", "");
+    test_support::ShellSettings().Set("opener", "");
     CHotFixMgr::Instance.Reset();
     canvas_ = UpdateScene::BuildCanvas();
     panel_ = UpdateScene::BuildLoadingPanel(canvas_->transform());

@@ -19,6 +19,7 @@
 #include "flow/CHotFixMgr.h"
 #include "flow/UpdateScene.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/render/DesktopWindow.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
@@ -71,7 +72,7 @@ TEST(Window, AClickOnTheScreenPressesThePromptsActionButton) {
   auto font = render_test::RequireFont();
   std::optional<TextMeasurerInstallation> installed;
   if (font) installed.emplace(font.get());
-  Settings::Current().Set("opener", "");
+  test_support::ShellSettings().Set("opener", "");
   CHotFixMgr::Instance.Reset();
   SceneObject* canvas = UpdateScene::BuildCanvas();
   UIHotFixPanel* panel = UpdateScene::BuildLoadingPanel(canvas->transform());

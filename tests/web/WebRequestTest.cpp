@@ -16,6 +16,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/web/UrlEncoding.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebService.h"
@@ -36,16 +37,16 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 class WebFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedConnect_ = Settings::Current().Get("connect-timeout");
-    savedLowSpeed_ = Settings::Current().Get("low-speed-timeout");
+    savedConnect_ = test_support::ShellSettings().Get("connect-timeout");
+    savedLowSpeed_ = test_support::ShellSettings().Get("low-speed-timeout");
   }
 
   void TearDown() override {
     // The engine first: it closes the client's connections, so no server thread waits on one.
     t.engine.reset();
     server.Stop();
-    Settings::Current().Set("connect-timeout", savedConnect_);
-    Settings::Current().Set("low-speed-timeout", savedLowSpeed_);
+    test_support::ShellSettings().Set("connect-timeout", savedConnect_);
+    test_support::ShellSettings().Set("low-speed-timeout", savedLowSpeed_);
   }
 
   static WebService& Service() { return Engine::Current().Service<WebService>(); }
@@ -322,8 +323,8 @@ TEST_F(WebFailure, TruncatedBodyCountsWhatArrived) {
 }
 
 TEST_F(WebFailure, StalledServerFailsAfterTheLowSpeedTimeout) {
-  Settings::Current().Set("connect-timeout", "1");
-  Settings::Current().Set("low-speed-timeout", "1");
+  test_support::ShellSettings().Set("connect-timeout", "1");
+  test_support::ShellSettings().Set("low-speed-timeout", "1");
   const WebRequest request = WebRequest::Get(server.Url("/stall"));
   ASSERT_TRUE(WaitDone(request));
   EXPECT_THAT(request.Error(), HasSubstr("too slow"));
@@ -334,7 +335,7 @@ TEST_F(WebFailure, StalledServerFailsAfterTheLowSpeedTimeout) {
 TEST_F(WebFailure, SlowButSteadyTransferIsNotCutOff) {
   // One byte every 50 ms against a window of 3 s: sixty times the 1 byte/s floor, so a busy
   // machine's scheduling delays cannot make a steady trickle look stalled.
-  Settings::Current().Set("low-speed-timeout", "3");
+  test_support::ShellSettings().Set("low-speed-timeout", "3");
   const WebRequest request = WebRequest::Get(server.Url("/trickle/8/50"));
   ASSERT_TRUE(WaitDone(request));
   EXPECT_EQ(request.Error(), "");
@@ -342,10 +343,10 @@ TEST_F(WebFailure, SlowButSteadyTransferIsNotCutOff) {
 }
 
 TEST_F(WebFailure, MalformedTimeoutSettingIsRejectedAtStart) {
-  Settings::Current().Set("connect-timeout", "soon");
+  test_support::ShellSettings().Set("connect-timeout", "soon");
   EXPECT_THROW(WebRequest::Get(server.Url("/hello")), SettingsError);
   EXPECT_EQ(Service().TransferCount(), 0u);
-  Settings::Current().Set("connect-timeout", "10");
+  test_support::ShellSettings().Set("connect-timeout", "10");
   const WebRequest request = WebRequest::Get(server.Url("/hello"));
   ASSERT_TRUE(WaitDone(request));
   EXPECT_EQ(request.Error(), "");
