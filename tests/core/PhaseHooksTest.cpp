@@ -22,17 +22,17 @@ TEST(PhaseHooks, APassSurvivesHooksThatChangeTheListAndThrow) {
     hooks.Remove(self);
     ran.push_back(text.substr(0, 4));  // the captured string is read after the removal
   });
-  hooks.Add(FramePhase::Ticks, [&] {
+  static_cast<void>(hooks.Add(FramePhase::Ticks, [&] {
     ran.push_back("remover");
     hooks.Remove(later);
     added = hooks.Add(FramePhase::Ticks, [&] { ran.push_back("added"); });
-  });
-  hooks.Add(FramePhase::Ticks, [&] {
+  }));
+  static_cast<void>(hooks.Add(FramePhase::Ticks, [&] {
     ran.push_back("thrower");
     throw std::runtime_error("hook failed");
-  });
+  }));
   later = hooks.Add(FramePhase::Ticks, [&] { ran.push_back("later"); });
-  hooks.Add(FramePhase::Input, [&] { ran.push_back("input"); });
+  static_cast<void>(hooks.Add(FramePhase::Input, [&] { ran.push_back("input"); }));
 
   const auto exceptions = Log::Count(LogType::Exception);
   hooks.Run(FramePhase::Ticks);
