@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeInfo.h"
@@ -36,6 +37,7 @@ Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)), self_(s
   Time::Reset();
   startReal_ = lastReal_ = clock_->Now();
   Log::SetFrameThread();
+  FrameThreadChecker().BindToCurrentThread();
 }
 
 Engine::~Engine() {
@@ -56,6 +58,7 @@ Engine::~Engine() {
   while (!services_.empty()) services_.pop_back();
   hooks_.clear();
   gCurrent = nullptr;
+  FrameThreadChecker().Detach();
 }
 
 Engine& Engine::Current() {
@@ -142,6 +145,7 @@ void Engine::OnBecameInactive(SceneObject& object) {
 // ---- routines
 
 RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
+  SHELL_CHECK_FRAME_THREAD("Engine::StartRoutine");
   if (!routine.Valid()) return RoutineHandle();
   auto record = std::make_shared<RoutineRecord>();
   record->handle = routine.Release();
@@ -214,6 +218,7 @@ void Engine::ResumeDue(bool endOfFrame) {
 }
 
 std::size_t Engine::ResumeFinishedOperationWaits() {
+  SHELL_CHECK_FRAME_THREAD("Engine::ResumeFinishedOperationWaits");
   std::size_t resumed = 0;
   const std::vector<std::shared_ptr<RoutineRecord>> snapshot = routines_;
   for (const auto& record : snapshot) {
@@ -288,6 +293,7 @@ void Engine::RunObjectDestroySteps(Object& object) {
 }
 
 void Engine::Destroy(Object* object) {
+  SHELL_CHECK_FRAME_THREAD("Engine::Destroy");
   if (object == nullptr || !object->IsAlive()) return;
   if (auto* sceneObject = dynamic_cast<SceneObject*>(object)) {
     StopRoutinesInTree(*sceneObject);
@@ -319,6 +325,7 @@ bool Engine::CallbackRunsIn(const Object& object) {
 }
 
 void Engine::DestroyImmediate(Object* object) {
+  SHELL_CHECK_FRAME_THREAD("Engine::DestroyImmediate");
   if (object == nullptr) return;
   if (CallbackRunsIn(*object)) {
     throw std::logic_error("cannot destroy a " + object->Type().Name() +
@@ -412,11 +419,13 @@ void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { Scen
 bool Engine::HasScene(const std::string& name) { return Scenes().count(name) != 0; }
 
 void Engine::LoadScene(const std::string& name) {
+  SHELL_CHECK_FRAME_THREAD("Engine::LoadScene");
   if (!HasScene(name)) throw std::invalid_argument("no scene named '" + name + "' is registered");
   pendingScene_ = name;
 }
 
 void Engine::LoadSceneNow(const std::string& name) {
+  SHELL_CHECK_FRAME_THREAD("Engine::LoadSceneNow");
   if (!HasScene(name)) throw std::invalid_argument("no scene named '" + name + "' is registered");
   SwitchScene(name);
 }
@@ -441,14 +450,14 @@ void Engine::SwitchScene(const std::string& name) {
 // ---- host messages, hooks
 
 void Engine::PostHostMessage(const std::string& objectName, const std::string& method, const std::string& argument) {
-  std::lock_guard lock(hostMutex_);
+  MutexLock lock(hostMutex_);
   hostMessages_.push_back({objectName, method, argument});
 }
 
 void Engine::DeliverHostMessages() {
   std::vector<HostMessage> batch;
   {
-    std::lock_guard lock(hostMutex_);
+    MutexLock lock(hostMutex_);
     batch.swap(hostMessages_);
   }
   for (const HostMessage& m : batch) {
@@ -469,6 +478,7 @@ void Engine::DeliverHostMessages() {
 }
 
 PhaseHook Engine::AddPhaseHook(FramePhase phase, std::function<void()> work) {
+  SHELL_CHECK_FRAME_THREAD("Engine::AddPhaseHook");
   const std::uint64_t id = nextHookId_++;
   hooks_.push_back({id, phase, std::move(work)});
   return PhaseHook(self_, id);
@@ -518,6 +528,7 @@ void PhaseHook::Reset() {
 }
 
 void Engine::Quit(int exitCode) {
+  SHELL_CHECK_FRAME_THREAD("Engine::Quit");
   if (!quitCode_) quitCode_ = exitCode;
 }
 
@@ -625,6 +636,7 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunFrame() {
+  SHELL_CHECK_FRAME_THREAD("Engine::RunFrame");
   const double now = clock_->Now();
   Time::BeginFrame(now - startReal_, now - lastReal_);
   lastReal_ = now;

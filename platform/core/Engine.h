@@ -1,7 +1,6 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Handle.h"
+#include "platform/core/Mutex.h"
 #include "platform/core/ObjectLife.h"
 #include "platform/core/Routine.h"
 
@@ -40,6 +40,8 @@ enum class FramePhase {
 //  3. Input hooks                       9. GUI pass, then routines waiting for the end of the frame
 //  4. physics steps due (FixedTick)    10. deferred destruction
 //  5. first-frame steps (Started)      11. pending scene switch
+// Threads: the engine runs on the thread that created it (the frame thread); its entry points
+// check that in debug and sanitizer builds. PostHostMessage alone may be called from any thread.
 // Every phase iterates a snapshot, so the tree may change under it; an exception escaping a
 // callback is logged at exception level and the frame goes on with the next callback.
 class Engine {
@@ -189,8 +191,8 @@ class Engine {
   std::vector<std::shared_ptr<ObjectLife>> destroyQueue_;
   std::vector<HookEntry> hooks_;
   std::uint64_t nextHookId_ = 1;
-  std::mutex hostMutex_;
-  std::vector<HostMessage> hostMessages_;
+  Mutex hostMutex_;
+  std::vector<HostMessage> hostMessages_ GUARDED_BY(hostMutex_);
   std::optional<std::string> pendingScene_;
   std::string activeScene_;
   std::optional<int> quitCode_;
