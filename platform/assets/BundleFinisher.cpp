@@ -44,10 +44,10 @@ BundleFinisher::BundleFinisher(WebService& web, std::size_t threads)
 
 BundleFinisher::~BundleFinisher() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
   // No thread is started any more (that happens on the frame thread, which is here), so the list
   // is read without the lock.
   for (std::thread& worker : workers_) worker.join();
@@ -72,13 +72,13 @@ void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream, std::string&
   }
   queue_.push_back(stream);
   stream->queued_ = true;
-  wake_.notify_one();
+  wake_.NotifyOne();
 }
 
 void BundleFinisher::Written(const std::shared_ptr<Stream>& stream, std::int64_t size) {
   std::string warning;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     Stream& s = *stream;
     s.written_ = size;
     if (s.queued_ || s.busy_ || s.abandoned_ || size - s.taken_ < STEP_BYTES) return;
@@ -94,14 +94,14 @@ void BundleFinisher::Written(const std::shared_ptr<Stream>& stream, std::int64_t
 }
 
 void BundleFinisher::Emptied(Stream& stream) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   ++stream.generation_;
   stream.written_ = 0;
   stream.taken_ = 0;
 }
 
 void BundleFinisher::Abandon(Stream& stream) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   stream.abandoned_ = true;
 }
 
@@ -119,7 +119,7 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
   } undo{completions_, id};
   std::string warning;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Outcomes are posted by the workers, which must not fail for want of memory.
     ended_.reserve(completions_.size());
     // A busy worker sees the submit when its turn goes on; a queued stream is taken up anyway.
@@ -136,7 +136,7 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
 void BundleFinisher::Deliver() {
   std::vector<std::pair<std::uint64_t, Outcome>> ended;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Moved out element by element: the list keeps the room Submit reserved.
     ended.assign(std::make_move_iterator(ended_.begin()), std::make_move_iterator(ended_.end()));
     ended_.clear();
@@ -156,40 +156,40 @@ void BundleFinisher::Deliver() {
 }
 
 std::size_t BundleFinisher::InWork() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   // Every ended outcome belongs to a completion still listed: they are removed together in Deliver.
   return completions_.size() - std::min(ended_.size(), completions_.size());
 }
 
 void BundleFinisher::SetHeldForTesting(bool held) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     held_ = held;
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
 }
 
 void BundleFinisher::Work() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || (!held_ && !queue_.empty()); });
+    while (!stopping_ && (held_ || queue_.empty())) wake_.Wait(mutex_);
     --idle_;
     if (stopping_) return;
     std::shared_ptr<Stream> stream = std::move(queue_.front());
     queue_.pop_front();
     stream->queued_ = false;
     stream->busy_ = true;
-    Turn(stream, lock);
+    Turn(stream);
     stream->busy_ = false;
     // The last owner closes the file: not under the lock.
-    lock.unlock();
+    lock.Unlock();
     stream.reset();
-    lock.lock();
+    lock.Lock();
   }
 }
 
-void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_lock<std::mutex>& lock) {
+void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream) {
   Stream& s = *stream;
   for (;;) {
     if (stopping_ || s.abandoned_) return;
@@ -198,7 +198,7 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_loc
     const bool submitted = s.submitted_;
     // Small additions wait for more, but a submitted stream is finished whatever is left.
     if (!submitted && (s.cut_ || !s.failure_.empty() || written - s.taken_ < STEP_BYTES)) return;
-    lock.unlock();
+    mutex_.Unlock();
     bool whole = false;
     try {
       if (s.shaGeneration_ != generation) {
@@ -215,7 +215,7 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_loc
       // The digest failed (out of memory, or the crypto library): the finish reports it.
       s.failure_ = e.what();
     }
-    lock.lock();
+    mutex_.Lock();
     // Emptied meanwhile: what was read is void, and the next round starts over.
     if (s.generation_ != generation) continue;
     s.taken_ = s.hashed_;
@@ -223,9 +223,9 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_loc
     // emptying (counted above) takes bytes away: a short read means another hand cut the file.
     if (!whole && s.failure_.empty()) s.cut_ = true;
     if (!submitted) continue;
-    lock.unlock();
+    mutex_.Unlock();
     Outcome outcome = Conclude(s);
-    lock.lock();
+    mutex_.Lock();
     // Never allocates: Submit reserved room for every outstanding finish.
     ended_.emplace_back(s.id_, std::move(outcome));
     // The frame thread may be waiting for network activity with nothing else in flight.

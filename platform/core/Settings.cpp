@@ -139,13 +139,13 @@ std::vector<std::string> Settings::Parse(int argc, const char* const* argv) {
 
 void Settings::Set(const std::string& name, const std::string& value) {
   Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   options_[name] = &*values_.insert(value).first;
 }
 
 const std::string& Settings::Get(const std::string& name) const {
   const SettingSpec& spec = Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (auto it = options_.find(name); it != options_.end()) return *it->second;
   if (const char* env = std::getenv(EnvironmentName(name).c_str())) return *values_.insert(env).first;
   return spec.defaultValue;
@@ -182,7 +182,7 @@ std::int64_t Settings::GetInteger(const std::string& name, std::int64_t min, std
 
 std::string Settings::Source(const std::string& name) const {
   Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (options_.count(name) != 0) return "option";
   if (std::getenv(EnvironmentName(name).c_str()) != nullptr) return "environment";
   return "default";

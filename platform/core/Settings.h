@@ -7,12 +7,13 @@
 // The environment is read when a setting is asked for, not when the options are parsed.
 // Get may be called from any thread; Parse and Set belong to start-up and tests.
 #include <map>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/core/Mutex.h"
 
 // A command line that does not fit the settings, or a setting whose value has the wrong form.
 class SettingsError : public std::runtime_error {
@@ -79,9 +80,9 @@ class Settings {
   std::string Described(const std::string& name) const;
 
   std::vector<SettingSpec> specs_;
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   // Every value handed out lives here, so a reference from Get survives a later Set or a changed
   // environment. Grows only with distinct values.
-  mutable std::set<std::string> values_;
-  std::map<std::string, const std::string*> options_;
+  mutable std::set<std::string> values_ GUARDED_BY(mutex_);
+  std::map<std::string, const std::string*> options_ GUARDED_BY(mutex_);
 };
