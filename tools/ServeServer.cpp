@@ -155,7 +155,7 @@ void WidenBacklog(int port) {
 
 }  // namespace
 
-ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(config)), log_(log) {
+ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(config)), log_(log), faults_(config_.faults) {
   if (config_.rate > 0) limiter_ = std::make_unique<RateLimiter>(config_.rate);
   // Built once here: Encryption builds its tables on first use without a lock, and requests are
   // answered on several threads.
@@ -230,8 +230,8 @@ ServeServer::HandlerResponse ServeServer::BeforeRouting(const httplib::Request& 
 
   FaultPlan::Request counted;
   {
-    std::lock_guard lock(faultsMutex_);
-    counted = config_.faults.Count(req.path);
+    MutexLock lock(faultsMutex_);
+    counted = faults_.Count(req.path);
   }
   if (!counted.fault) return HandlerResponse::Unhandled;
   const std::string which =

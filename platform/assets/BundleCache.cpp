@@ -28,7 +28,7 @@ BundleCache::BundleCache(std::string root) : root_(std::move(root)) {}
 
 BundleCache::~BundleCache() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Bundles admitted or checked since the last flush still go into the record.
     if (!pending_.empty()) {
       flushRequested_ = true;
@@ -36,7 +36,7 @@ BundleCache::~BundleCache() {
     }
     stopping_ = true;
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
   if (flusher_.joinable()) flusher_.join();
 }
 
@@ -85,7 +85,7 @@ bool BundleCache::IsCached(const BundleRequestOptions& bundle) const {
   const FileStamp stamp = StampOf(path);
   if (stamp.size < 0) return false;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     LoadRecordLocked();
     const auto it = entries_.find(bundle.Hash);
     if (it != entries_.end() && it->second.stamp == stamp && stamp.size == bundle.BundleSize) return true;
@@ -104,7 +104,7 @@ bool BundleCache::IsCached(const BundleRequestOptions& bundle) const {
     if (digest == bundle.Hash) {
       // Changed while it was read: not known to be the bytes just checked.
       if (!(StampOf(path) == stamp)) return false;
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       entries_[bundle.Hash] = Entry{stamp, false};
       pending_.push_back(bundle.Hash);
       pendingBytes_ += stamp.size;
@@ -129,12 +129,12 @@ std::int64_t BundleCache::PatchPartialBytes(const BundlePatch& patch) const {
 
 void BundleCache::StartFlusherLocked() const {
   if (!flusher_.joinable()) flusher_ = std::thread([this] { FlusherLoop(); });
-  wake_.notify_all();
+  wake_.NotifyAll();
 }
 
 void BundleCache::Admit(const BundleRequestOptions& bundle) const {
   const FileStamp stamp = StampOf(BundlePath(bundle));
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   LoadRecordLocked();
   entries_[bundle.Hash] = Entry{stamp, false};
   pending_.push_back(bundle.Hash);
@@ -150,7 +150,7 @@ void BundleCache::ForgetHash(const std::string& sha256) const {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     Log::Warning("cannot remove '" + path + "': " + std::strerror(errno));
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   LoadRecordLocked();
   const auto it = entries_.find(sha256);
   if (it == entries_.end()) return;
@@ -162,16 +162,16 @@ void BundleCache::ForgetHash(const std::string& sha256) const {
 }
 
 void BundleCache::FlushSoon() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (pending_.empty() && !flushRequested_) return;
   flushRequested_ = true;
   StartFlusherLocked();
 }
 
 void BundleCache::FlusherLoop() const {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || flushRequested_; });
+    while (!stopping_ && !flushRequested_) wake_.Wait(mutex_);
     std::vector<std::string> pending = std::move(pending_);
     pending_.clear();
     pendingBytes_ = 0;
@@ -179,13 +179,13 @@ void BundleCache::FlusherLoop() const {
     flushRequested_ = false;
     if (work) {
       flushing_ = true;
-      lock.unlock();
+      lock.Unlock();
       MakeDurable(std::move(pending));
-      lock.lock();
+      lock.Lock();
       flushing_ = false;
     }
     ++flushGeneration_;
-    flushed_.notify_all();
+    flushed_.NotifyAll();
     if (stopping_ && pending_.empty() && !flushRequested_) return;
   }
 }
@@ -202,7 +202,7 @@ void BundleCache::MakeDurable(std::vector<std::string> pending) const {
   ContentFiles::SyncFolder(BundleFolder());
   std::string text;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const std::string& hash : flushed) {
       const auto it = entries_.find(hash);
       if (it != entries_.end()) it->second.durable = true;

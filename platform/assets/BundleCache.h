@@ -18,15 +18,14 @@
 // Thread-safe: the frame thread asks and forgets, the finisher's workers admit, and a background
 // thread of its own makes the record durable.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/assets/ResourceLocation.h"
+#include "platform/core/Mutex.h"
 #include "platform/core/UniqueFd.h"
 
 class BundleCache {
@@ -96,24 +95,24 @@ class BundleCache {
 
   static FileStamp StampOf(const std::string& path);
   // Under mutex_.
-  void LoadRecordLocked() const;
+  void LoadRecordLocked() const REQUIRES(mutex_);
   void FlusherLoop() const;
   // Flushes the pending bundles, then rewrites the record. Not under mutex_.
-  void MakeDurable(std::vector<std::string> pending) const;
-  void StartFlusherLocked() const;
+  void MakeDurable(std::vector<std::string> pending) const EXCLUDES(mutex_);
+  void StartFlusherLocked() const REQUIRES(mutex_);
 
   std::string root_;
   mutable std::atomic<bool> foldersMade_{false};
-  mutable std::mutex mutex_;
-  mutable std::condition_variable wake_;
-  mutable std::condition_variable flushed_;
-  mutable bool recordLoaded_ = false;
-  mutable std::unordered_map<std::string, Entry> entries_;  // by hash; under mutex_
-  mutable std::vector<std::string> pending_;                // admitted, not yet durable
-  mutable std::int64_t pendingBytes_ = 0;
-  mutable bool flushRequested_ = false;
-  mutable bool stopping_ = false;
-  mutable bool flushing_ = false;
-  mutable std::uint64_t flushGeneration_ = 0;  // counts finished flushes
-  mutable std::thread flusher_;
+  mutable Mutex mutex_;
+  mutable CondVar wake_;
+  mutable CondVar flushed_;
+  mutable bool recordLoaded_ GUARDED_BY(mutex_) = false;
+  mutable std::unordered_map<std::string, Entry> entries_ GUARDED_BY(mutex_);  // by hash
+  mutable std::vector<std::string> pending_ GUARDED_BY(mutex_);                // admitted, not yet durable
+  mutable std::int64_t pendingBytes_ GUARDED_BY(mutex_) = 0;
+  mutable bool flushRequested_ GUARDED_BY(mutex_) = false;
+  mutable bool stopping_ GUARDED_BY(mutex_) = false;
+  mutable bool flushing_ GUARDED_BY(mutex_) = false;
+  mutable std::uint64_t flushGeneration_ GUARDED_BY(mutex_) = 0;  // counts finished flushes
+  mutable std::thread flusher_ GUARDED_BY(mutex_);
 };

@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeInfo.h"
@@ -20,6 +21,7 @@ Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)), self_(s
   Time::Reset();
   startReal_ = lastReal_ = clock_->Now();
   Log::SetFrameThread();
+  FrameThreadChecker().BindToCurrentThread();
 }
 
 Engine::~Engine() {
@@ -35,6 +37,7 @@ Engine::~Engine() {
   while (!services_.empty()) services_.pop_back();
   hooks_.Clear();
   gCurrent = nullptr;
+  FrameThreadChecker().Detach();
 }
 
 Engine& Engine::Current() {
@@ -120,7 +123,10 @@ void Engine::OnBecameInactive(SceneObject& object) {
 
 // ---- routines
 
-std::size_t Engine::ResumeFinishedOperationWaits() { return routines_.ResumeFinishedOperationWaits(); }
+std::size_t Engine::ResumeFinishedOperationWaits() {
+  SHELL_CHECK_FRAME_THREAD("Engine::ResumeFinishedOperationWaits");
+  return routines_.ResumeFinishedOperationWaits();
+}
 
 // ---- destruction
 
@@ -154,11 +160,20 @@ void Engine::RunObjectDestroySteps(Object& object) {
   }
 }
 
-void Engine::Destroy(Object* object) { destruction_.Destroy(object); }
+void Engine::Destroy(Object* object) {
+  SHELL_CHECK_FRAME_THREAD("Engine::Destroy");
+  destruction_.Destroy(object);
+}
 
-void Engine::DestroyAtEndOfFrame(Object* object) { destruction_.DestroyAtEndOfFrame(object); }
+void Engine::DestroyAtEndOfFrame(Object* object) {
+  SHELL_CHECK_FRAME_THREAD("Engine::DestroyAtEndOfFrame");
+  destruction_.DestroyAtEndOfFrame(object);
+}
 
-void Engine::DestroyImmediate(Object* object) { destruction_.DestroyImmediate(object); }
+void Engine::DestroyImmediate(Object* object) {
+  SHELL_CHECK_FRAME_THREAD("Engine::DestroyImmediate");
+  destruction_.DestroyImmediate(object);
+}
 
 // ---- scenes
 
@@ -168,9 +183,13 @@ void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
 
 bool Engine::HasScene(const std::string& name) { return SceneRegistry::Has(name); }
 
-void Engine::LoadScene(const std::string& name) { scenes_.Request(name); }
+void Engine::LoadScene(const std::string& name) {
+  SHELL_CHECK_FRAME_THREAD("Engine::LoadScene");
+  scenes_.Request(name);
+}
 
 void Engine::LoadSceneNow(const std::string& name) {
+  SHELL_CHECK_FRAME_THREAD("Engine::LoadSceneNow");
   if (!HasScene(name)) throw std::invalid_argument("no scene named '" + name + "' is registered");
   SwitchScene(name);
 }
@@ -217,6 +236,7 @@ void Engine::DeliverHostMessages() {
 }
 
 PhaseHook Engine::AddPhaseHook(FramePhase phase, std::function<void()> work) {
+  SHELL_CHECK_FRAME_THREAD("Engine::AddPhaseHook");
   return PhaseHook(self_, hooks_.Add(phase, std::move(work)));
 }
 
@@ -236,6 +256,7 @@ void PhaseHook::Reset() {
 }
 
 void Engine::Quit(int exitCode) {
+  SHELL_CHECK_FRAME_THREAD("Engine::Quit");
   if (!quitCode_) quitCode_ = exitCode;
 }
 
@@ -290,6 +311,7 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunFrame() {
+  SHELL_CHECK_FRAME_THREAD("Engine::RunFrame");
   const double now = clock_->Now();
   Time::BeginFrame(now - startReal_, now - lastReal_);
   lastReal_ = now;

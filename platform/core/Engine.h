@@ -37,6 +37,8 @@ class EngineService {
 //  3. Input hooks                       9. GUI pass, then routines waiting for the end of the frame
 //  4. physics steps due (FixedTick)    10. deferred destruction
 //  5. first-frame steps (Started)      11. pending scene switch
+// Threads: the engine runs on the thread that created it (the frame thread); its entry points
+// check that in debug and sanitizer builds. PostHostMessage alone may be called from any thread.
 // Every phase iterates a snapshot, so the tree may change under it; an exception escaping a
 // callback is logged at exception level and the frame goes on with the next callback.
 // The engine runs the life steps and the frame's order; its parts keep the routines

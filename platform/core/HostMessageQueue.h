@@ -1,10 +1,11 @@
 #pragma once
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/core/Mutex.h"
+
 // Messages from the host for named scene objects, waiting for the frame thread.
-// Post is safe from any thread; Take runs on the frame thread. messages_ is guarded by mutex_.
+// Post is safe from any thread; Take runs on the frame thread.
 class HostMessageQueue {
  public:
   struct Message {
@@ -16,6 +17,6 @@ class HostMessageQueue {
   [[nodiscard]] std::vector<Message> Take();
 
  private:
-  std::mutex mutex_;
-  std::vector<Message> messages_;  // guarded by mutex_
+  Mutex mutex_;
+  std::vector<Message> messages_ GUARDED_BY(mutex_);
 };

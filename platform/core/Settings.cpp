@@ -78,7 +78,7 @@ Settings::Settings(std::vector<SettingSpec> specs) {
 const std::vector<SettingSpec>& Settings::CoreSpecs() { return CORE_SPECS; }
 
 void Settings::Declare(const std::vector<SettingSpec>& specs) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   // Checked whole before anything is added, so a refused list changes nothing.
   for (const SettingSpec& spec : specs) {
     if (!ValidName(spec.name)) throw std::logic_error("setting name '" + spec.name + "' is not of the form lower-case-words");
@@ -93,7 +93,7 @@ void Settings::Declare(const std::vector<SettingSpec>& specs) {
 }
 
 std::vector<SettingSpec> Settings::Specs() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return {specs_.begin(), specs_.end()};
 }
 
@@ -134,13 +134,13 @@ std::vector<std::string> Settings::Parse(int argc, const char* const* argv) {
 
 void Settings::Set(const std::string& name, const std::string& value) {
   Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   options_[name] = &*values_.insert(value).first;
 }
 
 const std::string& Settings::Get(const std::string& name) const {
   const SettingSpec& spec = Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (auto it = options_.find(name); it != options_.end()) return *it->second;
   if (const char* env = std::getenv(EnvironmentName(name).c_str())) return *values_.insert(env).first;
   return spec.defaultValue;
@@ -177,7 +177,7 @@ std::int64_t Settings::GetInteger(const std::string& name, std::int64_t min, std
 
 std::string Settings::Source(const std::string& name) const {
   Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (options_.count(name) != 0) return "option";
   if (std::getenv(EnvironmentName(name).c_str()) != nullptr) return "environment";
   return "default";
@@ -222,7 +222,7 @@ Settings& Settings::Current() {
 }
 
 const SettingSpec* Settings::FindSpec(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return FindSpecLocked(name);
 }
 

@@ -13,12 +13,13 @@
 // Get may be called from any thread; Declare, Parse and Set belong to start-up and tests.
 #include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/core/Mutex.h"
 
 // A command line that does not fit the settings, or a setting whose value has the wrong form.
 class SettingsError : public std::runtime_error {
@@ -89,17 +90,17 @@ class Settings {
  private:
   const SettingSpec& Spec(const std::string& name) const;
   const SettingSpec* FindSpec(const std::string& name) const;
-  const SettingSpec* FindSpecLocked(const std::string& name) const;  // mutex_ held
+  const SettingSpec* FindSpecLocked(const std::string& name) const REQUIRES(mutex_);
   // The value as the user would recognise it in a message, or a stand-in for a secret one.
   std::string Shown(const std::string& name, const std::string& value) const;
   std::string Described(const std::string& name) const;
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   // Under mutex_. A deque, so a spec (and the default that Get hands out) stays where it is
   // when a later layer is declared.
-  std::deque<SettingSpec> specs_;
+  std::deque<SettingSpec> specs_ GUARDED_BY(mutex_);
   // Every value handed out lives here, so a reference from Get survives a later Set or a changed
   // environment. Grows only with distinct values.
-  mutable std::set<std::string> values_;
-  std::map<std::string, const std::string*> options_;
+  mutable std::set<std::string> values_ GUARDED_BY(mutex_);
+  std::map<std::string, const std::string*> options_ GUARDED_BY(mutex_);
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/script/ClassPrelude.h"
 #include "platform/script/Delegates.h"
@@ -112,6 +113,7 @@ ScriptMethod::~ScriptMethod() {
 std::shared_ptr<ScriptDomain> ScriptDomain::Create() { return std::shared_ptr<ScriptDomain>(new ScriptDomain()); }
 
 ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::ScriptDomain");
   // Each domain's class versions start in a range of their own, so a cache keyed by a domain that
   // has gone cannot match a new one at the same address.
   static std::atomic<std::uint64_t> domains{0};
@@ -213,6 +215,7 @@ void LoadChunk(lua_State* L, std::string_view chunk, const std::string& chunkNam
 }  // namespace
 
 ScriptMethod ScriptDomain::CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::CompileModule");
   lua_State* L = running_;
   LuaStackCheck check(L);
   LoadChunk(L, chunk, chunkName, allowBinary);
@@ -233,6 +236,7 @@ const InheritanceAdapter* ScriptDomain::FindAdapter(const TypeInfo& adapted) con
 }
 
 void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::LoadModule");
   lua_State* L = running_;
   LuaStackCheck check(L);
   LoadChunk(L, chunk, chunkName, allowBinary);
@@ -240,6 +244,7 @@ void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkNa
 }
 
 void ScriptDomain::ProtectedCall(int nargs, int nresults) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::ProtectedCall");
   lua_State* L = running_;
   AssertRunning(L);
   const int base = lua_gettop(L) - nargs;  // the function's slot
@@ -346,6 +351,7 @@ ScriptMethod ScriptDomain::FindMethod(const ScriptType& type, const std::string&
 }
 
 void ScriptDomain::Invoke(const ScriptMethod& method, std::span<const Value> args) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::Invoke");
   lua_State* L = running_;
   if (!method) return;
   LuaStackCheck check(L);

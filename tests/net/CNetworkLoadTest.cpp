@@ -46,13 +46,13 @@ class ScopedSetting {
 };
 
 std::size_t RawQueueSize() {
-  std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-  return CNetwork::mNetMessageQueue_Byte.size();
+  CNetwork::LockedQueues queues;
+  return queues.Raw().size();
 }
 
 std::size_t QueuedTotal() {
-  std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-  return CNetwork::mNetMessageQueue_Byte.size() + CNetwork::mNetMessageQueue_Decode.size();
+  CNetwork::LockedQueues queues;
+  return queues.Raw().size() + queues.Decoded().size();
 }
 
 // `count` frames 7000, 7001, ... with a 4-byte body holding the index.

@@ -498,8 +498,8 @@ TEST(CNetworkShutdown, ShuttingDownWithAConnectionOpenNeitherHangsNorCallsBack) 
   // What the server still sends finds nobody.
   peer->Send(Frame(9, Bytes("late")));
   for (int i = 0; i < 30; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-  for (const auto& m : CNetwork::mNetMessageQueue_Decode) EXPECT_NE(m.messageID, 9);
+  CNetwork::LockedQueues queues;
+  for (const auto& m : queues.Decoded()) EXPECT_NE(m.messageID, 9);
 }
 
 }  // namespace

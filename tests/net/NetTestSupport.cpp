@@ -277,8 +277,8 @@ bool NetFixture::ConnectAndWait(int port) {
 }
 
 std::size_t NetFixture::DecodeQueueSize() {
-  std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-  return CNetwork::mNetMessageQueue_Decode.size();
+  CNetwork::LockedQueues queues;
+  return queues.Decoded().size();
 }
 
 }  // namespace nettest
