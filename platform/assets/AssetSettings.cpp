@@ -1,36 +1,27 @@
 #include "platform/assets/AssetSettings.h"
 
-#include <mutex>
 #include <utility>
+
+#include "platform/core/SharedValue.h"
 
 namespace {
 
-std::mutex& SourcesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-AssetSettings& Sources() {  // under SourcesMutex()
-  static AssetSettings sources;
+SharedValue<AssetSettings>& Sources() {
+  static SharedValue<AssetSettings> sources;
   return sources;
 }
 
 // The source is copied out and called without the lock: it may take its own locks.
 template <typename T>
 T Ask(std::function<T()> AssetSettings::*source, T fallback) {
-  std::function<T()> ask;
-  {
-    std::lock_guard<std::mutex> lock(SourcesMutex());
-    ask = Sources().*source;
-  }
+  const std::function<T()> ask = Sources().Get().*source;
   return ask ? ask() : fallback;
 }
 
 }  // namespace
 
 void AssetSettings::Install(AssetSettings sources) {
-  std::lock_guard<std::mutex> lock(SourcesMutex());
-  Sources() = std::move(sources);
+  Sources().Set(std::move(sources));
 }
 
 std::string AssetSettings::PackageFolder() { return Ask<std::string>(&AssetSettings::packageFolder, "package"); }

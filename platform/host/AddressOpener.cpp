@@ -11,6 +11,7 @@
 
 #include "platform/core/ChildProcess.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedValue.h"
 
 bool AddressOpener::IsOpenable(const std::string& address) {
   std::string lower = address.substr(0, 8);
@@ -25,30 +26,20 @@ bool AddressOpener::IsOpenable(const std::string& address) {
 
 namespace {
 
-std::mutex& ProgramMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::function<std::string()>& ProgramSource() {  // under ProgramMutex()
-  static std::function<std::string()> source;
+SharedValue<std::function<std::string()>>& ProgramSource() {
+  static SharedValue<std::function<std::string()>> source;
   return source;
 }
 
 std::string Program() {
-  std::function<std::string()> source;
-  {
-    std::lock_guard<std::mutex> lock(ProgramMutex());
-    source = ProgramSource();
-  }
+  const std::function<std::string()> source = ProgramSource().Get();
   return source ? source() : "xdg-open";
 }
 
 }  // namespace
 
 void AddressOpener::SetProgramSource(std::function<std::string()> source) {
-  std::lock_guard<std::mutex> lock(ProgramMutex());
-  ProgramSource() = std::move(source);
+  ProgramSource().Set(std::move(source));
 }
 
 bool AddressOpener::Open(const std::string& address) {

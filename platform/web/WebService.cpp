@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/core/Log.h"
+#include "platform/core/SharedValue.h"
 
 namespace {
 
@@ -81,13 +82,8 @@ long RoundUp(double value, double unit) {
 
 }  // namespace
 
-static std::mutex& LimitsSourceMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-static std::function<WebService::TransferLimits()>& LimitsSource() {  // under LimitsSourceMutex()
-  static std::function<WebService::TransferLimits()> source;
+static SharedValue<std::function<WebService::TransferLimits()>>& LimitsSource() {
+  static SharedValue<std::function<WebService::TransferLimits()>> source;
   return source;
 }
 
@@ -96,17 +92,12 @@ WebService::TransferLimits WebService::TransferLimits::FromSeconds(double connec
 }
 
 WebService::TransferLimits WebService::TransferLimits::Current() {
-  std::function<TransferLimits()> source;
-  {
-    std::lock_guard<std::mutex> lock(LimitsSourceMutex());
-    source = LimitsSource();
-  }
+  const std::function<TransferLimits()> source = LimitsSource().Get();
   return source ? source() : FromSeconds(10, 20);
 }
 
 void WebService::TransferLimits::SetSource(std::function<TransferLimits()> source) {
-  std::lock_guard<std::mutex> lock(LimitsSourceMutex());
-  LimitsSource() = std::move(source);
+  LimitsSource().Set(std::move(source));
 }
 
 int WebService::ApplyTransferRules(void* handle, const std::string& url, const TransferLimits& limits) {
