@@ -16,7 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "script/ILEntrance.h"
-#include "tests/ui/Ui2TestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 #include "ui/CAnimationCallback.h"
 #include "ui/CAnimator.h"
 #include "ui/CTextJumpCallback.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/SpriteAtlas.h"
-#include "tests/ui/Ui2TestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 #include "ui/UIGridContainer.h"
 #include "ui/UIImage.h"
 

@@ -11,7 +11,7 @@
 #include "platform/ui/Text.h"
 #include "tests/support/AssetTestSupport.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/ui/Ui2TestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 #include "ui/CAnimationCallback.h"
 #include "ui/TweenScale.h"
 #include "ui/UIAssetLoads.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/ui/Image.h"
-#include "tests/ui/Ui2TestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 #include "ui/UGUITools.h"
 #include "ui/TweenScale.h"
 #include "ui/UIImage.h"
