@@ -33,8 +33,8 @@
 #include "platform/core/Settings.h"
 #include "tests/support/ShellSettings.h"
 #include "platform/web/WebService.h"
-#include "tests/core/EngineTestSupport.h"
-#include "tests/device/LogCollector.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/LogCollector.h"
 #include "tests/support/SilentHttpPeer.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "tests/support/ShellSettings.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
-#include "tests/core/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;

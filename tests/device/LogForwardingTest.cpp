@@ -17,8 +17,8 @@
 #include "tests/support/ShellSettings.h"
 #include "platform/host/SystemInfo.h"
 #include "platform/web/WebService.h"
-#include "tests/core/EngineTestSupport.h"
-#include "tests/device/LogCollector.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/LogCollector.h"
 #include "tests/support/SilentHttpPeer.h"
 
 using ::testing::ElementsAre;

@@ -17,7 +17,7 @@
 #include "platform/core/Texture.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
-#include "tests/core/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/TestHttpServer.h"
 
 class FlowTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include "platform/core/Settings.h"
 #include "tests/support/ShellSettings.h"
 #include "platform/ui/EventSystem.h"
-#include "tests/core/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/flow/FlowTestSupport.h"
 #include "tests/flow/OpenedAddresses.h"
 

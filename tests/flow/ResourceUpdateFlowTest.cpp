@@ -6,7 +6,7 @@
 #include "tests/support/TestHttpServer.h"
 #include "tests/flow/FlowTestSupport.h"
 #include "platform/assets/Sha256.h"
-#include "tests/flow/ToolRunner.h"
+#include "tests/support/ToolRunner.h"
 #include "tests/support/ShellSettings.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 
 #include "platform/core/Settings.h"
 #include "tests/support/ShellSettings.h"
-#include "tests/net/NetTestSupport.h"
+#include "tests/support/NetTestSupport.h"
 
 namespace nettest {
 namespace {

@@ -6,8 +6,8 @@
 #include "platform/script/Bind.h"
 #include "script/ILEntrance.h"
 #include "script/ILStaticMethod.h"
-#include "tests/assets/AssetTestSupport.h"
-#include "tests/script/ScriptTestSupport.h"
+#include "tests/support/AssetTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/support/ShellSettings.h"
 
 namespace {
