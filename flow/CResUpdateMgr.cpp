@@ -246,10 +246,10 @@ Routine CResUpdateMgr::DownAssetImpl() {
   AsyncOperationHandle<bool> ahead;
   if (curUpdateIndex < keyCount) {
     const std::vector<std::string> remaining(_updateKeys.begin() + curUpdateIndex, _updateKeys.end());
-    const std::string refusal = Assets::WhyCannotDownload(remaining);
-    if (!refusal.empty()) {
+    const Result<void> refusal = Assets::CanDownload(remaining);
+    if (!refusal) {
       DownloadStatus status;
-      status.Failure = refusal;
+      status.Failure = refusal.error();
       ReportDownloadFailure(curUpdateIndex, status);
       co_return;
     }

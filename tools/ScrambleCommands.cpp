@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "flow/Encryption.h"
 #include "platform/core/Errors.h"
 #include "platform/core/FileIo.h"
+#include "platform/core/Result.h"
 #include "platform/core/TextUnits.h"
 
 namespace {
@@ -21,10 +23,10 @@ struct Input {
   std::string path;  // empty: standard input
 };
 
-std::optional<std::string> ReadInput(const Input& input, std::string& error) {
+Result<std::string> ReadInput(const Input& input) {
   std::optional<std::string> data = input.path.empty() ? FileIo::ReadAll(STDIN_FILENO) : FileIo::ReadFile(input.path);
-  if (!data) error = std::strerror(errno);
-  return data;
+  if (!data) return Failure{std::strerror(errno)};
+  return std::move(*data);
 }
 
 // A cipher character already in the plain text would come back as its plain character after
@@ -75,25 +77,24 @@ int Run(Direction direction, const std::vector<std::string>& args) {
   // Like cat: a bad input is reported and skipped, the others are still written, the status is 1.
   int status = 0;
   for (const Input& input : inputs) {
-    std::string error;
-    const std::optional<std::string> text = ReadInput(input, error);
+    const Result<std::string> text = ReadInput(input);
     if (!text) {
-      std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(), error.c_str());
+      std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(), text.error().c_str());
       status = 1;
       continue;
     }
     std::string output;
     try {
       if (direction == Direction::kScramble) {
-        if (const auto problem = FindCipherCharacter(*text)) {
+        if (const auto problem = FindCipherCharacter(text.value())) {
           std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(),
                        problem->c_str());
           status = 1;
           continue;
         }
-        output = Encryption::EncrypConfig(*text);
+        output = Encryption::EncrypConfig(text.value());
       } else {
-        output = Encryption::DeEncrypConfig(*text);
+        output = Encryption::DeEncrypConfig(text.value());
       }
     } catch (const FormatError& e) {
       std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(), e.what());

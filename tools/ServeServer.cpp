@@ -25,6 +25,7 @@
 #include "flow/Encryption.h"
 #include "platform/core/Errors.h"
 #include "platform/core/JsonValue.h"
+#include "platform/core/Result.h"
 #include "platform/core/TextUnits.h"
 #include "platform/web/ByteRange.h"
 #include "platform/web/UrlEncoding.h"
@@ -71,20 +72,13 @@ bool IsInteger(std::string_view text) {
   return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-// The whole file; false with `error` set when it cannot be read.
-bool ReadFile(const std::string& path, std::string& out, std::string& error) {
+// The whole file, or why it cannot be read.
+Result<std::string> ReadFile(const std::string& path) {
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (!fd) return Failure{std::strerror(errno)};
   std::optional<std::string> data = FileIo::ReadAll(fd.get());
-  if (!data) {
-    error = std::strerror(errno);
-    return false;
-  }
-  out += *data;
-  return true;
+  if (!data) return Failure{std::strerror(errno)};
+  return std::move(*data);
 }
 
 // A cipher character already in the plain list would read back as its plain character after the
@@ -321,12 +315,12 @@ void ServeServer::ServeVersionList(httplib::Response& res) {
     t_notes.push_back("versionlist: " + ServeLog::Escape(reason));
     Answer(res, 500, reason);
   };
-  std::string text;
-  std::string error;
-  if (!ReadFile(path, text, error)) {
-    refuse("cannot read the version list " + path + ": " + error);
+  Result<std::string> read = ReadFile(path);
+  if (!read) {
+    refuse("cannot read the version list " + path + ": " + read.error());
     return;
   }
+  const std::string text = std::move(read).value();
   try {
     JsonValue::Parse(text);
   } catch (const FormatError& e) {

@@ -340,11 +340,11 @@ void AssetService::PumpOnce() {
   queue_->Deliver();
 }
 
-std::string AssetService::WhyCannotDownload(const std::vector<std::string>& keys) {
+Result<void> AssetService::CanDownload(const std::vector<std::string>& keys) {
   try {
     BundleDownloadJob::CheckNeeds(*this, PlanBundles(LocateAll(keys)));
   } catch (const std::exception& e) {
-    return e.what();
+    return Failure{e.what()};
   }
   return {};
 }

@@ -22,6 +22,7 @@
 #include "platform/assets/BundleDownloader.h"
 #include "platform/assets/CatalogStore.h"
 #include "platform/assets/ResourceLocation.h"
+#include "platform/core/Result.h"
 #include "platform/assets/ResourceLocator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Value.h"
@@ -73,9 +74,9 @@ class AssetService : public EngineService {
   // Fetches every bundle the keys need, each once, up to the transfer limit at once across keys.
   // The disk-space check covers them all before anything starts.
   AsyncOperationHandle<bool> DownloadDependencies(const std::vector<std::string>& keys);
-  // Whether the keys' bundles could be downloaded now (local ones present, sizes, disk space): empty
-  // when they could, else the reason. Nothing starts.
-  [[nodiscard]] std::string WhyCannotDownload(const std::vector<std::string>& keys);
+  // Whether the keys' bundles could be downloaded now (local ones present, sizes, disk space); the
+  // failure gives the reason. Nothing starts.
+  Result<void> CanDownload(const std::vector<std::string>& keys);
   // Every bundle of the catalog that is neither local nor verified in the cache; 0 when complete.
   [[nodiscard]] std::size_t MissingBundles(const CatalogInUse& catalog) const;
   // Removes partial files and cached bundles that no catalog in use names, until `budgetSeconds`

@@ -36,7 +36,7 @@ AsyncOperationHandle<bool> Assets::DownloadDependenciesAsync(const std::vector<s
   return Service().DownloadDependencies(keys);
 }
 
-std::string Assets::WhyCannotDownload(const std::vector<std::string>& keys) { return Service().WhyCannotDownload(keys); }
+Result<void> Assets::CanDownload(const std::vector<std::string>& keys) { return Service().CanDownload(keys); }
 
 std::size_t Assets::RemoveUnusedFiles(double budgetSeconds) { return Service().RemoveUnusedFiles(budgetSeconds); }
 

@@ -11,6 +11,7 @@
 #include "platform/assets/AsyncOperationHandle.h"
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/ResourceLocator.h"
+#include "platform/core/Result.h"
 #include "platform/core/Value.h"
 
 class Texture;
@@ -28,8 +29,8 @@ class Assets {
   static AsyncOperationHandle<bool> DownloadDependenciesAsync(const std::string& key);
   // The whole update: every bundle the keys need, fetched ahead across keys.
   static AsyncOperationHandle<bool> DownloadDependenciesAsync(const std::vector<std::string>& keys);
-  // Empty when the keys' bundles could be downloaded now, else why not (disk space, sizes).
-  [[nodiscard]] static std::string WhyCannotDownload(const std::vector<std::string>& keys);
+  // Whether the keys' bundles could be downloaded now; the failure says why not (disk space, sizes).
+  static Result<void> CanDownload(const std::vector<std::string>& keys);
   // Housekeeping after an update: partial files and bundles no catalog names, within a time budget.
   static std::size_t RemoveUnusedFiles(double budgetSeconds);
   static AsyncOperationHandle<Bytes> LoadBytesAsync(const std::string& key);

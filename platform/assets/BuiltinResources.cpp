@@ -7,7 +7,7 @@
 #include "platform/assets/AssetSettings.h"
 
 std::optional<std::string> BuiltinResources::LoadText(const std::string& name) {
-  const std::string why = PathRules::WhyNotSafeName(name);
-  if (!why.empty()) throw std::invalid_argument("built-in resource name '" + name + "' " + why);
+  const Result<void> safe = PathRules::CheckSafeName(name);
+  if (!safe) throw std::invalid_argument("built-in resource name '" + name + "' " + safe.error());
   return ContentFiles::ReadIfExists(AssetSettings::PackageFolder() + "/" + name);
 }

@@ -230,7 +230,7 @@ void BundleCache::EnsureFolders(bool recheck) const {
   foldersMade_ = true;
 }
 
-UniqueFd BundleCache::OpenPartialFile(const std::string& path, bool empty, std::string& error) const {
+Result<UniqueFd> BundleCache::OpenPartialFile(const std::string& path, bool empty) const {
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (empty ? O_TRUNC : 0);
   UniqueFd file(::open(path.c_str(), flags, 0644));
   if (!file && errno == ENOENT) {
@@ -239,12 +239,11 @@ UniqueFd BundleCache::OpenPartialFile(const std::string& path, bool empty, std::
     try {
       EnsureFolders();
     } catch (const std::runtime_error& e) {
-      error = e.what();
-      return file;
+      return Failure{e.what()};
     }
     file = UniqueFd(::open(path.c_str(), flags, 0644));
   }
-  if (!file) error = "cannot open '" + path + "': " + std::strerror(errno);
+  if (!file) return Failure{"cannot open '" + path + "': " + std::strerror(errno)};
   return file;
 }
 

@@ -26,6 +26,7 @@
 
 #include "platform/assets/ResourceLocation.h"
 #include "platform/core/Mutex.h"
+#include "platform/core/Result.h"
 #include "platform/core/UniqueFd.h"
 
 class BundleCache {
@@ -72,9 +73,8 @@ class BundleCache {
   // A file could not be made for want of its folder: the next EnsureFolders makes them again.
   void FoldersGone() const { foldersMade_ = false; }
   // Opens a partial file for reading and writing, making it (and, when they went away, the
-  // folders, once) when needed; `empty` empties it too. Any thread. A closed handle with `error`
-  // set when it cannot.
-  UniqueFd OpenPartialFile(const std::string& path, bool empty, std::string& error) const;
+  // folders, once) when needed; `empty` empties it too. Any thread. A failure when it cannot.
+  Result<UniqueFd> OpenPartialFile(const std::string& path, bool empty) const;
 
   // Bytes free for this user on the cache's disk. The "content-free-space" setting, when set,
   // stands in for the measured figure. std::runtime_error (or SettingsError) when neither works.

@@ -89,7 +89,12 @@ void BundleFinisher::Make(Stream& s) {
   std::string error;
   UniqueFd file;
   try {
-    file = cache.OpenPartialFile(path, true, error);
+    Result<UniqueFd> opened = cache.OpenPartialFile(path, true);
+    if (opened) {
+      file = std::move(opened).value();
+    } else {
+      error = opened.error();
+    }
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -100,16 +105,15 @@ void BundleFinisher::Make(Stream& s) {
   made_.NotifyAll();
 }
 
-bool BundleFinisher::AwaitFile(Stream& stream, std::string& error) {
+Result<void> BundleFinisher::AwaitFile(Stream& stream) {
   MutexLock lock(mutex_);
   if (!stream.making_) {
     stream.making_ = true;
     Make(stream);
   }
   while (!stream.made_) made_.Wait(mutex_);
-  if (stream.file_) return true;
-  error = stream.makeError_;
-  return false;
+  if (stream.file_) return {};
+  return Failure{stream.makeError_};
 }
 
 void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning) {

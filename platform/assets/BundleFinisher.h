@@ -29,6 +29,7 @@
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
 #include "platform/core/Mutex.h"
+#include "platform/core/Result.h"
 #include "platform/core/UniqueFd.h"
 
 class WebService;
@@ -110,9 +111,9 @@ class BundleFinisher {
   // AwaitFile makes the file itself.
   std::shared_ptr<Stream> OpenLater(std::string path, const BundleCache& cache);
   // For the thread that writes a stream from OpenLater, before its first Written: waits for the
-  // file when a worker is making it, makes it here when none has begun. False with `error` set
-  // when it cannot be made.
-  bool AwaitFile(Stream& stream, std::string& error);
+  // file when a worker is making it, makes it here when none has begun. A failure when it
+  // cannot be made.
+  Result<void> AwaitFile(Stream& stream);
   // Bytes [0, size) of the stream's file are written.
   void Written(const std::shared_ptr<Stream>& stream, std::int64_t size);
   // Call before emptying the file: what the workers read of it so far no longer counts.

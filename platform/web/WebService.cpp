@@ -100,7 +100,7 @@ void WebService::TransferLimits::SetSource(std::function<TransferLimits()> sourc
   LimitsSource().Set(std::move(source));
 }
 
-int WebService::ApplyTransferRules(void* handle, const std::string& url, const TransferLimits& limits) {
+Result<void> WebService::ApplyTransferRules(void* handle, const std::string& url, const TransferLimits& limits) {
   CURL* easy = static_cast<CURL*>(handle);
   CurlOptionCheck check;
   check(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
@@ -116,7 +116,8 @@ int WebService::ApplyTransferRules(void* handle, const std::string& url, const T
   // A server that stops sending fails the transfer instead of keeping it forever.
   check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
   check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds));
-  return static_cast<int>(check.Result());
+  if (!check.Ok()) return Failure{check.Text()};
+  return {};
 }
 
 namespace {
@@ -191,9 +192,9 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
     Stage(state, "cannot create a web transfer");
     return;
   }
+  const Result<void> rules = ApplyTransferRules(easy, state->url, limits);
   CurlOptionCheck check;
   State* user = state.get();
-  check(static_cast<CURLcode>(ApplyTransferRules(easy, state->url, limits)));
   check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state->errorBuffer.data()));
   check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebService::OnBody));
   check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, user));
@@ -203,9 +204,9 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
     check(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state->postBody.size())));
     check(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, state->postBody.c_str()));
   }
-  if (!check.Ok()) {
+  if (!rules || !check.Ok()) {
     state->easy.reset();
-    Stage(state, check.Text());
+    Stage(state, rules ? check.Text() : rules.error());
     return;
   }
   const CURLMcode added = curl_multi_add_handle(multi_.get(), easy);

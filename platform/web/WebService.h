@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Result.h"
 #include "platform/web/WebRequest.h"
 
 class WebService : public EngineService {
@@ -38,9 +39,9 @@ class WebService : public EngineService {
     static void SetSource(std::function<TransferLimits()> source);
   };
   // The rules every network transfer of the shell follows: the address, http/https only (also on
-  // redirects), at most MAX_REDIRECTS redirects, TLS checks on, no signals, the timeouts. Returns
-  // the first error of the transfer library. `easy` is a CURL easy handle.
-  static int ApplyTransferRules(void* easy, const std::string& url, const TransferLimits& limits);
+  // redirects), at most MAX_REDIRECTS redirects, TLS checks on, no signals, the timeouts. A failure
+  // holds the text of the transfer library's first error. `easy` is a CURL easy handle.
+  static Result<void> ApplyTransferRules(void* easy, const std::string& url, const TransferLimits& limits);
 
   // Needs a running engine: the pump hooks itself into that engine's Completions phase.
   WebService();
