@@ -22,7 +22,9 @@ TEST(LayerSettingsTest, LayersHaveTheDocumentedDefaults) {
       {"connect-timeout", "10"}, {"low-speed-timeout", "20"}, {"opener", "xdg-open"}, {"content-transfers", "8"},
       {"net-max-frame", "16777216"}, {"script-call-limit", "5"},
   };
-  Settings& settings = test_support::ShellSettings();
+  // A fresh object over the declared lists: other tests of this process set options on the
+  // process-wide settings (the flow's tests point `opener` at a harmless program).
+  Settings settings(test_support::ShellSettings().Specs());
   for (const auto& [name, value] : expected) {
     EnvironmentVariable unset(Settings::EnvironmentName(name));
     EXPECT_EQ(settings.Get(name), value) << name;
