@@ -104,7 +104,6 @@ class CNetwork : public Component {
   float LastBeatTime() const { return mLastBeatTime; }
   std::int32_t CheckTheTime() const { return mCheckTheTime; }
   std::uint32_t MaxFrame() const { return mMaxFrame; }
-  std::uint64_t MaxBacklog() const { return mMaxBacklog; }
 
  protected:
   void Created() override;

@@ -15,6 +15,7 @@
 #include "platform/core/FileIo.h"
 #include "platform/core/Result.h"
 #include "platform/core/TextUnits.h"
+#include "tools/CipherCharacters.h"
 
 namespace {
 
@@ -27,30 +28,6 @@ Result<std::string> ReadInput(const Input& input) {
   std::optional<std::string> data = input.path.empty() ? FileIo::ReadAll(STDIN_FILENO) : FileIo::ReadFile(input.path);
   if (!data) return Failure{std::strerror(errno)};
   return std::move(*data);
-}
-
-// A cipher character already in the plain text would come back as its plain character after
-// unscrambling, so the scrambled file would not say what the operator wrote. Returns the message
-// for the first such character, or nothing when the text is safe to scramble.
-std::optional<std::string> FindCipherCharacter(std::string_view utf8) {
-  if (Encryption::deencryptDic() == nullptr) Encryption::InitConfigEncryptDic();
-  const Encryption::DeencryptDic& dic = *Encryption::deencryptDic();
-  const std::u16string units = TextUnits::FromUtf8(utf8);
-  std::size_t byte = 0;
-  for (const char16_t c : units) {
-    if (const auto plain = dic.Find(c)) {
-      char message[160];
-      std::snprintf(message, sizeof message,
-                    "character U+%04X at byte %zu is one the scrambler writes for '%c'; it would "
-                    "read back as '%c', so this text cannot be scrambled",
-                    static_cast<unsigned>(c), byte, static_cast<char>(*plain),
-                    static_cast<char>(*plain));
-      return std::string(message);
-    }
-    // Each unit of a surrogate pair accounts for half of the pair's four bytes.
-    byte += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c < 0xE000) ? 2 : 3;
-  }
-  return std::nullopt;
 }
 
 enum class Direction { kScramble, kUnscramble };
@@ -86,9 +63,12 @@ int Run(Direction direction, const std::vector<std::string>& args) {
     std::string output;
     try {
       if (direction == Direction::kScramble) {
-        if (const auto problem = FindCipherCharacter(text.value())) {
-          std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(),
-                       problem->c_str());
+        if (const auto found = FindCipherCharacter(text.value())) {
+          std::fprintf(stderr,
+                       "shell-tool %s: %s: character U+%04X at byte %zu is one the scrambler writes for '%c'; "
+                       "it would read back as '%c', so this text cannot be scrambled\n",
+                       command, input.name.c_str(), static_cast<unsigned>(found->unit), found->byte, found->plain,
+                       found->plain);
           status = 1;
           continue;
         }

@@ -30,6 +30,7 @@
 #include "platform/web/ByteRange.h"
 #include "platform/web/UrlEncoding.h"
 #include "platform/web/WebService.h"
+#include "tools/CipherCharacters.h"
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -79,23 +80,6 @@ Result<std::string> ReadFile(const std::string& path) {
   std::optional<std::string> data = FileIo::ReadAll(fd.get());
   if (!data) return Failure{std::strerror(errno)};
   return std::move(*data);
-}
-
-// A cipher character already in the plain list would read back as its plain character after the
-// client unscrambles it, so the list served would not be the file. Expects valid UTF-8.
-std::optional<std::string> FindCipherCharacter(std::string_view utf8) {
-  const Encryption::DeencryptDic& dic = *Encryption::deencryptDic();
-  for (const char16_t c : TextUnits::FromUtf8(utf8)) {
-    if (const auto plain = dic.Find(c)) {
-      char message[160];
-      std::snprintf(message, sizeof message,
-                    "character U+%04X is one the scrambler writes for '%c'; the client would read "
-                    "it as '%c'",
-                    static_cast<unsigned>(c), static_cast<char>(*plain), static_cast<char>(*plain));
-      return std::string(message);
-    }
-  }
-  return std::nullopt;
 }
 
 // Bytes [first, first + length) of the open file as the body, read as the library sends them.
@@ -327,8 +311,13 @@ void ServeServer::ServeVersionList(httplib::Response& res) {
     refuse("the version list " + path + " is not valid JSON: " + e.what());
     return;
   }
-  if (const auto problem = FindCipherCharacter(text)) {
-    refuse("the version list " + path + " cannot be scrambled: " + *problem);
+  if (const auto found = FindCipherCharacter(text)) {
+    // A served list that the client would not read as the file.
+    char problem[160];
+    std::snprintf(problem, sizeof problem,
+                  "character U+%04X is one the scrambler writes for '%c'; the client would read it as '%c'",
+                  static_cast<unsigned>(found->unit), found->plain, found->plain);
+    refuse("the version list " + path + " cannot be scrambled: " + problem);
     return;
   }
   res.set_content(Encryption::EncrypConfig(text), TEXT);

@@ -184,8 +184,6 @@ void BundleCache::FlusherLoop() const {
       lock.Lock();
       flushing_ = false;
     }
-    ++flushGeneration_;
-    flushed_.NotifyAll();
     if (stopping_ && pending_.empty() && !flushRequested_) return;
   }
 }

@@ -105,7 +105,6 @@ class BundleCache {
   mutable std::atomic<bool> foldersMade_{false};
   mutable Mutex mutex_;
   mutable CondVar wake_;
-  mutable CondVar flushed_;
   mutable bool recordLoaded_ GUARDED_BY(mutex_) = false;
   mutable std::unordered_map<std::string, Entry> entries_ GUARDED_BY(mutex_);  // by hash
   mutable std::vector<std::string> pending_ GUARDED_BY(mutex_);                // admitted, not yet durable
@@ -113,6 +112,5 @@ class BundleCache {
   mutable bool flushRequested_ GUARDED_BY(mutex_) = false;
   mutable bool stopping_ GUARDED_BY(mutex_) = false;
   mutable bool flushing_ GUARDED_BY(mutex_) = false;
-  mutable std::uint64_t flushGeneration_ GUARDED_BY(mutex_) = 0;  // counts finished flushes
   mutable std::thread flusher_ GUARDED_BY(mutex_);
 };

@@ -12,15 +12,10 @@
 
 #include "platform/net/IoPool.h"
 
-namespace {
-std::atomic<std::uint64_t> nextGeneration{1};
-}
-
 std::shared_ptr<TcpClient> TcpClient::Create() { return std::shared_ptr<TcpClient>(new TcpClient()); }
 
 TcpClient::TcpClient()
-    : generation_(nextGeneration.fetch_add(1)),
-      socket_(IoPool::Instance().Context()),
+    : socket_(IoPool::Instance().Context()),
       resolver_(IoPool::Instance().Context()),
       sendTimer_(IoPool::Instance().Context()) {}
 

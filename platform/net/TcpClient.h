@@ -44,10 +44,6 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
 
-  // Numbers every client of the process in creation order; a completion compares it with the
-  // client its owner holds now.
-  std::uint64_t Generation() const { return generation_; }
-
   // The stream object's lock. Reentrant: a completion may take it again on the same thread.
   RecursiveMutex& StreamLock() RETURN_CAPABILITY(streamLock_) { return streamLock_; }
 
@@ -106,7 +102,6 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   // Marks the send side broken and hands back the handler to run once the lock is released.
   SendFailed FailSend() REQUIRES(streamLock_);
 
-  const std::uint64_t generation_;
   mutable RecursiveMutex streamLock_;
   asio::ip::tcp::socket socket_ GUARDED_BY(streamLock_);
   asio::ip::tcp::resolver resolver_ GUARDED_BY(streamLock_);
