@@ -26,19 +26,19 @@ void LineReader::Run() {
       std::string line = partial.substr(0, newline);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       partial.erase(0, newline + 1);
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       lines_.push_back(std::move(line));
     }
   }
   if (!partial.empty()) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     lines_.push_back(std::move(partial));
   }
   ended_ = true;
 }
 
 std::optional<std::string> LineReader::Next() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (lines_.empty()) return std::nullopt;
   std::string line = std::move(lines_.front());
   lines_.pop_front();
@@ -46,6 +46,6 @@ std::optional<std::string> LineReader::Next() {
 }
 
 bool LineReader::Ended() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return ended_ && lines_.empty();
 }

@@ -1,10 +1,11 @@
 #pragma once
 #include <atomic>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "platform/core/Mutex.h"
 
 // Reads lines from a file descriptor on its own thread, so the frame loop never blocks on input.
 // The frame thread takes complete lines with Next().
@@ -24,7 +25,7 @@ class LineReader {
   int fd_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
-  mutable std::mutex mutex_;
-  std::deque<std::string> lines_;
+  mutable Mutex mutex_;
+  std::deque<std::string> lines_ GUARDED_BY(mutex_);
   std::thread thread_;
 };

@@ -37,6 +37,18 @@ std::pair<int, int> ScreenFrontEnd::ParseScreenSize(const std::string& text) {
   return {number(text.substr(0, x)), number(text.substr(x + 1))};
 }
 
+bool ScreenFrontEnd::WantsWindow(const Settings& settings) {
+  const bool window = settings.GetFlag("window");
+  const bool headless = settings.GetFlag("headless");
+  const bool windowGiven = settings.Source("window") != "default";
+  const bool headlessGiven = settings.Source("headless") != "default";
+  if (windowGiven && headlessGiven && window == headless) {
+    throw SettingsError(std::string("--window=") + (window ? "1" : "0") + " and --headless=" + (headless ? "1" : "0") +
+                        " contradict each other; give one of them");
+  }
+  return windowGiven ? window : !headless;
+}
+
 ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   const auto [width, height] = ParseScreenSize(settings.Get("screen-size"));
   // The immediate-mode GUI lays out in these pixels.
@@ -49,8 +61,7 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  // `--headless=0` asks for the window as well as `--window` does.
-  const bool wantWindow = settings.GetFlag("window") || !settings.GetFlag("headless");
+  const bool wantWindow = WantsWindow(settings);
 
   font_ = FontService::Load(settings.Get("font"));
   if (font_) {

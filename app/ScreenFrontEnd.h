@@ -26,7 +26,7 @@ class UIDownLoadAppTipsPanel;
 // at the given frames.
 class ScreenFrontEnd {
  public:
-  // Reads font, screen-size, window, screenshot and screenshot-at. Throws SettingsError for a
+  // Reads font, screen-size, window, headless, screenshot and screenshot-at. Throws SettingsError for a
   // malformed value and std::runtime_error when the screenshot folder cannot be made.
   explicit ScreenFrontEnd(const Settings& settings);
   ~ScreenFrontEnd();
@@ -37,13 +37,15 @@ class ScreenFrontEnd {
   void AfterFrame(long frame);
 
   bool windowed() const { return window_ != nullptr; }
-  int screenshotsTaken() const { return writer_ ? writer_->count() : 0; }
 
   // "1280x720" -> {1280, 720}; SettingsError otherwise.
   static std::pair<int, int> ParseScreenSize(const std::string& text);
+  // Whether a window is asked for. `--window` decides; `--headless` is the spelled-out default
+  // (no window), so `--headless=0` asks for the window. Both given and contradicting each other
+  // (`--window --headless`) is a SettingsError rather than a silent pick.
+  static bool WantsWindow(const Settings& settings);
 
  private:
-  std::string ChangeKey();
   void Attach();
 
   std::unique_ptr<FontService> font_;

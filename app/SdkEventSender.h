@@ -48,7 +48,6 @@ class SdkEventSender {
   void SetSchedule(std::vector<HostEvent> events);
   // Sends every scheduled event due at this many seconds after start, in order.
   void Poll(double secondsSinceStart);
-  std::size_t PendingEvents() const { return schedule_.size() - next_; }
 
  private:
   void Relayed(const std::string& entry, const std::string& field, bool installed, const std::string& text);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/AppSettings.h"
 #include "app/ScreenFrontEnd.h"
 #include "app/SdkEventSender.h"
 #include "platform/core/Log.h"
@@ -15,6 +16,7 @@ ShellStartup::ShellStartup(std::string command, std::string usage, std::vector<s
     : command_(std::move(command)), usage_(std::move(usage)), notUsed_(std::move(notUsed)) {}
 
 std::optional<int> ShellStartup::Begin(int argc, const char* const* argv, const PositionalCheck& check) {
+  ComposeShellSettings();
   Settings& settings = Settings::Current();
   try {
     positional_ = settings.Parse(argc, argv);

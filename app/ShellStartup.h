@@ -29,8 +29,9 @@ class ShellStartup {
   // Checks the positional arguments; an exit code stops the start-up (after its message).
   using PositionalCheck = std::function<std::optional<int>(const std::vector<std::string>& positional)>;
 
-  // Parses the command line into Settings::Current(), prints --help, runs `check`, refuses the
-  // options not used, reads the run's settings and installs the desktop host. Returns the exit
+  // Declares every layer's settings (ComposeShellSettings), parses the command line into
+  // Settings::Current(), prints --help, runs `check`, refuses the options not used, reads the
+  // run's settings and installs the desktop host. Returns the exit
   // code when the command ends here (0 after --help, 2 for a usage error), nullopt to go on.
   [[nodiscard]] std::optional<int> Begin(int argc, const char* const* argv, const PositionalCheck& check);
 

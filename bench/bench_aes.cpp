@@ -20,6 +20,7 @@
 #include "bench/RatioReporter.h"
 #include "device/UtilityEncrypt.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string Text(std::size_t n) {
 }
 
 std::string IvBytes() {
-  const std::string hex = Settings::Current().Get("aes-iv");
+  const std::string hex = test_support::ShellSettings().Get("aes-iv");
   std::string bytes;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
@@ -50,7 +51,7 @@ void BM_UtilityEncrypt(benchmark::State& state) {
 
 void BM_DirectEvp(benchmark::State& state) {
   const std::string plain = Text(static_cast<std::size_t>(state.range(0)));
-  const std::string key = Settings::Current().Get("aes-key");
+  const std::string key = test_support::ShellSettings().Get("aes-key");
   const std::string iv = IvBytes();
   EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
   EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();

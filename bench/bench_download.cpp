@@ -21,8 +21,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <cstring>
 #include <thread>
@@ -48,10 +47,12 @@
 #include "flow/UpdateScene.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/Sha256.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
 #include "platform/core/FileIo.h"
@@ -59,25 +60,14 @@
 #include "platform/assets/AssetService.h"
 #include "tests/support/NginxServer.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-int Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int Run(const std::vector<std::string>& args) {
+  ChildProcess::Options options;
+  options.streams[1] = ChildProcess::Stream::Null();
+  return ChildProcess(args, options).Wait();
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -98,23 +88,12 @@ class Server {
     fs::create_directories(root_ / "served");
     WriteText(root_ / "VersionList.json",
               R"({"OpenLog": "0", "VersionList": [{"version": "1.0.0", "newVersion": "1.0.0", "ShowUpdateSize": "1", "cdnVersion": ""}]})");
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args{SHELL_TOOL_PATH, "serve", "--port", "0", "--content", (root_ / "served").string(),
-                                  "--version-list", (root_ / "VersionList.json").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, SHELL_TOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("cannot start shell-tool serve");
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    reader_ = out[0];
+    ChildProcess::Options options;
+    options.streams[1] = ChildProcess::Stream::Pipe();
+    serve_.emplace(std::vector<std::string>{SHELL_TOOL_PATH, "serve", "--port", "0", "--content", (root_ / "served").string(),
+                                            "--version-list", (root_ / "VersionList.json").string()},
+                   options);
+    reader_ = serve_->pipe(1);
     std::string line;
     while (line.find('\n') == std::string::npos) {
       pollfd p{reader_, POLLIN, 0};
@@ -134,11 +113,8 @@ class Server {
     });
   }
   ~Server() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    serve_->StopWith(SIGTERM);
     drain_.join();
-    close(reader_);
     fs::remove_all(root_);
   }
   const std::string& Base() const { return base_; }
@@ -146,8 +122,8 @@ class Server {
 
  private:
   fs::path root_;
-  pid_t pid_ = 0;
-  int reader_ = -1;
+  std::optional<ChildProcess> serve_;
+  int reader_ = -1;  // serve_'s stdout
   std::string base_;
   std::thread drain_;
 };
@@ -441,10 +417,10 @@ fs::path MakePackage(const Corpus& corpus, int host) {
 }
 
 void UseFolders(const fs::path& package, const fs::path& data) {
-  Settings::Current().Set("package", package.string());
-  Settings::Current().Set("data", data.string());
-  Settings::Current().Set("log-collector", "");
-  Settings::Current().Set("opener", "");
+  test_support::ShellSettings().Set("package", package.string());
+  test_support::ShellSettings().Set("data", data.string());
+  test_support::ShellSettings().Set("log-collector", "");
+  test_support::ShellSettings().Set("opener", "");
 }
 
 // Frames as the shell runs them: unthrottled, or one every 1/60 s.

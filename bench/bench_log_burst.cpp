@@ -31,9 +31,10 @@
 #include "device/COutLogManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/web/WebService.h"
-#include "tests/core/EngineTestSupport.h"
-#include "tests/device/LogCollector.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/LogCollector.h"
 #include "tests/support/SilentHttpPeer.h"
 
 namespace {
@@ -47,7 +48,7 @@ LogCollector& Collector() {
 
 void Burst(benchmark::State& state, LogType type) {
   Log::SetConsoleOutput(nullptr);
-  Settings::Current().Set("log-collector", Collector().Url());
+  test_support::ShellSettings().Set("log-collector", Collector().Url());
   double longestOverall = 0;
   double burstFrame = 0;
   int frames = 0;
@@ -80,7 +81,7 @@ void Burst(benchmark::State& state, LogType type) {
   state.counters["frames"] = frames;
   state.counters["posts"] = static_cast<double>(posts);
   state.counters["longest_ms"] = longestOverall * 1000;
-  Settings::Current().Set("log-collector", "");
+  test_support::ShellSettings().Set("log-collector", "");
   Log::SetConsoleOutput(stderr);
 }
 
@@ -96,7 +97,7 @@ std::size_t HeapInUse() { return mallinfo2().uordblks; }
 void Silent(benchmark::State& state, LogType type) {
   static test_support::SilentHttpPeer silent;
   Log::SetConsoleOutput(nullptr);
-  Settings::Current().Set("log-collector", silent.Url("/log"));
+  test_support::ShellSettings().Set("log-collector", silent.Url("/log"));
   const auto lines = static_cast<int>(state.range(0));
   double heapKb = 0;
   double longestOverall = 0;
@@ -131,7 +132,7 @@ void Silent(benchmark::State& state, LogType type) {
   state.counters["waiting"] = static_cast<double>(waiting);
   state.counters["longest_ms"] = longestOverall * 1000;
   state.counters["after_ms"] = chattyOverall * 1000;
-  Settings::Current().Set("log-collector", "");
+  test_support::ShellSettings().Set("log-collector", "");
   Log::SetConsoleOutput(stderr);
 }
 

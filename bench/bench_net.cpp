@@ -114,9 +114,9 @@ void BM_DecodeMessageContended(benchmark::State& state) {
     while (!stop.load(std::memory_order_relaxed)) {
       const std::size_t moved = CNetwork::ConvertPending();
       {
-        std::lock_guard<std::recursive_mutex> guard(CNetwork::mThreadObject);
-        CNetwork::mNetMessageQueue_Decode.clear();
-        CNetwork::mBacklogBytes = 0;
+        CNetwork::LockedQueues queues;
+        queues.Decoded().clear();
+        queues.BacklogBytes() = 0;
       }
       if (moved == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -129,8 +129,8 @@ void BM_DecodeMessageContended(benchmark::State& state) {
       // As the read completion does: the read's frames, then one lock to queue them.
       NetFrame::DecodeMessage(cache, NetFrame::DEFAULT_MAX_FRAME,
                               [&](NetMessage_Byte&& m) { frames.push_back(std::move(m)); });
-      std::lock_guard<std::recursive_mutex> guard(CNetwork::mThreadObject);
-      for (auto& m : frames) CNetwork::mNetMessageQueue_Byte.push_back(std::move(m));
+      CNetwork::LockedQueues queues;
+      for (auto& m : frames) queues.Raw().push_back(std::move(m));
       frames.clear();
     }
   }
@@ -336,10 +336,10 @@ int EndToEnd(std::int64_t frameCount) {
       std::size_t raw = 0, ready = 0;
       std::uint64_t bytes = 0;
       {
-        std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-        raw = CNetwork::mNetMessageQueue_Byte.size();
-        ready = CNetwork::mNetMessageQueue_Decode.size();
-        bytes = CNetwork::mBacklogBytes;
+        CNetwork::LockedQueues queues;
+        raw = queues.Raw().size();
+        ready = queues.Decoded().size();
+        bytes = queues.BacklogBytes();
       }
       peakQueued = std::max(peakQueued, raw + ready);
       peakBytes = std::max(peakBytes, bytes);

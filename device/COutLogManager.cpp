@@ -1,7 +1,8 @@
 #include "device/COutLogManager.h"
 
 #include "device/CSDKCallBack.h"
-#include "flow/CVersionMgr.h"
+#include "device/DeviceSettings.h"
+#include "device/ReportContext.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
@@ -47,24 +48,24 @@ bool IsWebAddress(const std::string& address) {
 }  // namespace
 
 std::string COutLogManager::url() {
-  const std::string& address = Settings::Current().Get("log-collector");
+  const std::string& address = DeviceSettings().Get("log-collector");
   return IsWebAddress(address) ? address : std::string();
 }
 
 void COutLogManager::RegLogEvent() {
   // A warning, so that it is never posted itself.
-  if (const std::string& address = Settings::Current().Get("log-collector"); !address.empty() && !IsWebAddress(address)) {
+  if (const std::string& address = DeviceSettings().Get("log-collector"); !address.empty() && !IsWebAddress(address)) {
     Log::Warning("the log-collector setting is not an http or https address; error lines are not posted");
   }
   const Log::Handler h = handler();
   while (Log::Hook().Remove(h)) {
   }
-  if (CVersionMgr::Instance()->OpenLog()) Log::Hook().Add(h);
+  if (ReportContext::OpenLog()) Log::Hook().Add(h);
 }
 
 void COutLogManager::HandleLog(const std::string& condition, const std::string& stackTrace, LogType type) {
   if (type != LogType::Error && type != LogType::Assert && type != LogType::Exception) return;
-  if (!CVersionMgr::Instance()->OpenLog()) return;
+  if (!ReportContext::OpenLog()) return;
   if (url().empty()) return;
   // Built now, so the form shows the account and client as they were when the line was logged.
   waiting_.push_back(BuildForm(condition, stackTrace));
@@ -80,13 +81,14 @@ std::vector<std::pair<std::string, std::string>> COutLogManager::BuildForm(const
                                                                          const std::string& statckTrace) const {
   std::vector<std::pair<std::string, std::string>> form;
   form.emplace_back("roleName", CSDKCallBack::UserName);
-  CVersionMgr* versions = CVersionMgr::Instance();
-  if (const ClientParams* params = versions->ClientParams()) {
+  if (const ClientParams* params = ReportContext::Params()) {
     form.emplace_back("pformid", std::to_string(params->Platform));
     form.emplace_back("channelID", std::to_string(params->Channel));
     form.emplace_back("Version", params->AppVersion.value_or(""));
   }
-  if (versions->AppName() && !versions->AppName()->empty()) form.emplace_back("ApkName", *versions->AppName());
+  if (const std::optional<std::string>& appName = ReportContext::AppName(); appName && !appName->empty()) {
+    form.emplace_back("ApkName", *appName);
+  }
   form.emplace_back("ServerName", CSDKCallBack::ServerName);
   form.emplace_back("graphicsDeviceName", SystemInfo::GraphicsDeviceName());
   form.emplace_back("deviceName", CSDKCallBack::SystemModel);

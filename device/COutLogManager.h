@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "flow/CSingletonBaseInClient.h"
+#include "platform/core/CSingletonBaseInClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Routine.h"
 

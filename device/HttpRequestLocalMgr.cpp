@@ -1,7 +1,7 @@
 #include "device/HttpRequestLocalMgr.h"
 
 #include "device/CSDKCallBack.h"
-#include "flow/CVersionMgr.h"
+#include "device/ReportContext.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/host/HostBridge.h"
 #include "platform/web/UrlEncoding.h"
@@ -43,7 +43,7 @@ bool HttpRequestLocalMgr::IsSimpDeviceLanguage() { return Host().CallSDK("isSimp
 void HttpRequestLocalMgr::RequestData(std::int32_t type) { StartRoutine(RequestSubmitData(type)); }
 
 std::string HttpRequestLocalMgr::BuildReportAddress(std::int32_t type) {
-  const ClientParams* params = CVersionMgr::Instance()->ClientParams();
+  const ClientParams* params = ReportContext::Params();
   if (params == nullptr) throw NullReferenceError("the device report needs the client configuration");
   std::vector<std::pair<std::string, std::string>> query{
       {"action", "MobileData"},

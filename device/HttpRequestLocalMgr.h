@@ -5,7 +5,7 @@
 #include <string>
 
 #include "device/AndroidFunc.h"
-#include "flow/CSingletonBaseInClient.h"
+#include "platform/core/CSingletonBaseInClient.h"
 #include "platform/core/Routine.h"
 
 // Tells the central server that the device reached a step of the start-up flow, and answers

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "device/DeviceSettings.h"
 #include "platform/core/TextUnits.h"
 #include "platform/crypto/AesCbc.h"
 #include "platform/crypto/Base64.h"
@@ -21,7 +21,7 @@ int HexDigit(char c) {
 // The key's bytes: the setting's when none is given. `storage` keeps a repaired copy when the
 // text is not well-formed UTF-8.
 std::string_view KeyBytes(const std::optional<std::string>& key, std::string& storage) {
-  const std::string& text = (!key || key->empty()) ? Settings::Current().Get("aes-key") : *key;
+  const std::string& text = (!key || key->empty()) ? DeviceSettings().Get("aes-key") : *key;
   if (TextUnits::IsValidUtf8(text)) return text;
   storage = TextUnits::ReplaceInvalidUtf8(text);
   return storage;
@@ -37,12 +37,12 @@ std::string WithoutNul(std::string text) {
 
 }  // namespace
 
-std::string UtilityEncrypt::Key() { return Settings::Current().Get("aes-key"); }
+std::string UtilityEncrypt::Key() { return DeviceSettings().Get("aes-key"); }
 
 const std::string& UtilityEncrypt::_key1() {
   // The setting's values are kept for the life of the settings, so the same text is the same
   // address: the vector is parsed again only when the setting changed.
-  const std::string& text = Settings::Current().Get("aes-iv");
+  const std::string& text = DeviceSettings().Get("aes-iv");
   thread_local const std::string* parsedFrom = nullptr;
   thread_local std::string parsed;
   if (parsedFrom == &text) return parsed;

@@ -8,7 +8,7 @@
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "flow/FlowSettings.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -24,7 +24,7 @@ const TypeInfo& CResUpdateMgr::StaticType() {
   return type;
 }
 
-std::string CResUpdateMgr::mClientConfigURL() { return Settings::Current().Get("package") + "/CClientInfo.json"; }
+std::string CResUpdateMgr::mClientConfigURL() { return FlowSettings().Get("package") + "/CClientInfo.json"; }
 
 void CResUpdateMgr::InitData() {
   CSingletonBaseInClient<CResUpdateMgr>::InitData();
@@ -246,10 +246,10 @@ Routine CResUpdateMgr::DownAssetImpl() {
   AsyncOperationHandle<bool> ahead;
   if (curUpdateIndex < keyCount) {
     const std::vector<std::string> remaining(_updateKeys.begin() + curUpdateIndex, _updateKeys.end());
-    const std::string refusal = Assets::WhyCannotDownload(remaining);
-    if (!refusal.empty()) {
+    const Result<void> refusal = Assets::CanDownload(remaining);
+    if (!refusal) {
       DownloadStatus status;
-      status.Failure = refusal;
+      status.Failure = refusal.error();
       ReportDownloadFailure(curUpdateIndex, status);
       co_return;
     }

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/CSingletonBaseInClient.h"
 #include "platform/assets/Assets.h"
+#include "platform/core/CSingletonBaseInClient.h"
 #include "platform/core/Routine.h"
 
 // Brings the downloadable content up to date before the game scene, and starts the read of the

@@ -1,6 +1,7 @@
 #include "flow/CVersionMgr.h"
 
 #include "device/COutLogManager.h"
+#include "device/ReportContext.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/ClientConfigReader.h"
 #include "flow/Encryption.h"
@@ -8,7 +9,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/JsonValue.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "flow/FlowSettings.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/web/WebRequest.h"
 
@@ -23,6 +24,23 @@ const TypeInfo& CVersionMgr::StaticType() {
   return type;
 }
 
+namespace {
+// The reporters read the manager at the moment they report, and the read makes it when it does not
+// exist yet (or script code destroyed it), as every other read does: the flow's start-up order
+// depends on it (the log switch is read before the resource manager is made).
+class VersionMgrReports final : public ReportContext::Source {
+ public:
+  bool OpenLog() const override { return CVersionMgr::Instance()->OpenLog(); }
+  const ClientParams* Params() const override { return CVersionMgr::Instance()->ClientParams(); }
+  const std::optional<std::string>& AppName() const override { return CVersionMgr::Instance()->AppName(); }
+};
+constinit const VersionMgrReports reports;
+// Handed in when the program starts, in every program that has the version manager at all (this
+// file is linked wherever CVersionMgr is named). ReportContext's pointer is constant-initialized,
+// so no order of static initialization can undo this.
+[[maybe_unused]] const bool reportsHandedIn = (ReportContext::SetSource(&reports), true);
+}  // namespace
+
 void CVersionMgr::InitData() {
   CSingletonBaseInClient<CVersionMgr>::InitData();
   mCheckUpdateState = UpdateDataState::None;
@@ -34,7 +52,7 @@ void CVersionMgr::StartLoadConfigAddress(const std::string& _configFile) {
 }
 
 Routine CVersionMgr::LoadTitleImage() {
-  WebRequest request = WebRequest::Get(Settings::Current().Get("package") + "/WenZiFan.png");
+  WebRequest request = WebRequest::Get(FlowSettings().Get("package") + "/WenZiFan.png");
   co_await request;
   if (request.Error().empty()) {
     try {

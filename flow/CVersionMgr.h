@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "device/ClientParams.h"
 #include "flow/CSVersionInfo.h"
-#include "flow/CSingletonBaseInClient.h"
-#include "flow/ClientParams.h"
 #include "flow/UpdateDataState.h"
+#include "platform/core/CSingletonBaseInClient.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Texture.h"

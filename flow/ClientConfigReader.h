@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "flow/ClientParams.h"
+#include "device/ClientParams.h"
 
 class JsonValue;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "device/ClientParams.h"
 #include "flow/CSVersionInfo.h"
-#include "flow/ClientParams.h"
 
 // Everything one version list says, read in full before any of it is used, so that a list that
 // turns out to be bad leaves the version manager as it was.

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "device/ClientParams.h"
 #include "flow/CSVersionInfo.h"
 #include "flow/ClientConfigReader.h"
-#include "flow/ClientParams.h"
 #include "flow/VersionListReader.h"
 #include "platform/core/Errors.h"
 #include "platform/core/JsonValue.h"

@@ -6,11 +6,11 @@
 #include <exception>
 #include <thread>
 
+#include "platform/core/EntranceHooks.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
-#include "script/ILEntrance.h"
 
 namespace {
 // The receive backlog is full: the connection is closed (unlike a bad frame, which only stops
@@ -38,7 +38,7 @@ CNetwork::~CNetwork() {
   // Destroying has closed the client of a component that was created; one that never was
   // (its object never became active) must not leave a socket open either.
   if (mTcpClient) {
-    std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+    RecursiveMutexLock lock(mThreadObject);
     mTcpClient->Close();
   }
 }
@@ -115,7 +115,7 @@ void CNetwork::OnConnect(const std::shared_ptr<ReadState>& state, const std::err
     if (error) throw std::system_error(error);
     if (!client.Connected()) return;
     {
-      std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+      RecursiveMutexLock lock(mThreadObject);
       if (client.IsClosed()) return;
       QueueStatus(NetMessageId::Connected);
     }
@@ -130,7 +130,7 @@ void CNetwork::OnConnect(const std::shared_ptr<ReadState>& state, const std::err
 // Zeroes the receive buffer and posts the next read, under the stream lock.
 void CNetwork::PostRead(const std::shared_ptr<ReadState>& state) {
   TcpClient& client = *state->client;
-  std::lock_guard<std::recursive_mutex> lock(client.StreamLock());
+  RecursiveMutexLock lock(client.StreamLock());
   if (client.IsClosed()) return;
   std::fill(state->data->begin(), state->data->end(), std::uint8_t{0});
   client.BeginRead(std::span<std::uint8_t>(*state->data),
@@ -144,7 +144,7 @@ void CNetwork::ReadNetworkMessage(const std::shared_ptr<ReadState>& state, const
   try {
     std::size_t n = 0;
     {
-      std::lock_guard<std::recursive_mutex> lock(client.StreamLock());
+      RecursiveMutexLock lock(client.StreamLock());
       if (client.IsClosed()) return;
       if (error && error != asio::error::eof) throw std::system_error(error);
       n = error ? 0 : bytesRead;
@@ -175,7 +175,7 @@ void CNetwork::DecodeMessage(ReadState& state) {
     failure = std::current_exception();  // the frames before the bad one still count
   }
   if (!frames.empty()) {
-    std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+    RecursiveMutexLock lock(mThreadObject);
     if (state.client->IsClosed()) return;  // frames of a connection closed meanwhile
     for (NetMessage_Byte& message : frames) {
       const std::uint64_t cost = Cost(message.messageData.size());
@@ -193,7 +193,7 @@ void CNetwork::DecodeMessage(ReadState& state) {
 }
 
 void CNetwork::OnDisconnected(std::int32_t state, const std::string& message, ReadState* connection) {
-  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  RecursiveMutexLock lock(mThreadObject);
   if (connection != nullptr && connection->client->IsClosed()) return;
   Log::Error("CNetwork-----OnDisconnected========" + message);
   QueueStatus(state);
@@ -201,7 +201,7 @@ void CNetwork::OnDisconnected(std::int32_t state, const std::string& message, Re
 }
 
 void CNetwork::CloseLost(ReadState& state, const std::string& message) {
-  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  RecursiveMutexLock lock(mThreadObject);
   if (state.client->IsClosed()) return;
   if (!state.lost) {
     Log::Error("CNetwork-----OnDisconnected========" + message);
@@ -214,7 +214,7 @@ void CNetwork::CloseLost(ReadState& state, const std::string& message) {
 void CNetwork::SendFailed(const std::weak_ptr<ReadState>& weak, const std::string& reason) {
   const std::shared_ptr<ReadState> state = weak.lock();
   if (!state) return;
-  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  RecursiveMutexLock lock(mThreadObject);
   if (state->client->IsClosed()) return;
   Log::Error("===========数据解析错误！！！" + reason);
   CloseLost(*state, reason);
@@ -249,14 +249,14 @@ void CNetwork::ConvertPendingLocked() {
 }
 
 std::size_t CNetwork::ConvertPending() {
-  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  RecursiveMutexLock lock(mThreadObject);
   const std::size_t pending = mNetMessageQueue_Byte.size();
   ConvertPendingLocked();
   return pending;
 }
 
 void CNetwork::ClearQueues() {
-  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  RecursiveMutexLock lock(mThreadObject);
   mNetMessageQueue_Byte.clear();
   mNetMessageQueue_Decode.clear();
   mBacklogBytes = 0;
@@ -273,7 +273,7 @@ void CNetwork::DeserializeNetMsg(const ShutdownSignal& shutdown) {
 
 void CNetwork::Tick() {
   HeartBeat();
-  std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+  RecursiveMutexLock lock(mThreadObject);
   int budget = MAXDEALPACKPERFRAME;
   for (;;) {
     if (--budget < 0) break;
@@ -291,7 +291,7 @@ void CNetwork::Tick() {
     }
     // Script code opens every connection after its entrance exists; without one the message
     // has nobody to go to.
-    ILEntrance* entrance = ILEntrance::Instance();
+    EntranceHooks* entrance = EntranceHooks::Current();
     if (entrance != nullptr && entrance->ProcessNetMessage() != nullptr) {
       entrance->ProcessNetMessage()->Run(Value::Box(std::move(message)));
     }
@@ -317,7 +317,7 @@ void CNetwork::CloseNetwork() {
   Log::Error("close Network");
   if (mTcpClient) {
     // Under mThreadObject, so no completion of this client queues anything after it.
-    std::lock_guard<std::recursive_mutex> lock(mThreadObject);
+    RecursiveMutexLock lock(mThreadObject);
     mTcpClient->Close();
   }
   mTcpClient = nullptr;
@@ -363,7 +363,7 @@ void CNetwork::ResHeartMessage(const UserheartV2::ResHeart& message) {
   // Each reply of the current connection reset the count when it arrived; counting it again here
   // would also clear heartbeats sent after it.
   CountArrivedReplies();
-  ILEntrance* entrance = ILEntrance::Instance();
+  EntranceHooks* entrance = EntranceHooks::Current();
   if (entrance != nullptr && entrance->ProcessServerTime() != nullptr) {
     entrance->ProcessServerTime()->Run(Value::Box(message));
   }

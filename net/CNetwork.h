@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,6 +35,7 @@
 #include "net/UserheartV2.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/core/Mutex.h"
 #include "platform/net/BackgroundTask.h"
 #include "platform/net/CancellationTokenSource.h"
 #include "platform/net/TcpClient.h"
@@ -67,15 +67,28 @@ class CNetwork : public Component {
   // Gives the host back unchanged and a new client with default settings.
   static std::shared_ptr<TcpClient> CheckNetworkVersion(const std::string& host, std::string& newHost);
 
-  // Guards both queues; reentrant, because script code called during dispatch may connect again.
-  static inline std::recursive_mutex mThreadObject;
-  // Raw received frames, filled by the decoder, emptied by the network task. mThreadObject.
-  static inline std::deque<NetMessage_Byte> mNetMessageQueue_Byte;
-  // Messages for script code, filled by the network task and the status reports, emptied by the
-  // frame tick. mThreadObject.
-  static inline std::deque<NetMessage> mNetMessageQueue_Decode;
-  // Bytes held by both queues: each message's body and MESSAGE_OVERHEAD. mThreadObject.
-  static inline std::uint64_t mBacklogBytes = 0;
+  // The queues, with mThreadObject held while it lives: how tools, tests and benchmarks look at
+  // them or fill them. Taking it again on the same thread is allowed (the lock is reentrant).
+  class SCOPED_CAPABILITY LockedQueues {
+   public:
+    LockedQueues() ACQUIRE(mThreadObject) { mThreadObject.Lock(); }
+    ~LockedQueues() RELEASE() { mThreadObject.Unlock(); }
+    LockedQueues(const LockedQueues&) = delete;
+    LockedQueues& operator=(const LockedQueues&) = delete;
+
+    std::deque<NetMessage_Byte>& Raw() {
+      mThreadObject.AssertHeld();
+      return mNetMessageQueue_Byte;
+    }
+    std::deque<NetMessage>& Decoded() {
+      mThreadObject.AssertHeld();
+      return mNetMessageQueue_Decode;
+    }
+    std::uint64_t& BacklogBytes() {
+      mThreadObject.AssertHeld();
+      return mBacklogBytes;
+    }
+  };
 
   // One pass of the network task: moves every message waiting in the raw queue to the dispatch
   // queue, in order (id 0 becomes a 260 "messagid ==0"); the number moved.
@@ -91,7 +104,6 @@ class CNetwork : public Component {
   float LastBeatTime() const { return mLastBeatTime; }
   std::int32_t CheckTheTime() const { return mCheckTheTime; }
   std::uint32_t MaxFrame() const { return mMaxFrame; }
-  std::uint64_t MaxBacklog() const { return mMaxBacklog; }
 
  protected:
   void Created() override;
@@ -110,7 +122,7 @@ class CNetwork : public Component {
     // and read by the frame thread's heartbeat: an answer counts although it still waits for
     // dispatch behind a backlog.
     std::atomic<std::uint64_t> heartReplies{0};
-    bool lost = false;  // mThreadObject: a 259 was queued for this connection
+    bool lost GUARDED_BY(mThreadObject) = false;  // a 259 was queued for this connection
   };
 
   void InitThread();
@@ -129,8 +141,8 @@ class CNetwork : public Component {
   static void CloseLost(ReadState& state, const std::string& message);
   static void SendFailed(const std::weak_ptr<ReadState>& weak, const std::string& reason);
   // mThreadObject held, for these.
-  static void ConvertPendingLocked();
-  static void QueueStatus(std::int32_t state);
+  static void ConvertPendingLocked() REQUIRES(mThreadObject);
+  static void QueueStatus(std::int32_t state) REQUIRES(mThreadObject);
   static std::uint64_t Cost(std::size_t bodySize) { return bodySize + MESSAGE_OVERHEAD; }
   void HeartBeat();
   // Heartbeat replies that arrived since the last look reset the count of unanswered ones.
@@ -154,4 +166,14 @@ class CNetwork : public Component {
   std::uint64_t mMaxBacklog = NetFrame::DEFAULT_MAX_BACKLOG;
   std::uint64_t mMaxSendQueue = NetFrame::DEFAULT_MAX_SEND_QUEUE;
   static inline Handle<CNetwork> mInstance;
+
+  // Guards both queues; reentrant, because script code called during dispatch may connect again.
+  static inline RecursiveMutex mThreadObject;
+  // Raw received frames, filled by the decoder, emptied by the network task.
+  static inline std::deque<NetMessage_Byte> mNetMessageQueue_Byte GUARDED_BY(mThreadObject);
+  // Messages for script code, filled by the network task and the status reports, emptied by the
+  // frame tick.
+  static inline std::deque<NetMessage> mNetMessageQueue_Decode GUARDED_BY(mThreadObject);
+  // Bytes held by both queues: each message's body and MESSAGE_OVERHEAD.
+  static inline std::uint64_t mBacklogBytes GUARDED_BY(mThreadObject) = 0;
 };

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "net/NetSettings.h"
 #include "platform/proto/IMessage.h"
 
 namespace NetFrame {
@@ -41,7 +41,7 @@ void WriteHeader(std::uint8_t* out, std::int32_t messageID, std::size_t bodySize
 
 // A whole byte count from `low` to `high`, or SettingsError naming the setting.
 std::uint64_t ByteCountSetting(const std::string& name, std::uint64_t low, std::uint64_t high) {
-  const std::string& text = Settings::Current().Get(name);
+  const std::string& text = NetSettings().Get(name);
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {

@@ -10,7 +10,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
-#include "platform/core/Settings.h"
+#include "script/ScriptSettings.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/script/ModuleSignature.h"
 #include "platform/script/ScriptDomain.h"
@@ -22,7 +22,11 @@ const TypeInfo& ILEntrance::StaticType() {
   return type;
 }
 
-void ILEntrance::Created() { mInstance = Handle<ILEntrance>(this); }
+void ILEntrance::Created() {
+  mInstance = Handle<ILEntrance>(this);
+  // The connection and the widgets find the hooks through the interface below them.
+  EntranceHooks::SetFinder([]() -> EntranceHooks* { return Instance(); });
+}
 
 void ILEntrance::UseModuleFile(std::string path) { moduleFile_ = std::move(path); }
 
@@ -54,7 +58,7 @@ void ILEntrance::LoadFromFile(const std::string& path) {
   const bool plainText = path.size() >= 4 && path.compare(path.size() - 4, 4, ".lua") == 0;
   // A file named by its author runs unsigned, but as text only: a packed module's signature is
   // still checked when a key is set, and otherwise it is refused as text.
-  const std::string& key = Settings::Current().Get("module-key");
+  const std::string& key = ScriptSettings().Get("module-key");
   if (!plainText && !key.empty()) {
     LoadModuleBytes(std::move(bytes), false, true, path);
   } else if (!plainText && bytes.size() >= MODULE_SIGNATURE_TRAILER.size() &&
@@ -86,7 +90,7 @@ void ILEntrance::LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, 
                                  const std::string& chunkName) {
   if (!trusted) {
     // Downloaded code runs only with a good signature; a module that fails is a failed load.
-    const std::string& keyFile = Settings::Current().Get("module-key");
+    const std::string& keyFile = ScriptSettings().Get("module-key");
     try {
       if (keyFile.empty()) throw ModuleRejected("no module key is set (--module-key)");
       std::ifstream in(keyFile, std::ios::binary);
@@ -101,8 +105,8 @@ void ILEntrance::LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, 
   if (fixup) UndoModuleFixup(bytes);
   auto domain = ScriptDomain::Create();
   if (deadline_) domain->SetDeadline(deadline_, deadlineSeconds_);
-  domain->SetCallLimit(Settings::Current().GetSeconds("script-call-limit"));
-  domain->SetMemoryLimit(static_cast<std::size_t>(Settings::Current().GetInteger("script-memory-limit", 0, std::int64_t{1} << 48)));
+  domain->SetCallLimit(ScriptSettings().GetSeconds("script-call-limit"));
+  domain->SetMemoryLimit(static_cast<std::size_t>(ScriptSettings().GetInteger("script-memory-limit", 0, std::int64_t{1} << 48)));
   // The module is compiled first (precompiled chunks only from a verified module), the host API
   // registered, and then the module's own top-level code runs, so that it sees the host classes.
   // A module that does not compile leaves the entrance without a domain: it did not load.

@@ -7,20 +7,22 @@
 
 #include "platform/assets/AsyncOperationHandle.h"
 #include "platform/core/Component.h"
+#include "platform/core/EntranceHooks.h"
 #include "platform/core/Handle.h"
+#include "platform/core/IStaticMethod.h"
 #include "platform/core/Value.h"
-#include "script/IStaticMethod.h"
 
 class ScriptDomain;
 
 // The component that brings the script module to life in the game scene and holds its four entry
-// hooks. The hooks are none until the module has loaded; callers check before running one.
+// hooks, which the classes below the script host reach as EntranceHooks::Current(). The hooks are
+// none until the module has loaded; callers check before running one.
 //
 // Start: mark the object to survive scene changes, load the asset "FixData" as bytes; when it
 // arrives: verify the signature (--module-key), undo the fix-up of the third byte, load the module
 // into a fresh domain, register redirections, adapters and the binding table, make the hooks and
 // call GameEntrance.Initialize. Nothing on that path catches: a failure leaves the completion.
-class ILEntrance : public Component {
+class ILEntrance : public Component, public EntranceHooks {
   SHELL_OBJECT_TYPE(ILEntrance)
 
  public:
@@ -30,10 +32,10 @@ class ILEntrance : public Component {
   // The entrance created last; missing before any was created.
   static ILEntrance* Instance() { return mInstance.get(); }
 
-  IStaticMethod* ProcessNetMessage() const { return processNetMessage_.get(); }
-  IStaticMethod* ProcessAudioSource() const { return processAudioSource_.get(); }
-  IStaticMethod* ProcessServerTime() const { return processServerTime_.get(); }
-  IStaticMethod* ProcessOpenExplainPanel() const { return processOpenExplainPanel_.get(); }
+  IStaticMethod* ProcessNetMessage() const override { return processNetMessage_.get(); }
+  IStaticMethod* ProcessAudioSource() const override { return processAudioSource_.get(); }
+  IStaticMethod* ProcessServerTime() const override { return processServerTime_.get(); }
+  IStaticMethod* ProcessOpenExplainPanel() const override { return processOpenExplainPanel_.get(); }
 
   // The loaded domain, or nullptr before the load.
   const std::shared_ptr<ScriptDomain>& Domain() const { return domain_; }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/IStaticMethod.h"
 #include "platform/script/ScriptDomain.h"
-#include "script/IStaticMethod.h"
 
 // A handle on one static method of a script type, resolved once at construction. Its argument
 // array has exactly `paramCount` entries and is reused by every call: entries are never cleared,

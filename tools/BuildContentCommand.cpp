@@ -138,8 +138,8 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     return Usage("--remote-base must be an http or https address, not '" + options.remoteBase + "'");
   }
   if (options.remoteBase.empty() && !options.local) return Usage("needs --remote-base URL or --local");
-  const std::string why = PathRules::WhyNotSafeName(options.catalogId);
-  if (!why.empty()) return Usage("--catalog-id '" + options.catalogId + "' " + why);
+  const Result<void> safe = PathRules::CheckSafeName(options.catalogId);
+  if (!safe) return Usage("--catalog-id '" + options.catalogId + "' " + safe.error());
   return std::nullopt;
 }
 

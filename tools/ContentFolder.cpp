@@ -6,17 +6,11 @@
 
 namespace fs = std::filesystem;
 
-std::optional<ContentFolder> ContentFolder::Open(const std::string& dir, std::string& error) {
+Result<ContentFolder> ContentFolder::Open(const std::string& dir) {
   std::error_code ec;
   const fs::path root = fs::canonical(dir, ec);
-  if (ec) {
-    error = ec.message();
-    return std::nullopt;
-  }
-  if (!fs::is_directory(root, ec)) {
-    error = ec ? ec.message() : "not a directory";
-    return std::nullopt;
-  }
+  if (ec) return Failure{ec.message()};
+  if (!fs::is_directory(root, ec)) return Failure{ec ? ec.message() : "not a directory"};
   return ContentFolder(root);
 }
 

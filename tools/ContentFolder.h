@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Result.h"
+
 class ContentFolder {
  public:
-  // The folder `dir` must exist and be a directory; `error` says why not.
-  static std::optional<ContentFolder> Open(const std::string& dir, std::string& error);
+  // The folder `dir` must exist and be a directory; the failure says why not.
+  static Result<ContentFolder> Open(const std::string& dir);
 
   enum class Outcome { kFile, kBadPath, kNotFound };
   struct Lookup {

@@ -1,55 +1,19 @@
 #include "tools/ModuleCommands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "platform/core/FileIo.h"
 #include "platform/script/LuaApiDump.h"
 #include "platform/script/ModuleSignature.h"
 #include "script/bindings/BindingTable.h"
 
 namespace {
-bool ReadAll(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return static_cast<bool>(in) || in.eof();
-}
-
-// Writes through a temporary file and a rename, so a failed write leaves no half file; `mode`
-// applies from the first byte (private keys are never readable by others).
-bool WriteAll(const std::string& path, const std::string& bytes, mode_t mode) {
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      errno = error;  // the caller names the reason
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    errno = error;
-    return false;
-  }
-  return true;
-}
 
 int Keygen(const std::vector<std::string>& args) {
   if (args.size() != 2) {
@@ -57,11 +21,11 @@ int Keygen(const std::vector<std::string>& args) {
     return 2;
   }
   const ModuleSignature::KeyPair keys = ModuleSignature::Generate();
-  if (!WriteAll(args[0], keys.privatePem, 0600)) {
+  if (!FileIo::WriteFileAtomically(args[0], keys.privatePem, 0600)) {
     std::fprintf(stderr, "shell-tool keygen: cannot write '%s'\n", args[0].c_str());
     return 1;
   }
-  if (!WriteAll(args[1], keys.publicPem, 0644)) {
+  if (!FileIo::WriteFileAtomically(args[1], keys.publicPem, 0644)) {
     std::fprintf(stderr, "shell-tool keygen: cannot write '%s'\n", args[1].c_str());
     return 1;
   }
@@ -87,16 +51,17 @@ int PackModule(const std::vector<std::string>& args) {
     std::fprintf(stderr, "shell-tool pack-module: usage: shell-tool pack-module SRC OUT --key KEY\n");
     return 2;
   }
-  std::string source, pem;
-  if (!ReadAll(operands[0], source)) {
+  const std::optional<std::string> source = FileIo::ReadFile(operands[0]);
+  if (!source) {
     std::fprintf(stderr, "shell-tool pack-module: cannot read '%s'\n", operands[0].c_str());
     return 1;
   }
-  if (!ReadAll(keyFile, pem)) {
+  const std::optional<std::string> pem = FileIo::ReadFile(keyFile);
+  if (!pem) {
     std::fprintf(stderr, "shell-tool pack-module: cannot read the key '%s'\n", keyFile.c_str());
     return 1;
   }
-  std::vector<std::uint8_t> body(source.begin(), source.end());
+  std::vector<std::uint8_t> body(source->begin(), source->end());
   if (body.size() < 3) {
     std::fprintf(stderr, "shell-tool pack-module: '%s' has fewer than three bytes\n", operands[0].c_str());
     return 1;
@@ -104,7 +69,7 @@ int PackModule(const std::vector<std::string>& args) {
   ApplyModuleFixup(body);
   std::vector<std::uint8_t> packed;
   try {
-    packed = ModuleSignature::Pack(body, pem);
+    packed = ModuleSignature::Pack(body, *pem);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "shell-tool pack-module: %s\n", e.what());
     return 1;
@@ -118,7 +83,7 @@ int PackModule(const std::vector<std::string>& args) {
                  madeError.message().c_str());
     return 1;
   }
-  if (!WriteAll(operands[1], std::string(packed.begin(), packed.end()), 0644)) {
+  if (!FileIo::WriteFileAtomically(operands[1], std::string(packed.begin(), packed.end()), 0644)) {
     std::fprintf(stderr, "shell-tool pack-module: cannot write '%s': %s\n", operands[1].c_str(), std::strerror(errno));
     return 1;
   }
@@ -132,7 +97,7 @@ int LuaApi(const std::vector<std::string>& args) {
     return 2;
   }
   RegisterBindingTable();
-  if (!WriteAll(args[0], GenerateLuaApi(), 0644)) {
+  if (!FileIo::WriteFileAtomically(args[0], GenerateLuaApi(), 0644)) {
     std::fprintf(stderr, "shell-tool lua-api: cannot write '%s'\n", args[0].c_str());
     return 1;
   }

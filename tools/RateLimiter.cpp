@@ -11,7 +11,7 @@ RateLimiter::Clock::time_point RateLimiter::Reserve(std::uint64_t bytes, Clock::
   // Nanoseconds the bytes take on the line; long double keeps a 64-bit byte count exact enough.
   const auto takes = std::chrono::nanoseconds(
       static_cast<std::int64_t>(static_cast<long double>(bytes) * 1e9L / static_cast<long double>(bytesPerSecond_)));
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const Clock::time_point start = std::max(now, free_);
   free_ = start + std::chrono::duration_cast<Clock::duration>(takes);
   return start;

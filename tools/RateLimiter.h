@@ -6,7 +6,8 @@
 // Thread-safe: the answering threads share one limiter.
 #include <chrono>
 #include <cstdint>
-#include <mutex>
+
+#include "platform/core/Mutex.h"
 
 class RateLimiter {
  public:
@@ -23,6 +24,6 @@ class RateLimiter {
 
  private:
   const std::uint64_t bytesPerSecond_;
-  std::mutex mutex_;
-  Clock::time_point free_{};  // guarded by mutex_: when the bytes reserved so far have gone out
+  Mutex mutex_;
+  Clock::time_point free_ GUARDED_BY(mutex_){};  // when the bytes reserved so far have gone out
 };

@@ -1,6 +1,5 @@
 #include "tools/ScrambleCommands.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "flow/Encryption.h"
 #include "platform/core/Errors.h"
 #include "platform/core/FileIo.h"
+#include "platform/core/Result.h"
 #include "platform/core/TextUnits.h"
+#include "tools/CipherCharacters.h"
 
 namespace {
 
@@ -22,60 +24,10 @@ struct Input {
   std::string path;  // empty: standard input
 };
 
-// Reads the whole of fd; false with errno set on a read error.
-bool ReadAll(int fd, std::string& out) {
-  std::optional<std::string> data = FileIo::ReadAll(fd);
-  if (!data) return false;
-  out += *data;
-  return true;
-}
-
-std::optional<std::string> ReadInput(const Input& input, std::string& error) {
-  std::string data;
-  if (input.path.empty()) {
-    if (!ReadAll(STDIN_FILENO, data)) {
-      error = std::strerror(errno);
-      return std::nullopt;
-    }
-    return data;
-  }
-  const int fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  const bool ok = ReadAll(fd, data);
-  const int readErrno = errno;
-  ::close(fd);
-  if (!ok) {
-    error = std::strerror(readErrno);
-    return std::nullopt;
-  }
-  return data;
-}
-
-// A cipher character already in the plain text would come back as its plain character after
-// unscrambling, so the scrambled file would not say what the operator wrote. Returns the message
-// for the first such character, or nothing when the text is safe to scramble.
-std::optional<std::string> FindCipherCharacter(std::string_view utf8) {
-  if (Encryption::deencryptDic() == nullptr) Encryption::InitConfigEncryptDic();
-  const Encryption::DeencryptDic& dic = *Encryption::deencryptDic();
-  const std::u16string units = TextUnits::FromUtf8(utf8);
-  std::size_t byte = 0;
-  for (const char16_t c : units) {
-    if (const auto plain = dic.Find(c)) {
-      char message[160];
-      std::snprintf(message, sizeof message,
-                    "character U+%04X at byte %zu is one the scrambler writes for '%c'; it would "
-                    "read back as '%c', so this text cannot be scrambled",
-                    static_cast<unsigned>(c), byte, static_cast<char>(*plain),
-                    static_cast<char>(*plain));
-      return std::string(message);
-    }
-    // Each unit of a surrogate pair accounts for half of the pair's four bytes.
-    byte += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c < 0xE000) ? 2 : 3;
-  }
-  return std::nullopt;
+Result<std::string> ReadInput(const Input& input) {
+  std::optional<std::string> data = input.path.empty() ? FileIo::ReadAll(STDIN_FILENO) : FileIo::ReadFile(input.path);
+  if (!data) return Failure{std::strerror(errno)};
+  return std::move(*data);
 }
 
 enum class Direction { kScramble, kUnscramble };
@@ -102,25 +54,27 @@ int Run(Direction direction, const std::vector<std::string>& args) {
   // Like cat: a bad input is reported and skipped, the others are still written, the status is 1.
   int status = 0;
   for (const Input& input : inputs) {
-    std::string error;
-    const std::optional<std::string> text = ReadInput(input, error);
+    const Result<std::string> text = ReadInput(input);
     if (!text) {
-      std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(), error.c_str());
+      std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(), text.error().c_str());
       status = 1;
       continue;
     }
     std::string output;
     try {
       if (direction == Direction::kScramble) {
-        if (const auto problem = FindCipherCharacter(*text)) {
-          std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(),
-                       problem->c_str());
+        if (const auto found = FindCipherCharacter(text.value())) {
+          std::fprintf(stderr,
+                       "shell-tool %s: %s: character U+%04X at byte %zu is one the scrambler writes for '%c'; "
+                       "it would read back as '%c', so this text cannot be scrambled\n",
+                       command, input.name.c_str(), static_cast<unsigned>(found->unit), found->byte, found->plain,
+                       found->plain);
           status = 1;
           continue;
         }
-        output = Encryption::EncrypConfig(*text);
+        output = Encryption::EncrypConfig(text.value());
       } else {
-        output = Encryption::DeEncrypConfig(*text);
+        output = Encryption::DeEncrypConfig(text.value());
       }
     } catch (const FormatError& e) {
       std::fprintf(stderr, "shell-tool %s: %s: %s\n", command, input.name.c_str(), e.what());

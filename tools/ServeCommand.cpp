@@ -220,13 +220,13 @@ int Run(const std::vector<std::string>& args) {
   Options options;
   if (const auto status = ParseArguments(args, options)) return *status;
   if (!options.contentDir.empty()) {
-    std::string error;
-    options.config.content = ContentFolder::Open(options.contentDir, error);
-    if (!options.config.content) {
+    Result<ContentFolder> content = ContentFolder::Open(options.contentDir);
+    if (!content) {
       std::fprintf(stderr, "shell-tool serve: --content %s: %s\n", options.contentDir.c_str(),
-                   error.c_str());
+                   content.error().c_str());
       return 1;
     }
+    options.config.content = std::move(content).value();
   }
 
   const StopSignals signals;

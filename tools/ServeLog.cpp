@@ -9,7 +9,7 @@ void ServeLog::Lines(const std::vector<std::string>& texts) {
     lines += text;
     lines.push_back('\n');
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::fwrite(lines.data(), 1, lines.size(), out_);
   std::fflush(out_);
 }

@@ -3,10 +3,11 @@
 // and tests read it through a pipe, so every line is written whole and flushed at once, and lines
 // of requests answered at the same time never mix. Any thread.
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/Mutex.h"
 
 class ServeLog {
  public:
@@ -24,6 +25,6 @@ class ServeLog {
   static std::string Escape(std::string_view text);
 
  private:
-  std::mutex mutex_;
-  std::FILE* out_;
+  Mutex mutex_;
+  std::FILE* out_ GUARDED_BY(mutex_);
 };

@@ -25,9 +25,12 @@
 #include "flow/Encryption.h"
 #include "platform/core/Errors.h"
 #include "platform/core/JsonValue.h"
+#include "platform/core/Result.h"
 #include "platform/core/TextUnits.h"
+#include "platform/web/ByteRange.h"
+#include "platform/web/UrlEncoding.h"
 #include "platform/web/WebService.h"
-#include "tools/ByteRange.h"
+#include "tools/CipherCharacters.h"
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -54,50 +57,6 @@ void Answer(httplib::Response& res, int status, const std::string& text) {
   res.set_content(text + "\n", TEXT);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: '+' is a space, %XX a byte; a malformed escape stays as it is.
-std::string FormDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-// application/x-www-form-urlencoded fields in the order they came.
-std::vector<std::pair<std::string, std::string>> ParseForm(std::string_view body) {
-  std::vector<std::pair<std::string, std::string>> fields;
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('&', start);
-    if (end == std::string_view::npos) end = body.size();
-    const std::string_view field = body.substr(start, end - start);
-    const std::size_t equals = field.find('=');
-    if (equals == std::string_view::npos) {
-      fields.emplace_back(FormDecode(field), "");
-    } else {
-      fields.emplace_back(FormDecode(field.substr(0, equals)), FormDecode(field.substr(equals + 1)));
-    }
-    start = end + 1;
-  }
-  return fields;
-}
-
 // The media type of a Content-Type value, lower case, without parameters.
 std::string MediaType(std::string_view contentType) {
   std::string_view type = contentType.substr(0, contentType.find(';'));
@@ -114,37 +73,13 @@ bool IsInteger(std::string_view text) {
   return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-// The whole file; false with `error` set when it cannot be read.
-bool ReadFile(const std::string& path, std::string& out, std::string& error) {
+// The whole file, or why it cannot be read.
+Result<std::string> ReadFile(const std::string& path) {
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (!fd) return Failure{std::strerror(errno)};
   std::optional<std::string> data = FileIo::ReadAll(fd.get());
-  if (!data) {
-    error = std::strerror(errno);
-    return false;
-  }
-  out += *data;
-  return true;
-}
-
-// A cipher character already in the plain list would read back as its plain character after the
-// client unscrambles it, so the list served would not be the file. Expects valid UTF-8.
-std::optional<std::string> FindCipherCharacter(std::string_view utf8) {
-  const Encryption::DeencryptDic& dic = *Encryption::deencryptDic();
-  for (const char16_t c : TextUnits::FromUtf8(utf8)) {
-    if (const auto plain = dic.Find(c)) {
-      char message[160];
-      std::snprintf(message, sizeof message,
-                    "character U+%04X is one the scrambler writes for '%c'; the client would read "
-                    "it as '%c'",
-                    static_cast<unsigned>(c), static_cast<char>(*plain), static_cast<char>(*plain));
-      return std::string(message);
-    }
-  }
-  return std::nullopt;
+  if (!data) return Failure{std::strerror(errno)};
+  return std::move(*data);
 }
 
 // Bytes [first, first + length) of the open file as the body, read as the library sends them.
@@ -198,7 +133,7 @@ void WidenBacklog(int port) {
 
 }  // namespace
 
-ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(config)), log_(log) {
+ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(config)), log_(log), faults_(config_.faults) {
   if (config_.rate > 0) limiter_ = std::make_unique<RateLimiter>(config_.rate);
   // Built once here: Encryption builds its tables on first use without a lock, and requests are
   // answered on several threads.
@@ -273,8 +208,8 @@ ServeServer::HandlerResponse ServeServer::BeforeRouting(const httplib::Request& 
 
   FaultPlan::Request counted;
   {
-    std::lock_guard lock(faultsMutex_);
-    counted = config_.faults.Count(req.path);
+    MutexLock lock(faultsMutex_);
+    counted = faults_.Count(req.path);
   }
   if (!counted.fault) return HandlerResponse::Unhandled;
   const std::string which =
@@ -364,20 +299,25 @@ void ServeServer::ServeVersionList(httplib::Response& res) {
     t_notes.push_back("versionlist: " + ServeLog::Escape(reason));
     Answer(res, 500, reason);
   };
-  std::string text;
-  std::string error;
-  if (!ReadFile(path, text, error)) {
-    refuse("cannot read the version list " + path + ": " + error);
+  Result<std::string> read = ReadFile(path);
+  if (!read) {
+    refuse("cannot read the version list " + path + ": " + read.error());
     return;
   }
+  const std::string text = std::move(read).value();
   try {
     JsonValue::Parse(text);
   } catch (const FormatError& e) {
     refuse("the version list " + path + " is not valid JSON: " + e.what());
     return;
   }
-  if (const auto problem = FindCipherCharacter(text)) {
-    refuse("the version list " + path + " cannot be scrambled: " + *problem);
+  if (const auto found = FindCipherCharacter(text)) {
+    // A served list that the client would not read as the file.
+    char problem[160];
+    std::snprintf(problem, sizeof problem,
+                  "character U+%04X is one the scrambler writes for '%c'; the client would read it as '%c'",
+                  static_cast<unsigned>(found->unit), found->plain, found->plain);
+    refuse("the version list " + path + " cannot be scrambled: " + problem);
     return;
   }
   res.set_content(Encryption::EncrypConfig(text), TEXT);
@@ -406,7 +346,7 @@ void ServeServer::CollectLog(const httplib::Request& req, httplib::Response& res
     return;
   }
   std::string line = "log:";
-  const auto fields = ParseForm(req.body);
+  const auto fields = DecodeForm(req.body);
   for (const auto& [name, value] : fields) line += " " + ServeLog::Escape(name) + "=" + ServeLog::Escape(value);
   if (fields.empty()) line += " (no fields)";
   t_notes.push_back(std::move(line));

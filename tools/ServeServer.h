@@ -14,10 +14,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/core/Mutex.h"
 #include "tools/ContentFolder.h"
 #include "tools/FaultPlan.h"
 #include "tools/RateLimiter.h"
@@ -67,7 +67,8 @@ class ServeServer {
   httplib::Server server_;
   Config config_;
   ServeLog& log_;
-  std::mutex faultsMutex_;  // config_.faults counts requests of every connection
+  Mutex faultsMutex_;
+  FaultPlan faults_ GUARDED_BY(faultsMutex_);  // config_.faults, counting requests of every connection
   std::unique_ptr<RateLimiter> limiter_;  // set when config_.rate is
   int port_ = -1;
   std::string installer_;

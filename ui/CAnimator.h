@@ -16,8 +16,6 @@ class CAnimator : public Component {
   Delegate<void(Animator*)> AnimationCompleteCallback;
 
   Animator* Anim();
-  // The animator as looked up so far (none before the first read of Anim).
-  Animator* LookedUp() const { return anim.get(); }
   void SetTrigger(const std::string& trigger);
   // The target of the completion animation event.
   void AnimationComplete();

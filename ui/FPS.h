@@ -12,7 +12,6 @@ class FPS : public Component {
   FPS();
   float Fps() const { return mFps; }
   void SetFps(float value) { mFps = value; }
-  const GUIStyle& LabelStyle() const { return labelStyle; }
   Rect LabelRect() const { return labelRect; }
 
  protected:

@@ -26,7 +26,6 @@ class TweenOf : public Tweener {
   Vector3 to() const { return run().to; }
   void Setto(Vector3 v) { run().to = v; }
 
-  Transform& cachedTransform() { return transform(); }
   ValueType value() { return Kind::Read(transform(), run()); }
   void SetValue(ValueType v) { Kind::Write(transform(), run(), v); }
 

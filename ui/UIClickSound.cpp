@@ -1,10 +1,10 @@
 #include "ui/UIClickSound.h"
 
+#include "platform/core/EntranceHooks.h"
 #include "platform/core/Value.h"
-#include "script/ILEntrance.h"
 
 void UIClickSound::Play() {
-  ILEntrance* entrance = ILEntrance::Instance();
+  EntranceHooks* entrance = EntranceHooks::Current();
   if (entrance == nullptr) return;
   IStaticMethod* hook = entrance->ProcessAudioSource();
   if (hook == nullptr) return;

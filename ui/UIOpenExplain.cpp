@@ -1,8 +1,8 @@
 #include "ui/UIOpenExplain.h"
 
+#include "platform/core/EntranceHooks.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
-#include "script/ILEntrance.h"
 
 const TypeInfo& UIOpenExplain::StaticType() {
   static const TypeInfo& type = TypeRegistry::Instance()
@@ -20,7 +20,7 @@ void UIOpenExplain::Started() {
 }
 
 void UIOpenExplain::OnBtnExplain() {
-  ILEntrance* entrance = ILEntrance::Instance();
+  EntranceHooks* entrance = EntranceHooks::Current();
   if (entrance == nullptr) return;
   // Read at click time: a later change of the id is honoured.
   if (IStaticMethod* hook = entrance->ProcessOpenExplainPanel()) hook->Run(Value(static_cast<std::int64_t>(explainId)));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/anim/GUIStyle.h"
-#include "platform/ui/UIGeometry.h"
+#include "platform/core/Rect.h"
 
 // One label drawn in a GUI pass. Rects are in screen pixels with the origin at the top-left
 // corner, y down, as immediate-mode GUI code writes them.

@@ -16,10 +16,8 @@
 #include "platform/assets/PathRules.h"
 #include "platform/assets/ZipBundle.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "platform/assets/AssetSettings.h"
 #include "platform/assets/EntryPath.h"
-#include "platform/ui/SceneTemplate.h"
-#include "platform/ui/SpriteAtlas.h"
 #include "platform/core/Texture.h"
 #include "platform/web/WebService.h"
 
@@ -30,7 +28,7 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string CacheRoot() { return Settings::Current().Get("data") + "/content-cache"; }
+std::string CacheRoot() { return AssetSettings::DataFolder() + "/content-cache"; }
 
 }  // namespace
 
@@ -54,7 +52,7 @@ AssetService::~AssetService() {
   queue_.reset();
 }
 
-std::string AssetService::LocalContentFolder() { return Settings::Current().Get("package") + "/content"; }
+std::string AssetService::LocalContentFolder() { return AssetSettings::PackageFolder() + "/content"; }
 
 std::string AssetService::AddressOf(const ResourceLocation& location) const {
   return transform_ ? transform_(location) : location.InternalId();
@@ -302,41 +300,12 @@ AsyncOperationHandle<std::shared_ptr<Texture>> AssetService::LoadTexture(const s
   return AsyncOperationHandle<std::shared_ptr<Texture>>(state);
 }
 
-namespace {
-
-std::shared_ptr<SpriteAtlas> ReadAtlas(const ZipBundle& bundle, const std::string& entryName, std::string_view document,
-                                       const std::string& name) {
-  return std::shared_ptr<SpriteAtlas>(SpriteAtlas::FromJson(document, name, [&](const std::string& path) {
-    const std::string picture = EntryPath::Resolve(entryName, path);
-    std::optional<std::string> bytes = bundle.Read(picture);
-    if (!bytes) throw FormatError("the bundle has no entry '" + picture + "'");
-    return std::move(*bytes);
-  }));
-}
-
-}  // namespace
-
-AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> AssetService::LoadSpriteAtlas(const std::string& key) {
-  auto state = NewState<std::shared_ptr<SpriteAtlas>>();
-  StartLoadEntry(key, state, [state, key](const ZipBundle& bundle, const std::string& entryName, std::string&& bytes) {
-    state->result = ReadAtlas(bundle, entryName, bytes, key);
-    state->Succeed();
+void AssetService::StartLoadRead(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
+                                 std::function<void(const std::string&, std::string&&, const BundleReader&)> deliver) {
+  StartLoadEntry(key, state, [deliver = std::move(deliver)](const ZipBundle& bundle, const std::string& entryName,
+                                                            std::string&& bytes) {
+    deliver(entryName, std::move(bytes), [&bundle](const std::string& name) { return bundle.Read(name); });
   });
-  return AsyncOperationHandle<std::shared_ptr<SpriteAtlas>>(state);
-}
-
-AsyncOperationHandle<std::shared_ptr<SceneTemplate>> AssetService::LoadTemplate(const std::string& key) {
-  auto state = NewState<std::shared_ptr<SceneTemplate>>();
-  StartLoadEntry(key, state, [state, key](const ZipBundle& bundle, const std::string& entryName, std::string&& bytes) {
-    state->result = SceneTemplate::FromJson(bytes, key, [&](const std::string& path) {
-      const std::string atlasEntry = EntryPath::Resolve(entryName, path);
-      std::optional<std::string> document = bundle.Read(atlasEntry);
-      if (!document) throw FormatError("the bundle has no entry '" + atlasEntry + "'");
-      return ReadAtlas(bundle, atlasEntry, *document, atlasEntry);
-    });
-    state->Succeed();
-  });
-  return AsyncOperationHandle<std::shared_ptr<SceneTemplate>>(state);
 }
 
 void AssetService::Pump() {
@@ -371,11 +340,11 @@ void AssetService::PumpOnce() {
   queue_->Deliver();
 }
 
-std::string AssetService::WhyCannotDownload(const std::vector<std::string>& keys) {
+Result<void> AssetService::CanDownload(const std::vector<std::string>& keys) {
   try {
     BundleDownloadJob::CheckNeeds(*this, PlanBundles(LocateAll(keys)));
   } catch (const std::exception& e) {
-    return e.what();
+    return Failure{e.what()};
   }
   return {};
 }

@@ -22,14 +22,13 @@
 #include "platform/assets/BundleDownloader.h"
 #include "platform/assets/CatalogStore.h"
 #include "platform/assets/ResourceLocation.h"
+#include "platform/core/Result.h"
 #include "platform/assets/ResourceLocator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Value.h"
 
 class AssetJob;
 class OperationQueue;
-class SceneTemplate;
-class SpriteAtlas;
 class Texture;
 class WebService;
 class ZipBundle;
@@ -75,9 +74,9 @@ class AssetService : public EngineService {
   // Fetches every bundle the keys need, each once, up to the transfer limit at once across keys.
   // The disk-space check covers them all before anything starts.
   AsyncOperationHandle<bool> DownloadDependencies(const std::vector<std::string>& keys);
-  // Whether the keys' bundles could be downloaded now (local ones present, sizes, disk space): empty
-  // when they could, else the reason. Nothing starts.
-  [[nodiscard]] std::string WhyCannotDownload(const std::vector<std::string>& keys);
+  // Whether the keys' bundles could be downloaded now (local ones present, sizes, disk space); the
+  // failure gives the reason. Nothing starts.
+  Result<void> CanDownload(const std::vector<std::string>& keys);
   // Every bundle of the catalog that is neither local nor verified in the cache; 0 when complete.
   [[nodiscard]] std::size_t MissingBundles(const CatalogInUse& catalog) const;
   // Removes partial files and cached bundles that no catalog in use names, until `budgetSeconds`
@@ -87,10 +86,24 @@ class AssetService : public EngineService {
   AsyncOperationHandle<std::string> LoadText(const std::string& key);
   // The asset must be a PNG picture.
   AsyncOperationHandle<std::shared_ptr<Texture>> LoadTexture(const std::string& key);
-  // A sprite atlas document and its picture, read from the same bundle (docs/templates.md).
-  AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> LoadSpriteAtlas(const std::string& key);
-  // A scene-object template and the atlases it names, read from the same bundle.
-  AsyncOperationHandle<std::shared_ptr<SceneTemplate>> LoadTemplate(const std::string& key);
+
+  // Reads another entry of the asset's bundle by the entry's own name; none when it has none.
+  using BundleReader = std::function<std::optional<std::string>(const std::string& entryName)>;
+  // Makes a load's result from the asset's entry name, its bytes and the rest of its bundle.
+  template <class T>
+  using EntryReader = std::function<T(const std::string& entryName, std::string&& bytes, const BundleReader& bundle)>;
+  // An asset of a type this service does not know, made by the layer that owns the type (the UI's
+  // atlases and templates). An exception from `read` fails the operation with its text.
+  template <class T>
+  AsyncOperationHandle<T> LoadWith(const std::string& key, EntryReader<T> read) {
+    auto state = NewState<T>();
+    StartLoadRead(key, state, [state, read = std::move(read)](const std::string& entryName, std::string&& bytes,
+                                                              const BundleReader& bundle) {
+      state->result = read(entryName, std::move(bytes), bundle);
+      state->Succeed();
+    });
+    return AsyncOperationHandle<T>(state);
+  }
 
   // Called for every location used (catalogs, hash files, bundles, assets); its answer is the
   // address or entry name actually used. An empty function removes the hook.
@@ -134,6 +147,8 @@ class AssetService : public EngineService {
   // Same, for assets that read more entries of their bundle (by the entry's own name).
   using EntryDeliver = std::function<void(const ZipBundle&, const std::string& entryName, std::string&&)>;
   void StartLoadEntry(const std::string& key, const std::shared_ptr<AsyncOperationState>& state, EntryDeliver deliver);
+  void StartLoadRead(const std::string& key, const std::shared_ptr<AsyncOperationState>& state,
+                     std::function<void(const std::string&, std::string&&, const BundleReader&)> deliver);
   void Pump();
   void PumpOnce();
   // Time one Completions phase may spend on operations that finish at once, one after another:

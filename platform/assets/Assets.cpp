@@ -36,7 +36,7 @@ AsyncOperationHandle<bool> Assets::DownloadDependenciesAsync(const std::vector<s
   return Service().DownloadDependencies(keys);
 }
 
-std::string Assets::WhyCannotDownload(const std::vector<std::string>& keys) { return Service().WhyCannotDownload(keys); }
+Result<void> Assets::CanDownload(const std::vector<std::string>& keys) { return Service().CanDownload(keys); }
 
 std::size_t Assets::RemoveUnusedFiles(double budgetSeconds) { return Service().RemoveUnusedFiles(budgetSeconds); }
 
@@ -46,14 +46,6 @@ AsyncOperationHandle<std::string> Assets::LoadTextAsync(const std::string& key) 
 
 AsyncOperationHandle<std::shared_ptr<Texture>> Assets::LoadTextureAsync(const std::string& key) {
   return Service().LoadTexture(key);
-}
-
-AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> Assets::LoadSpriteAtlasAsync(const std::string& key) {
-  return Service().LoadSpriteAtlas(key);
-}
-
-AsyncOperationHandle<std::shared_ptr<SceneTemplate>> Assets::LoadTemplateAsync(const std::string& key) {
-  return Service().LoadTemplate(key);
 }
 
 void Assets::SetInternalIdTransformFunc(std::function<std::string(const ResourceLocation&)> hook) {

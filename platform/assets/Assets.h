@@ -11,10 +11,9 @@
 #include "platform/assets/AsyncOperationHandle.h"
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/ResourceLocator.h"
+#include "platform/core/Result.h"
 #include "platform/core/Value.h"
 
-class SceneTemplate;
-class SpriteAtlas;
 class Texture;
 
 class Assets {
@@ -30,15 +29,13 @@ class Assets {
   static AsyncOperationHandle<bool> DownloadDependenciesAsync(const std::string& key);
   // The whole update: every bundle the keys need, fetched ahead across keys.
   static AsyncOperationHandle<bool> DownloadDependenciesAsync(const std::vector<std::string>& keys);
-  // Empty when the keys' bundles could be downloaded now, else why not (disk space, sizes).
-  [[nodiscard]] static std::string WhyCannotDownload(const std::vector<std::string>& keys);
+  // Whether the keys' bundles could be downloaded now; the failure says why not (disk space, sizes).
+  static Result<void> CanDownload(const std::vector<std::string>& keys);
   // Housekeeping after an update: partial files and bundles no catalog names, within a time budget.
   static std::size_t RemoveUnusedFiles(double budgetSeconds);
   static AsyncOperationHandle<Bytes> LoadBytesAsync(const std::string& key);
   static AsyncOperationHandle<std::string> LoadTextAsync(const std::string& key);
   static AsyncOperationHandle<std::shared_ptr<Texture>> LoadTextureAsync(const std::string& key);
-  static AsyncOperationHandle<std::shared_ptr<SpriteAtlas>> LoadSpriteAtlasAsync(const std::string& key);
-  static AsyncOperationHandle<std::shared_ptr<SceneTemplate>> LoadTemplateAsync(const std::string& key);
   static void SetInternalIdTransformFunc(std::function<std::string(const ResourceLocation&)> hook);
   // <package>/content: the package's own catalog and its "Bundles" folder.
   static std::string LocalContentFolder();

@@ -4,10 +4,10 @@
 
 #include "platform/assets/ContentFiles.h"
 #include "platform/assets/PathRules.h"
-#include "platform/core/Settings.h"
+#include "platform/assets/AssetSettings.h"
 
 std::optional<std::string> BuiltinResources::LoadText(const std::string& name) {
-  const std::string why = PathRules::WhyNotSafeName(name);
-  if (!why.empty()) throw std::invalid_argument("built-in resource name '" + name + "' " + why);
-  return ContentFiles::ReadIfExists(Settings::Current().Get("package") + "/" + name);
+  const Result<void> safe = PathRules::CheckSafeName(name);
+  if (!safe) throw std::invalid_argument("built-in resource name '" + name + "' " + safe.error());
+  return ContentFiles::ReadIfExists(AssetSettings::PackageFolder() + "/" + name);
 }

@@ -15,6 +15,7 @@
 #include "platform/assets/Sha256.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/core/Log.h"
+#include "platform/assets/AssetSettings.h"
 #include "platform/core/Settings.h"
 
 namespace {
@@ -27,7 +28,7 @@ BundleCache::BundleCache(std::string root) : root_(std::move(root)) {}
 
 BundleCache::~BundleCache() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Bundles admitted or checked since the last flush still go into the record.
     if (!pending_.empty()) {
       flushRequested_ = true;
@@ -35,7 +36,7 @@ BundleCache::~BundleCache() {
     }
     stopping_ = true;
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
   if (flusher_.joinable()) flusher_.join();
 }
 
@@ -84,7 +85,7 @@ bool BundleCache::IsCached(const BundleRequestOptions& bundle) const {
   const FileStamp stamp = StampOf(path);
   if (stamp.size < 0) return false;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     LoadRecordLocked();
     const auto it = entries_.find(bundle.Hash);
     if (it != entries_.end() && it->second.stamp == stamp && stamp.size == bundle.BundleSize) return true;
@@ -103,7 +104,7 @@ bool BundleCache::IsCached(const BundleRequestOptions& bundle) const {
     if (digest == bundle.Hash) {
       // Changed while it was read: not known to be the bytes just checked.
       if (!(StampOf(path) == stamp)) return false;
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       entries_[bundle.Hash] = Entry{stamp, false};
       pending_.push_back(bundle.Hash);
       pendingBytes_ += stamp.size;
@@ -128,12 +129,12 @@ std::int64_t BundleCache::PatchPartialBytes(const BundlePatch& patch) const {
 
 void BundleCache::StartFlusherLocked() const {
   if (!flusher_.joinable()) flusher_ = std::thread([this] { FlusherLoop(); });
-  wake_.notify_all();
+  wake_.NotifyAll();
 }
 
 void BundleCache::Admit(const BundleRequestOptions& bundle) const {
   const FileStamp stamp = StampOf(BundlePath(bundle));
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   LoadRecordLocked();
   entries_[bundle.Hash] = Entry{stamp, false};
   pending_.push_back(bundle.Hash);
@@ -149,7 +150,7 @@ void BundleCache::ForgetHash(const std::string& sha256) const {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     Log::Warning("cannot remove '" + path + "': " + std::strerror(errno));
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   LoadRecordLocked();
   const auto it = entries_.find(sha256);
   if (it == entries_.end()) return;
@@ -161,26 +162,16 @@ void BundleCache::ForgetHash(const std::string& sha256) const {
 }
 
 void BundleCache::FlushSoon() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (pending_.empty() && !flushRequested_) return;
   flushRequested_ = true;
   StartFlusherLocked();
 }
 
-void BundleCache::FlushNow() const {
-  std::unique_lock lock(mutex_);
-  if (pending_.empty() && !flushRequested_ && !flushing_) return;
-  // A flush already running may have started before the latest admissions: wait for the next one.
-  const std::uint64_t want = flushGeneration_ + (flushing_ ? 2 : 1);
-  flushRequested_ = true;
-  StartFlusherLocked();
-  flushed_.wait(lock, [&] { return flushGeneration_ >= want; });
-}
-
 void BundleCache::FlusherLoop() const {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || flushRequested_; });
+    while (!stopping_ && !flushRequested_) wake_.Wait(mutex_);
     std::vector<std::string> pending = std::move(pending_);
     pending_.clear();
     pendingBytes_ = 0;
@@ -188,13 +179,11 @@ void BundleCache::FlusherLoop() const {
     flushRequested_ = false;
     if (work) {
       flushing_ = true;
-      lock.unlock();
+      lock.Unlock();
       MakeDurable(std::move(pending));
-      lock.lock();
+      lock.Lock();
       flushing_ = false;
     }
-    ++flushGeneration_;
-    flushed_.notify_all();
     if (stopping_ && pending_.empty() && !flushRequested_) return;
   }
 }
@@ -211,7 +200,7 @@ void BundleCache::MakeDurable(std::vector<std::string> pending) const {
   ContentFiles::SyncFolder(BundleFolder());
   std::string text;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const std::string& hash : flushed) {
       const auto it = entries_.find(hash);
       if (it != entries_.end()) it->second.durable = true;
@@ -239,7 +228,7 @@ void BundleCache::EnsureFolders(bool recheck) const {
   foldersMade_ = true;
 }
 
-UniqueFd BundleCache::OpenPartialFile(const std::string& path, bool empty, std::string& error) const {
+Result<UniqueFd> BundleCache::OpenPartialFile(const std::string& path, bool empty) const {
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (empty ? O_TRUNC : 0);
   UniqueFd file(::open(path.c_str(), flags, 0644));
   if (!file && errno == ENOENT) {
@@ -248,17 +237,16 @@ UniqueFd BundleCache::OpenPartialFile(const std::string& path, bool empty, std::
     try {
       EnsureFolders();
     } catch (const std::runtime_error& e) {
-      error = e.what();
-      return file;
+      return Failure{e.what()};
     }
     file = UniqueFd(::open(path.c_str(), flags, 0644));
   }
-  if (!file) error = "cannot open '" + path + "': " + std::strerror(errno);
+  if (!file) return Failure{"cannot open '" + path + "': " + std::strerror(errno)};
   return file;
 }
 
 std::int64_t BundleCache::FreeBytes() const {
-  const std::string& stated = Settings::Current().Get("content-free-space");
+  const std::string stated = AssetSettings::StatedFreeSpace();
   if (!stated.empty()) {
     std::int64_t bytes = 0;
     const auto [end, error] = std::from_chars(stated.data(), stated.data() + stated.size(), bytes);

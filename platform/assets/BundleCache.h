@@ -18,15 +18,15 @@
 // Thread-safe: the frame thread asks and forgets, the finisher's workers admit, and a background
 // thread of its own makes the record durable.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/assets/ResourceLocation.h"
+#include "platform/core/Mutex.h"
+#include "platform/core/Result.h"
 #include "platform/core/UniqueFd.h"
 
 class BundleCache {
@@ -65,8 +65,6 @@ class BundleCache {
   void ForgetHash(const std::string& sha256) const;
   // Starts making the record durable now (the end of a download).
   void FlushSoon() const;
-  // Waits until everything admitted before the call is in the durable record.
-  void FlushNow() const;
 
   // std::runtime_error when a folder cannot be made. Checked on the disk once, or again with
   // `recheck` (once per download operation): every bundle fetch starts here, and the folders stay
@@ -75,9 +73,8 @@ class BundleCache {
   // A file could not be made for want of its folder: the next EnsureFolders makes them again.
   void FoldersGone() const { foldersMade_ = false; }
   // Opens a partial file for reading and writing, making it (and, when they went away, the
-  // folders, once) when needed; `empty` empties it too. Any thread. A closed handle with `error`
-  // set when it cannot.
-  UniqueFd OpenPartialFile(const std::string& path, bool empty, std::string& error) const;
+  // folders, once) when needed; `empty` empties it too. Any thread. A failure when it cannot.
+  Result<UniqueFd> OpenPartialFile(const std::string& path, bool empty) const;
 
   // Bytes free for this user on the cache's disk. The "content-free-space" setting, when set,
   // stands in for the measured figure. std::runtime_error (or SettingsError) when neither works.
@@ -98,24 +95,22 @@ class BundleCache {
 
   static FileStamp StampOf(const std::string& path);
   // Under mutex_.
-  void LoadRecordLocked() const;
+  void LoadRecordLocked() const REQUIRES(mutex_);
   void FlusherLoop() const;
   // Flushes the pending bundles, then rewrites the record. Not under mutex_.
-  void MakeDurable(std::vector<std::string> pending) const;
-  void StartFlusherLocked() const;
+  void MakeDurable(std::vector<std::string> pending) const EXCLUDES(mutex_);
+  void StartFlusherLocked() const REQUIRES(mutex_);
 
   std::string root_;
   mutable std::atomic<bool> foldersMade_{false};
-  mutable std::mutex mutex_;
-  mutable std::condition_variable wake_;
-  mutable std::condition_variable flushed_;
-  mutable bool recordLoaded_ = false;
-  mutable std::unordered_map<std::string, Entry> entries_;  // by hash; under mutex_
-  mutable std::vector<std::string> pending_;                // admitted, not yet durable
-  mutable std::int64_t pendingBytes_ = 0;
-  mutable bool flushRequested_ = false;
-  mutable bool stopping_ = false;
-  mutable bool flushing_ = false;
-  mutable std::uint64_t flushGeneration_ = 0;  // counts finished flushes
-  mutable std::thread flusher_;
+  mutable Mutex mutex_;
+  mutable CondVar wake_;
+  mutable bool recordLoaded_ GUARDED_BY(mutex_) = false;
+  mutable std::unordered_map<std::string, Entry> entries_ GUARDED_BY(mutex_);  // by hash
+  mutable std::vector<std::string> pending_ GUARDED_BY(mutex_);                // admitted, not yet durable
+  mutable std::int64_t pendingBytes_ GUARDED_BY(mutex_) = 0;
+  mutable bool flushRequested_ GUARDED_BY(mutex_) = false;
+  mutable bool stopping_ GUARDED_BY(mutex_) = false;
+  mutable bool flushing_ GUARDED_BY(mutex_) = false;
+  mutable std::thread flusher_ GUARDED_BY(mutex_);
 };

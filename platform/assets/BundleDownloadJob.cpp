@@ -4,10 +4,10 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "platform/core/Settings.h"
+#include "platform/assets/AssetSettings.h"
 
 std::size_t BundleDownloadJob::TransferLimit() {
-  return static_cast<std::size_t>(Settings::Current().GetInteger("content-transfers", 1, 64));
+  return AssetSettings::TransferLimit();
 }
 
 std::int64_t BundleDownloadJob::CheckNeeds(const AssetService& service, const std::vector<BundleNeed>& needs) {

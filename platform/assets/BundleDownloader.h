@@ -34,7 +34,7 @@ class BundleDownloader {
   static constexpr std::size_t MAX_PREPARED = 512;
 
   BundleDownloader(WebService& web, const BundleCache& cache)
-      : web_(web), cache_(cache), transfers_(web), finisher_(web), applier_(web) {}
+      : cache_(cache), transfers_(web), finisher_(web), applier_(web) {}
   BundleDownloader(const BundleDownloader&) = delete;
   BundleDownloader& operator=(const BundleDownloader&) = delete;
 
@@ -64,7 +64,6 @@ class BundleDownloader {
   void Pump();
 
  private:
-  WebService& web_;
   const BundleCache& cache_;
   std::size_t limit_ = DEFAULT_LIMIT;
   static constexpr std::size_t MIN_SWEEP = 64;

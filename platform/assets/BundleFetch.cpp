@@ -148,7 +148,7 @@ void BundleFetch::Begin() {
   }
   WebService::TransferLimits limits;
   try {
-    limits = WebService::TransferLimits::FromSettings();
+    limits = WebService::TransferLimits::Current();
     cache_.EnsureFolders();
   } catch (const std::runtime_error& e) {
     Fail(e.what());
@@ -165,13 +165,12 @@ void BundleFetch::Begin() {
     fileReady_ = false;
     onDisk_ = 0;
   } else {
-    std::string error;
-    UniqueFd file = cache_.OpenPartialFile(partialPath, false, error);
+    Result<UniqueFd> file = cache_.OpenPartialFile(partialPath, false);
     if (!file) {
-      Fail(error);
+      Fail(file.error());
       return;
     }
-    partial_ = finisher_.Open(std::move(file));
+    partial_ = finisher_.Open(std::move(file).value());
     fileReady_ = true;
     if (::fstat(partial_->Fd(), &info) != 0) {
       Fail("cannot read '" + partialPath + "': " + std::strerror(errno));
@@ -200,8 +199,8 @@ void BundleFetch::Begin() {
   const std::string range = std::to_string(resumedFrom_) + "-";
   // Larger reads per call: fewer wake-ups and writes per bundle on a fast link.
   constexpr long RECEIVE_BUFFER = 256 * 1024;
+  const Result<void> rules = WebService::ApplyTransferRules(easy, FileAddress(), limits);
   CurlOptionCheck check;
-  check(static_cast<CURLcode>(WebService::ApplyTransferRules(easy, FileAddress(), limits)));
   // An error status ends the transfer before its body could reach the partial file.
   check(curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L));
   check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data()));
@@ -211,8 +210,8 @@ void BundleFetch::Begin() {
   check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
   check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER));
   if (resumedFrom_ > 0) check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()));
-  if (!check.Ok()) {
-    Fail(check.Text());
+  if (!rules || !check.Ok()) {
+    Fail(rules ? check.Text() : rules.error());
     return;
   }
   // The completion may outlive this fetch inside the pump's list: it holds it weakly.
@@ -227,10 +226,10 @@ void BundleFetch::Begin() {
 }
 
 bool BundleFetch::OpenLate() {
-  std::string error;
-  if (!finisher_.AwaitFile(*partial_, error)) {
-    openError_ = error;
-    bodyError_ = std::move(error);
+  const Result<void> made = finisher_.AwaitFile(*partial_);
+  if (!made) {
+    openError_ = made.error();
+    bodyError_ = made.error();
     return false;
   }
   fileReady_ = true;

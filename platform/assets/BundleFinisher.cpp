@@ -44,13 +44,18 @@ BundleFinisher::BundleFinisher(WebService& web, std::size_t threads)
 
 BundleFinisher::~BundleFinisher() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
   // No thread is started any more (that happens on the frame thread, which is here), so the list
-  // is read without the lock.
-  for (std::thread& worker : workers_) worker.join();
+  // is moved out under the lock and joined without it.
+  std::vector<std::thread> workers;
+  {
+    MutexLock lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (std::thread& worker : workers) worker.join();
   for (std::size_t i = 0; i < completions_.size(); ++i) web_.RemoveOutsideWork();
   // The queued streams close their files and the completions let go of what they hold as the
   // members go, here on the frame thread.
@@ -64,7 +69,7 @@ std::shared_ptr<BundleFinisher::Stream> BundleFinisher::OpenLater(std::string pa
   std::shared_ptr<Stream> stream(new Stream(UniqueFd()));
   stream->makePath_ = std::move(path);
   stream->makeCache_ = &cache;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (workers_.size() < maxThreads_ && idle_ <= toMake_.size() + queue_.size()) {
     try {
       workers_.emplace_back([this] { Work(); });
@@ -73,38 +78,42 @@ std::shared_ptr<BundleFinisher::Stream> BundleFinisher::OpenLater(std::string pa
     }
   }
   toMake_.push_back(stream);
-  wake_.notify_one();
+  wake_.NotifyOne();
   return stream;
 }
 
-void BundleFinisher::Make(Stream& s, std::unique_lock<std::mutex>& lock) {
+void BundleFinisher::Make(Stream& s) {
   const std::string path = s.makePath_;
   const BundleCache& cache = *s.makeCache_;
-  lock.unlock();
+  mutex_.Unlock();
   std::string error;
   UniqueFd file;
   try {
-    file = cache.OpenPartialFile(path, true, error);
+    Result<UniqueFd> opened = cache.OpenPartialFile(path, true);
+    if (opened) {
+      file = std::move(opened).value();
+    } else {
+      error = opened.error();
+    }
   } catch (const std::exception& e) {
     error = e.what();
   }
-  lock.lock();
+  mutex_.Lock();
   s.file_ = std::move(file);
   s.makeError_ = std::move(error);
   s.made_ = true;
-  made_.notify_all();
+  made_.NotifyAll();
 }
 
-bool BundleFinisher::AwaitFile(Stream& stream, std::string& error) {
-  std::unique_lock lock(mutex_);
+Result<void> BundleFinisher::AwaitFile(Stream& stream) {
+  MutexLock lock(mutex_);
   if (!stream.making_) {
     stream.making_ = true;
-    Make(stream, lock);
+    Make(stream);
   }
-  made_.wait(lock, [&] { return stream.made_; });
-  if (stream.file_) return true;
-  error = stream.makeError_;
-  return false;
+  while (!stream.made_) made_.Wait(mutex_);
+  if (stream.file_) return {};
+  return Failure{stream.makeError_};
 }
 
 void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning) {
@@ -119,13 +128,13 @@ void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream, std::string&
   }
   queue_.push_back(stream);
   stream->queued_ = true;
-  wake_.notify_one();
+  wake_.NotifyOne();
 }
 
 void BundleFinisher::Written(const std::shared_ptr<Stream>& stream, std::int64_t size) {
   std::string warning;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     Stream& s = *stream;
     s.written_ = size;
     if (s.queued_ || s.busy_ || s.abandoned_ || size - s.taken_ < STEP_BYTES) return;
@@ -141,17 +150,17 @@ void BundleFinisher::Written(const std::shared_ptr<Stream>& stream, std::int64_t
 }
 
 void BundleFinisher::Emptied(Stream& stream) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   ++stream.generation_;
   stream.written_ = 0;
   stream.taken_ = 0;
 }
 
 void BundleFinisher::Abandon(Stream& stream) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   stream.abandoned_ = true;
   // A file being made is there once this returns, so that whoever removes it removes it for good.
-  made_.wait(lock, [&] { return !stream.making_ || stream.made_; });
+  while (stream.making_ && !stream.made_) made_.Wait(mutex_);
 }
 
 void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Completion done) {
@@ -168,7 +177,7 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
   } undo{completions_, id};
   std::string warning;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Outcomes are posted by the workers, which must not fail for want of memory.
     ended_.reserve(completions_.size());
     // A busy worker sees the submit when its turn goes on; a queued stream is taken up anyway.
@@ -185,7 +194,7 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
 void BundleFinisher::Deliver() {
   std::vector<std::pair<std::uint64_t, Outcome>> ended;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Moved out element by element: the list keeps the room Submit reserved.
     ended.assign(std::make_move_iterator(ended_.begin()), std::make_move_iterator(ended_.end()));
     ended_.clear();
@@ -205,24 +214,24 @@ void BundleFinisher::Deliver() {
 }
 
 std::size_t BundleFinisher::InWork() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   // Every ended outcome belongs to a completion still listed: they are removed together in Deliver.
   return completions_.size() - std::min(ended_.size(), completions_.size());
 }
 
 void BundleFinisher::SetHeldForTesting(bool held) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     held_ = held;
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
 }
 
 void BundleFinisher::Work() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || !toMake_.empty() || (!held_ && !queue_.empty()); });
+    while (!stopping_ && toMake_.empty() && (held_ || queue_.empty())) wake_.Wait(mutex_);
     --idle_;
     if (stopping_) return;
     if (!toMake_.empty()) {
@@ -230,26 +239,26 @@ void BundleFinisher::Work() {
       toMake_.pop_front();
       if (stream->making_ || stream->abandoned_) continue;
       stream->making_ = true;
-      Make(*stream, lock);
-      lock.unlock();
+      Make(*stream);
+      lock.Unlock();
       stream.reset();
-      lock.lock();
+      lock.Lock();
       continue;
     }
     std::shared_ptr<Stream> stream = std::move(queue_.front());
     queue_.pop_front();
     stream->queued_ = false;
     stream->busy_ = true;
-    Turn(stream, lock);
+    Turn(stream);
     stream->busy_ = false;
     // The last owner closes the file: not under the lock.
-    lock.unlock();
+    lock.Unlock();
     stream.reset();
-    lock.lock();
+    lock.Lock();
   }
 }
 
-void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_lock<std::mutex>& lock) {
+void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream) {
   Stream& s = *stream;
   for (;;) {
     if (stopping_ || s.abandoned_) return;
@@ -258,7 +267,7 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_loc
     const bool submitted = s.submitted_;
     // Small additions wait for more, but a submitted stream is finished whatever is left.
     if (!submitted && (s.cut_ || !s.failure_.empty() || written - s.taken_ < STEP_BYTES)) return;
-    lock.unlock();
+    mutex_.Unlock();
     bool whole = false;
     try {
       if (s.shaGeneration_ != generation) {
@@ -275,7 +284,7 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_loc
       // The digest failed (out of memory, or the crypto library): the finish reports it.
       s.failure_ = e.what();
     }
-    lock.lock();
+    mutex_.Lock();
     // Emptied meanwhile: what was read is void, and the next round starts over.
     if (s.generation_ != generation) continue;
     s.taken_ = s.hashed_;
@@ -283,9 +292,9 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream, std::unique_loc
     // emptying (counted above) takes bytes away: a short read means another hand cut the file.
     if (!whole && s.failure_.empty()) s.cut_ = true;
     if (!submitted) continue;
-    lock.unlock();
+    mutex_.Unlock();
     Outcome outcome = Conclude(s);
-    lock.lock();
+    mutex_.Lock();
     // Never allocates: Submit reserved room for every outstanding finish.
     ended_.emplace_back(s.id_, std::move(outcome));
     // The frame thread may be waiting for network activity with nothing else in flight.

@@ -14,13 +14,11 @@
 // download to finish without a transfer. Their completions never run and are destroyed there, on
 // the frame thread. Besides the finisher's own queues, the workers touch only the streams they
 // take, the files named in them, and the web pump's thread-safe wake-up.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -30,6 +28,8 @@
 #include "platform/assets/BundleCache.h"
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
+#include "platform/core/Mutex.h"
+#include "platform/core/Result.h"
 #include "platform/core/UniqueFd.h"
 
 class WebService;
@@ -111,9 +111,9 @@ class BundleFinisher {
   // AwaitFile makes the file itself.
   std::shared_ptr<Stream> OpenLater(std::string path, const BundleCache& cache);
   // For the thread that writes a stream from OpenLater, before its first Written: waits for the
-  // file when a worker is making it, makes it here when none has begun. False with `error` set
-  // when it cannot be made.
-  bool AwaitFile(Stream& stream, std::string& error);
+  // file when a worker is making it, makes it here when none has begun. A failure when it
+  // cannot be made.
+  Result<void> AwaitFile(Stream& stream);
   // Bytes [0, size) of the stream's file are written.
   void Written(const std::shared_ptr<Stream>& stream, std::int64_t size);
   // Call before emptying the file: what the workers read of it so far no longer counts.
@@ -139,12 +139,14 @@ class BundleFinisher {
   // Under mutex_: queues the stream for a worker, starting one when none is free. std::system_error
   // when there is no worker at all and none can be started; a warning for the log (written by the
   // caller once the lock is let go) when fewer workers than wanted could be started.
-  void Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning);
+  void Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning) REQUIRES(mutex_);
   void Work();
-  // Makes the stream's file, which the caller has marked making_; returns with the lock held.
-  void Make(Stream& stream, std::unique_lock<std::mutex>& lock);
-  // One turn of a worker on a stream it has marked busy; returns with the lock held.
-  void Turn(const std::shared_ptr<Stream>& stream, std::unique_lock<std::mutex>& lock);
+  // Makes the stream's file, which the caller has marked making_; lets the lock go while it
+  // makes it and returns with it held.
+  void Make(Stream& stream) REQUIRES(mutex_);
+  // One turn of a worker on a stream it has marked busy; lets the lock go while it reads and
+  // returns with it held.
+  void Turn(const std::shared_ptr<Stream>& stream) REQUIRES(mutex_);
   // Digests and starts the write-out of bytes [hashed_, end) of the stream's file; false when the
   // file got shorter (it is being emptied) or cannot be read (failure_ set).
   static bool TakeUpTo(Stream& stream, std::int64_t end);
@@ -157,15 +159,16 @@ class BundleFinisher {
   std::uint64_t nextId_ = 0;
   std::unordered_map<std::uint64_t, Completion> completions_;
 
-  // Shared with the workers, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  bool held_ = false;  // under mutex_: SetHeldForTesting
-  std::size_t idle_ = 0;
-  std::vector<std::thread> workers_;
-  std::deque<std::shared_ptr<Stream>> queue_;
-  std::deque<std::shared_ptr<Stream>> toMake_;  // files to make, ahead of the queue
-  std::condition_variable made_;               // a file was made
-  std::vector<std::pair<std::uint64_t, Outcome>> ended_;
+  // Shared with the workers. A stream's fields marked "under the finisher's mutex" are guarded by
+  // mutex_ too, which the analysis cannot name from inside Stream.
+  Mutex mutex_;
+  CondVar wake_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool held_ GUARDED_BY(mutex_) = false;  // SetHeldForTesting
+  std::size_t idle_ GUARDED_BY(mutex_) = 0;
+  std::vector<std::thread> workers_ GUARDED_BY(mutex_);
+  std::deque<std::shared_ptr<Stream>> queue_ GUARDED_BY(mutex_);
+  std::deque<std::shared_ptr<Stream>> toMake_ GUARDED_BY(mutex_);  // files to make, ahead of the queue
+  CondVar made_;                                                    // a file was made
+  std::vector<std::pair<std::uint64_t, Outcome>> ended_ GUARDED_BY(mutex_);
 };

@@ -51,10 +51,10 @@ std::string ReadBase(const std::string& path, std::int64_t size) {
 
 BundlePatchApplier::~BundlePatchApplier() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
   if (worker_.joinable()) worker_.join();
   for (std::size_t i = 0; i < completions_.size(); ++i) web_.RemoveOutsideWork();
 }
@@ -62,7 +62,7 @@ BundlePatchApplier::~BundlePatchApplier() {
 void BundlePatchApplier::Submit(Job job, Completion done) {
   const std::uint64_t id = nextId_++;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!worker_.joinable()) worker_ = std::thread([this] { Loop(); });
     // The worker posts outcomes without allocating: room for every outstanding job.
     ended_.reserve(completions_.size() + 1);
@@ -70,13 +70,13 @@ void BundlePatchApplier::Submit(Job job, Completion done) {
   }
   completions_.emplace(id, std::move(done));
   web_.AddOutsideWork();
-  wake_.notify_one();
+  wake_.NotifyOne();
 }
 
 void BundlePatchApplier::Deliver() {
   std::vector<std::pair<std::uint64_t, Outcome>> ended;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     ended.swap(ended_);
     ended_.reserve(completions_.size());
   }
@@ -95,15 +95,15 @@ void BundlePatchApplier::Deliver() {
 }
 
 void BundlePatchApplier::Loop() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    while (!stopping_ && queue_.empty()) wake_.Wait(mutex_);
     if (stopping_) return;
     auto [id, job] = std::move(queue_.front());
     queue_.pop_front();
-    lock.unlock();
+    lock.Unlock();
     Outcome outcome = Apply(job);
-    lock.lock();
+    lock.Lock();
     ended_.emplace_back(id, std::move(outcome));
     web_.Wake();
   }

@@ -9,11 +9,9 @@
 // outcome is handed to its completion there, in a later Deliver, exactly once, unless this object
 // goes first. Destruction waits for the job being applied (it ends as it would have); jobs not
 // begun are dropped with their completions, and their patch files stay for a later try.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "platform/assets/ResourceLocation.h"
+#include "platform/core/Mutex.h"
 
 class BundleCache;
 class WebService;
@@ -71,10 +70,10 @@ class BundlePatchApplier {
   std::unordered_set<std::string> failed_;
 
   // Shared with the worker, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::deque<std::pair<std::uint64_t, Job>> queue_;
-  std::vector<std::pair<std::uint64_t, Outcome>> ended_;
-  std::thread worker_;
+  Mutex mutex_;
+  CondVar wake_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::deque<std::pair<std::uint64_t, Job>> queue_ GUARDED_BY(mutex_);
+  std::vector<std::pair<std::uint64_t, Outcome>> ended_ GUARDED_BY(mutex_);
+  std::thread worker_ GUARDED_BY(mutex_);
 };

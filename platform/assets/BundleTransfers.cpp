@@ -20,7 +20,7 @@ BundleTransfers::BundleTransfers(WebService& web) : web_(web), multi_(curl_multi
 
 BundleTransfers::~BundleTransfers() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
   if (thread_.joinable()) {
@@ -33,7 +33,7 @@ BundleTransfers::~BundleTransfers() {
 
 void BundleTransfers::SetLimit(std::size_t limit) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     limit_ = std::max<std::size_t>(limit, 1);
   }
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
@@ -44,7 +44,7 @@ void BundleTransfers::Add(void* easy, Done done) {
   waiting_[easy] = std::move(done);
   web_.AddOutsideWork();
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     toAdd_.push_back(easy);
   }
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
@@ -53,7 +53,7 @@ void BundleTransfers::Add(void* easy, Done done) {
 void BundleTransfers::Remove(void* easy) {
   if (waiting_.erase(easy) == 0) return;
   web_.RemoveOutsideWork();
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   // Not yet taken up by the thread: it never starts.
   if (const auto it = std::find(toAdd_.begin(), toAdd_.end(), easy); it != toAdd_.end()) {
     toAdd_.erase(it);
@@ -61,7 +61,7 @@ void BundleTransfers::Remove(void* easy) {
     toRemove_.push_back(easy);
     const std::uint64_t ticket = ++removeAsked_;
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    removed_.wait(lock, [&] { return removeDone_ >= ticket || stopping_; });
+    while (removeDone_ < ticket && !stopping_) removed_.Wait(mutex_);
   }
   // Ended meanwhile: its completion is dropped with it.
   std::erase_if(ended_, [easy](const std::pair<void*, int>& e) { return e.first == easy; });
@@ -70,7 +70,7 @@ void BundleTransfers::Remove(void* easy) {
 std::size_t BundleTransfers::Deliver() {
   std::vector<std::pair<void*, int>> ended;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     ended.swap(ended_);
   }
   for (const auto& [easy, result] : ended) {
@@ -92,7 +92,7 @@ void BundleTransfers::Loop() {
   CURLM* multi = static_cast<CURLM*>(multi_);
   for (;;) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (stopping_) break;
       for (void* easy : toRemove_) {
         if (running_.erase(easy) != 0) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
@@ -110,7 +110,7 @@ void BundleTransfers::Loop() {
       toAdd_.erase(toAdd_.begin(), toAdd_.begin() + static_cast<std::ptrdiff_t>(taken));
       removeDone_ = removeAsked_;
     }
-    removed_.notify_all();
+    removed_.NotifyAll();
     int still = 0;
     curl_multi_perform(multi, &still);
     bool anyEnded = false;
@@ -121,14 +121,14 @@ void BundleTransfers::Loop() {
       const int result = static_cast<int>(message->data.result);
       curl_multi_remove_handle(multi, easy);
       running_.erase(easy);
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       ended_.emplace_back(easy, result);
       anyEnded = true;
     }
     if (anyEnded) {
       web_.Wake();
       // A slot came free: the next waiting transfer starts now, not after the poll.
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (!toAdd_.empty()) continue;
     }
     curl_multi_poll(multi, nullptr, 0, POLL_MILLISECONDS, nullptr);
@@ -136,8 +136,8 @@ void BundleTransfers::Loop() {
   for (void* easy : running_) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
   running_.clear();
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     removeDone_ = removeAsked_;
   }
-  removed_.notify_all();
+  removed_.NotifyAll();
 }

@@ -7,16 +7,16 @@
 // run on the transfer thread until it ends or is removed; Remove returns only once none of them
 // runs any more and none will, so the caller may free what they use right after. Destruction
 // stops the thread; transfers still added are dropped without their completion.
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "platform/core/Mutex.h"
 
 class WebService;
 
@@ -48,16 +48,15 @@ class BundleTransfers {
   // Frame thread only.
   std::unordered_map<void*, Done> waiting_;
 
-  std::mutex mutex_;
-  std::condition_variable removed_;
-  // Under mutex_.
-  std::vector<void*> toAdd_;  // waiting to start, in order
-  std::size_t limit_ = 8;
-  std::vector<void*> toRemove_;
-  std::uint64_t removeAsked_ = 0;
-  std::uint64_t removeDone_ = 0;
-  std::vector<std::pair<void*, int>> ended_;
-  bool stopping_ = false;
+  Mutex mutex_;
+  CondVar removed_;
+  std::vector<void*> toAdd_ GUARDED_BY(mutex_);  // waiting to start, in order
+  std::size_t limit_ GUARDED_BY(mutex_) = 8;
+  std::vector<void*> toRemove_ GUARDED_BY(mutex_);
+  std::uint64_t removeAsked_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t removeDone_ GUARDED_BY(mutex_) = 0;
+  std::vector<std::pair<void*, int>> ended_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
   // Transfer thread only.
   std::unordered_set<void*> running_;
   std::thread thread_;

@@ -7,7 +7,7 @@
 #include "platform/assets/CatalogError.h"
 #include "platform/assets/ContentFiles.h"
 #include "platform/assets/Sha256.h"
-#include "platform/core/Settings.h"
+#include "platform/assets/AssetSettings.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Ed25519.h"
@@ -15,7 +15,7 @@
 CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State> state, const std::vector<std::string>& ids)
     : service_(service), state_(std::move(state)) {
   // Read once per update: a key that cannot be read refuses the update instead of trusting it.
-  const std::string& keyFile = Settings::Current().Get("content-key");
+  const std::string keyFile = AssetSettings::ContentKeyFile();
   if (!keyFile.empty()) {
     std::optional<std::string> pem;
     try {
@@ -73,23 +73,23 @@ void CatalogUpdateJob::StartCatalog(Update& update) {
   update.started = true;
 }
 
-std::string CatalogUpdateJob::CheckSignature(const Update& update) const {
+Result<void> CatalogUpdateJob::CheckSignature(const Update& update) const {
   const std::string where = "signature file '" + update.signatureAddress + "': ";
-  if (!update.signatureRequest.Error().empty()) return where + update.signatureRequest.Error();
+  if (!update.signatureRequest.Error().empty()) return Failure{where + update.signatureRequest.Error()};
   std::string text = update.signatureRequest.Text();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   std::string signature;
   try {
     signature = Base64::Decode(text);
   } catch (const CryptoError& e) {
-    return where + "it does not hold a signature in Base64: " + e.what();
+    return Failure{where + "it does not hold a signature in Base64: " + e.what()};
   }
   try {
     if (!Ed25519::Verify(update.bytes, signature, contentKey_)) {
-      return where + "the catalog's signature does not verify against the content key";
+      return Failure{where + "the catalog's signature does not verify against the content key"};
     }
   } catch (const CryptoError& e) {
-    return std::string("the content key (--content-key): ") + e.what();
+    return Failure{std::string("the content key (--content-key): ") + e.what()};
   }
   return {};
 }
@@ -125,8 +125,8 @@ std::string CatalogUpdateJob::Step(Update& update) {
     update.bytes = bytes;
     // Signed catalogs: nothing of one whose signature is missing or wrong is used or kept.
     if (!contentKey_.empty()) {
-      const std::string refused = CheckSignature(update);
-      if (!refused.empty()) return from + refused;
+      const Result<void> signature = CheckSignature(update);
+      if (!signature) return from + signature.error();
     }
     update.fetched = std::move(catalog);
   } catch (const CatalogError& e) {

@@ -9,6 +9,7 @@
 
 #include "platform/assets/AssetJob.h"
 #include "platform/assets/AssetService.h"
+#include "platform/core/Result.h"
 #include "platform/web/WebRequest.h"
 
 class CatalogUpdateJob : public AssetJob {
@@ -40,8 +41,8 @@ class CatalogUpdateJob : public AssetJob {
 
   // Moves one update on; returns the failure text when it failed.
   std::string Step(Update& update);
-  // Why the signature file does not vouch for the catalog's bytes, or "" when it does.
-  std::string CheckSignature(const Update& update) const;
+  // Whether the signature file vouches for the catalog's bytes; the failure says why not.
+  Result<void> CheckSignature(const Update& update) const;
   void StartCatalog(Update& update);
 
   // The address of the signature file beside a catalog: its name with ".json" replaced by ".sig".

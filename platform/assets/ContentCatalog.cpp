@@ -83,8 +83,8 @@ std::string Where(std::size_t index, const CatalogEntry& entry) {
 }
 
 void CheckName(const std::string& name, const std::string& what, const std::string& where) {
-  const std::string why = PathRules::WhyNotSafeName(name);
-  if (!why.empty()) Refuse(where + what + " " + Quoted(name) + " " + why);
+  const Result<void> safe = PathRules::CheckSafeName(name);
+  if (!safe) Refuse(where + what + " " + Quoted(name) + " " + safe.error());
 }
 
 void CheckText(const std::string& text, const std::string& what, const std::string& where) {

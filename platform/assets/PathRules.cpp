@@ -16,13 +16,13 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string PathRules::WhyNotSafeName(std::string_view name) {
-  if (name.empty()) return "is empty";
-  if (name.find('/') != std::string_view::npos) return "contains '/'";
-  if (name.find('\\') != std::string_view::npos) return "contains '\\'";
-  if (name.find('\0') != std::string_view::npos) return "contains a NUL byte";
-  if (name.find("..") != std::string_view::npos) return "contains \"..\"";
-  if (name == ".") return "is \".\"";
+Result<void> PathRules::CheckSafeName(std::string_view name) {
+  if (name.empty()) return Failure{"is empty"};
+  if (name.find('/') != std::string_view::npos) return Failure{"contains '/'"};
+  if (name.find('\\') != std::string_view::npos) return Failure{"contains '\\'"};
+  if (name.find('\0') != std::string_view::npos) return Failure{"contains a NUL byte"};
+  if (name.find("..") != std::string_view::npos) return Failure{"contains \"..\""};
+  if (name == ".") return Failure{"is \".\""};
   return {};
 }
 

@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Result.h"
+
 class PathRules {
  public:
   PathRules() = delete;
 
-  // Why `name` cannot be one segment of a path (empty, '/', '\\', "..", NUL), or "" when it can.
-  static std::string WhyNotSafeName(std::string_view name);
-  static bool IsSafeName(std::string_view name) { return WhyNotSafeName(name).empty(); }
+  // Whether `name` can be one segment of a path; the failure says why not (empty, '/', '\\', "..", NUL).
+  static Result<void> CheckSafeName(std::string_view name);
+  static bool IsSafeName(std::string_view name) { return CheckSafeName(name).ok(); }
 
   // A relative path of safe names joined by '/': no leading '/', no empty segment.
   static bool IsSafeRelativePath(std::string_view path);

@@ -68,6 +68,9 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Engine;
+  friend class DeferredDestruction;
+  friend class FrameSteps;
+  friend class RoutineScheduler;
 
   SceneObject* owner_ = nullptr;
   std::uint8_t steps_ = kAllSteps;  // components made outside SceneObject are run for every step

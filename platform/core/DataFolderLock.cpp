@@ -28,12 +28,6 @@ int LockNow(int fd, bool wait) {
 }  // namespace
 
 DataFolderLock DataFolderLock::Acquire(const std::string& folder, const std::function<void(const std::string&)>& waiting) {
-  return Take(folder, &waiting);
-}
-
-DataFolderLock DataFolderLock::TryAcquire(const std::string& folder) { return Take(folder, nullptr); }
-
-DataFolderLock DataFolderLock::Take(const std::string& folder, const std::function<void(const std::string&)>* waiting) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw std::runtime_error("cannot create the data folder '" + folder + "': " + error.message());
@@ -43,12 +37,11 @@ DataFolderLock DataFolderLock::Take(const std::string& folder, const std::functi
   if (!lock.fd_) Fail("cannot open the lock file", path, errno);
   int result = LockNow(lock.fd_.get(), false);
   if (result == EWOULDBLOCK) {
-    if (waiting == nullptr) return DataFolderLock();
     std::string owner;
     if (const std::optional<std::string> text = FileIo::ReadAll(lock.fd_.get()); text && !text->empty()) {
       owner = " (process " + text->substr(0, text->find('\n')) + ")";
     }
-    (*waiting)("the data folder '" + folder + "' is in use by another shell" + owner + "; waiting for it to end");
+    waiting("the data folder '" + folder + "' is in use by another shell" + owner + "; waiting for it to end");
     result = LockNow(lock.fd_.get(), true);
   }
   if (result != 0) Fail("cannot lock", path, result);

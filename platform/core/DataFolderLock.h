@@ -19,12 +19,9 @@ class DataFolderLock {
   // is called once with a line saying so, then this waits until the lock is free.
   // std::runtime_error when the folder or the lock file cannot be made or locked.
   [[nodiscard]] static DataFolderLock Acquire(const std::string& folder, const std::function<void(const std::string&)>& waiting);
-  // Takes the lock only when it is free at once.
-  [[nodiscard]] static DataFolderLock TryAcquire(const std::string& folder);
 
   bool Held() const { return static_cast<bool>(fd_); }
 
  private:
-  static DataFolderLock Take(const std::string& folder, const std::function<void(const std::string&)>* waiting);
   UniqueFd fd_;
 };

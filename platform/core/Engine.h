@@ -1,16 +1,20 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/DeferredDestruction.h"
+#include "platform/core/FrameSteps.h"
 #include "platform/core/Handle.h"
+#include "platform/core/HostMessageQueue.h"
 #include "platform/core/ObjectLife.h"
+#include "platform/core/PhaseHooks.h"
 #include "platform/core/Routine.h"
+#include "platform/core/RoutineScheduler.h"
+#include "platform/core/SceneRegistry.h"
 
 class Component;
 class Object;
@@ -24,13 +28,6 @@ class EngineService {
   virtual ~EngineService() = default;
 };
 
-// Points in the frame where platform services run their own work.
-enum class FramePhase {
-  Input,        // pointer, keys and UI event dispatch
-  Ticks,        // the start of the frame ticks: systems that advance many components at once (tweens)
-  Completions,  // web and asset completions
-};
-
 // The frame loop and owner of the scene tree. One engine exists at a time (Current()).
 //
 // Order of one frame (RunFrame):
@@ -40,8 +37,13 @@ enum class FramePhase {
 //  3. Input hooks                       9. GUI pass, then routines waiting for the end of the frame
 //  4. physics steps due (FixedTick)    10. deferred destruction
 //  5. first-frame steps (Started)      11. pending scene switch
+// Threads: the engine runs on the thread that created it (the frame thread); its entry points
+// check that in debug and sanitizer builds. PostHostMessage alone may be called from any thread.
 // Every phase iterates a snapshot, so the tree may change under it; an exception escaping a
 // callback is logged at exception level and the frame goes on with the next callback.
+// The engine runs the life steps and the frame's order; its parts keep the routines
+// (RoutineScheduler), the destroy queue (DeferredDestruction), the scenes (SceneRegistry), the host
+// messages (HostMessageQueue), the phase hooks (PhaseHooks) and the frame steps' lists (FrameSteps).
 class Engine {
  public:
   explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SteadyClock>());
@@ -77,14 +79,14 @@ class Engine {
 
   // Scenes are builder functions registered by name; a switch takes effect at the end of the frame
   // and destroys every root object not marked to survive scene changes.
-  using SceneBuilder = std::function<void()>;
+  using SceneBuilder = SceneRegistry::Builder;
   static void RegisterScene(const std::string& name, SceneBuilder builder);
   static bool HasScene(const std::string& name);
   // std::invalid_argument for an unregistered name.
   void LoadScene(const std::string& name);
   // Builds the scene now (start-up, tests); the current scene's objects are destroyed first.
   void LoadSceneNow(const std::string& name);
-  const std::string& ActiveSceneName() const { return activeScene_; }
+  const std::string& ActiveSceneName() const { return scenes_.Active(); }
 
   // Host messages: a method name and one string for the named scene object, delivered on the frame
   // thread in phase 2. Safe to call from any thread.
@@ -112,42 +114,22 @@ class Engine {
   const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
   // Changes whenever the tree changes in a way that can add, free or reorder a frame step's
   // components (a destruction among them), so a system can skip its own checks while it stays.
-  static std::uint64_t TreeVersion() { return treeVersion_; }
+  static std::uint64_t TreeVersion() { return FrameSteps::TreeVersion(); }
   SceneObject* FindActiveObject(const std::string& name) const;
 
  private:
   friend class SceneObject;
   friend class Component;
   friend class PhaseHook;
-  // The components a frame step runs over, in tree order, kept between frames while the tree is
-  // unchanged. `inUse` while a phase iterates it, so a nested frame collects its own.
-  struct StepList {
-    std::vector<Component*> items;
-    std::uint64_t version = ~std::uint64_t{0};
-    bool inUse = false;
-  };
+  friend class DeferredDestruction;  // runs the Disabled and Destroying steps of what it frees
   // Any change that can add a component to a frame step, free one or reorder them: membership,
   // order, active flags, parents, enabled flags, the first steps having run, freeing.
-  static void NoteTreeChange() { ++treeVersion_; }
+  static void NoteTreeChange() { FrameSteps::NoteTreeChange(); }
   // Called as a component is freed: a phase under way then passes its snapshot entry by.
   static void NoteComponentFreed(const Component* component);
   // Counts the live components of classes overriding each frame step, so that a phase nobody
   // overrides skips its walk of the tree.
-  static void NoteStepUsers(std::uint8_t steps, int change) {
-    for (int i = 0; i < 3; ++i) {
-      if ((steps & kStepBitOf[i]) != 0) stepUsers_[i] += change;
-    }
-  }
-  static constexpr std::uint8_t kStepBitOf[3] = {2, 1, 4};  // FixedTick, Tick, GuiPass (Component::StepBits)
-  struct RoutineRecord;
-  struct HostMessage {
-    std::string object, method, argument;
-  };
-  struct HookEntry {
-    std::uint64_t id;
-    FramePhase phase;
-    std::function<void()> work;
-  };
+  static void NoteStepUsers(std::uint8_t steps, int change) { FrameSteps::NoteStepUsers(steps, change); }
 
   // Life steps; each logs an escaping exception and returns.
   void RunCreated(Component& c);
@@ -157,33 +139,17 @@ class Engine {
   void OnBecameInactive(SceneObject& object);
   template <class F>
   void Guarded(const char* step, const Component& c, F&& call);
-  // A callback or routine of the object (or of its subtree) is running.
-  static bool CallbackRunsIn(const Object& object);
 
-  RoutineHandle StartRoutine(Component& owner, Routine routine);
-  void StopRoutines(const Component& owner);
-  void StopRoutinesInTree(const SceneObject& object);
-  void Resume(RoutineRecord& record);
-  void ResumeDue(bool endOfFrame);
-  void SweepRoutines();
+  RoutineHandle StartRoutine(Component& owner, Routine routine) { return routines_.Start(owner, std::move(routine)); }
+  void StopRoutines(const Component& owner) { routines_.Stop(owner); }
 
-  void MarkTreeDestroyed(SceneObject& object);
-  // Makes the object (a scene object: its subtree) missing and stops its routines.
-  void MarkForDestruction(Object& object);
   void RunDestroySteps(SceneObject& object);
   // Disabled and Destroying for a scene object's subtree or for one component.
   void RunObjectDestroySteps(Object& object);
-  void FreeObject(const std::shared_ptr<ObjectLife>& life);
-  // Frees a whole batch with one pass over each owner list, so destroying N objects in one frame
-  // costs O(N), not a search of the list per object.
-  void FreeBatch(const std::vector<std::shared_ptr<ObjectLife>>& batch);
-  void ProcessDestroyQueue();
   void DeliverHostMessages();
-  void RunHooks(FramePhase phase);
-  void CollectStep(std::uint8_t stepBit, std::vector<Component*>& out);
   void RunStep(int index, const char* name);
   void RunStarts();
-  void RemoveHook(std::uint64_t id);
+  void RemoveHook(std::uint64_t id) { hooks_.Remove(id); }
   void SwitchScene(const std::string& name);
 
   std::unique_ptr<Clock> clock_;
@@ -193,24 +159,14 @@ class Engine {
   double fixedTime_ = 0;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Handle<Component>> pendingStart_;
-  std::vector<std::shared_ptr<RoutineRecord>> routines_;
-  std::vector<std::shared_ptr<ObjectLife>> destroyQueue_;
-  std::vector<HookEntry> hooks_;
-  std::uint64_t nextHookId_ = 1;
-  std::mutex hostMutex_;
-  std::vector<HostMessage> hostMessages_;
-  std::optional<std::string> pendingScene_;
-  std::string activeScene_;
+  RoutineScheduler routines_;
+  DeferredDestruction destruction_{*this, routines_};  // after routines_, which it refers to
+  PhaseHooks hooks_;
+  HostMessageQueue hostMessages_;  // the only part other threads touch (PostHostMessage)
+  SceneRegistry scenes_;
   std::optional<int> quitCode_;
   std::vector<std::unique_ptr<EngineService>> services_;
-  static inline std::uint64_t treeVersion_ = 0;  // frame thread
-  static inline long stepUsers_[3] = {0, 0, 0};   // frame thread; indexed like stepLists_
-  std::vector<SceneObject*> walkStack_;           // CollectStep's, kept to spare the allocation
-  StepList stepLists_[3];                        // FixedTick, Tick, GuiPass
-  int phasesRunning_ = 0;
-  std::uint64_t freeSequence_ = 0;
-  // Components freed while a phase runs, with the free's sequence number (cleared between phases).
-  std::unordered_map<const Component*, std::uint64_t> freedInPhase_;
+  FrameSteps steps_;
 };
 
 // Keeps a phase hook registered; unregisters on destruction. Must not outlive the engine.

@@ -1,8 +1,11 @@
 #include "platform/core/FileIo.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/core/UniqueFd.h"
 
 std::optional<std::string> FileIo::ReadAll(int fd) {
   std::string data;
@@ -41,4 +44,24 @@ bool FileIo::WriteAll(int fd, std::string_view bytes, std::int64_t offset) {
     offset += put;
   }
   return true;
+}
+
+std::optional<std::string> FileIo::ReadFile(const std::string& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  return ReadAll(fd.get());
+}
+
+bool FileIo::WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+  const std::string temp = path + ".tmp";
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!fd) return false;
+  const bool written = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && fd.Close() == 0 &&
+                       ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!written) {
+    const int error = errno;  // the caller names the reason
+    ::unlink(temp.c_str());
+    errno = error;
+  }
+  return written;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The one place that loops over partial reads and writes of file descriptors (files, pipes,
 // sockets), retrying after signals. Failures return false or nullopt with errno set.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,4 +19,11 @@ class FileIo {
   [[nodiscard]] static bool WriteAll(int fd, std::string_view bytes);
   // Every byte, at `offset` (the position does not move).
   [[nodiscard]] static bool WriteAll(int fd, std::string_view bytes, std::int64_t offset);
+
+  // The whole file at `path`.
+  [[nodiscard]] static std::optional<std::string> ReadFile(const std::string& path);
+  // Replaces the file at `path` through "<path>.tmp", synced and renamed, so a failed write
+  // leaves no half file; `mode` applies from the first byte (a private key is never readable by
+  // others, not even for a moment).
+  [[nodiscard]] static bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 };

@@ -1,10 +1,11 @@
 #include "platform/core/Log.h"
 
+#include "platform/core/Mutex.h"
+
 #include <array>
 #include <atomic>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -34,13 +35,13 @@ struct LogState {
   std::atomic<std::uint64_t> frames{0};
   std::array<std::atomic<std::uint64_t>, TYPE_COUNT> counts{};
 
-  std::mutex consoleMutex;
-  std::FILE* console = stderr;  // guarded by consoleMutex
-  bool json = false;            // guarded by consoleMutex
+  Mutex consoleMutex;
+  std::FILE* console GUARDED_BY(consoleMutex) = stderr;
+  bool json GUARDED_BY(consoleMutex) = false;
 
-  std::mutex queueMutex;
-  std::deque<QueuedLine> queue;  // guarded by queueMutex
-  std::uint64_t dropped = 0;     // guarded by queueMutex
+  Mutex queueMutex;
+  std::deque<QueuedLine> queue GUARDED_BY(queueMutex);
+  std::uint64_t dropped GUARDED_BY(queueMutex) = 0;
 
   Log::HandlerList hook;  // frame thread only
 };
@@ -89,7 +90,7 @@ std::string JsonLine(LogType type, const std::string& text, const std::string& s
 
 void Print(LogState& state, LogType type, const std::string& text, const std::string& stackTrace,
            bool onFrameThread) {
-  std::lock_guard<std::mutex> lock(state.consoleMutex);
+  MutexLock lock(state.consoleMutex);
   if (state.console == nullptr) return;
   const std::string line = state.json ? JsonLine(type, text, stackTrace, onFrameThread, state.frames.load())
                                       : PlainLine(type, text, stackTrace);
@@ -133,7 +134,7 @@ void Log::Write(LogType type, const std::string& text, const std::string& stackT
     Dispatch(state, type, text, stackTrace);
     return;
   }
-  std::lock_guard<std::mutex> lock(state.queueMutex);
+  MutexLock lock(state.queueMutex);
   state.queue.push_back(QueuedLine{type, text, stackTrace});
   if (state.queue.size() > MAX_QUEUED_LINES) {
     state.queue.pop_front();
@@ -157,7 +158,7 @@ void Log::DeliverQueued() {
   std::deque<QueuedLine> lines;
   std::uint64_t dropped = 0;
   {
-    std::lock_guard<std::mutex> lock(state.queueMutex);
+    MutexLock lock(state.queueMutex);
     lines.swap(state.queue);
     dropped = std::exchange(state.dropped, 0);
   }
@@ -177,13 +178,13 @@ void Log::ResetCounts() {
 
 void Log::SetJsonOutput(bool on) {
   LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.consoleMutex);
+  MutexLock lock(state.consoleMutex);
   state.json = on;
 }
 
 bool Log::JsonOutput() {
   LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.consoleMutex);
+  MutexLock lock(state.consoleMutex);
   return state.json;
 }
 
@@ -196,7 +197,7 @@ std::string Log::ConsoleLine(const std::string& text) {
 
 void Log::SetConsoleOutput(std::FILE* out) {
   LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.consoleMutex);
+  MutexLock lock(state.consoleMutex);
   state.console = out;
 }
 

@@ -31,6 +31,7 @@ class Object {
 
  private:
   friend class Engine;
+  friend class DeferredDestruction;
 
   std::shared_ptr<ObjectLife> life_;
   bool destroyed_ = false;  // the same as life_->destroyed

@@ -114,6 +114,8 @@ class SceneObject : public Object {
 
  private:
   friend class Engine;
+  friend class DeferredDestruction;
+  friend class FrameSteps;
   friend class Transform;
   SceneObject(std::string name, std::unique_ptr<Transform> transform);
   // Every component is made here, so its class's overridden frame steps are known.

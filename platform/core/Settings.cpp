@@ -8,38 +8,14 @@
 
 namespace {
 
-// Later settings are appended here; docs/settings.md lists every row.
-const std::vector<SettingSpec> SHELL_SPECS = {
-    {"package", "package", "the package files folder"},
-    {"data", "data", "the writable data folder: content cache, downloads"},
-    {"host", "", "JSON file with the desktop host's answers"},
-    {"log-collector", "", "address of the log collector; empty = logs are not posted"},
-    {"module-key", "", "the script module's public key file"},
-    {"connect-timeout", "10", "seconds for a web request to connect"},
-    {"low-speed-timeout", "20", "seconds a transfer may stay below 1 byte/s before it fails"},
+// The core's own settings: the settings' help and the log, time and frame pacing of the engine.
+// Every other layer declares its settings in a list of its own (net/NetSettings.h, ...), and the
+// app declares those lists into Current() at start-up; docs/settings.md lists every row.
+const std::vector<SettingSpec> CORE_SPECS = {
+    {"help", "", "print this help and exit", true},
+    {"json-log", "", "print log lines as JSON, one object a line", true},
     {"max-frame-time", "0.1", "frame-length cap in seconds, so a stall does not advance game time by more"},
     {"frame-rate", "60", "frames per second the app aims for; 0 = unthrottled"},
-    {"json-log", "", "print log lines as JSON, one object a line", true},
-    {"headless", "1", "run without a window", true},
-    {"opener", "xdg-open", "program that opens installer addresses (http/https only, started without a shell); empty = only log them"},
-    {"seconds", "0", "stop the shell after this many seconds; 0 = run until it quits"},
-    {"frames", "0", "stop the shell after this many frames; 0 = run until it quits"},
-    {"help", "", "print this help and exit", true},
-    {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (thirty-two times as many, at most 256, are prepared ahead, each with one open file)"},
-    {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
-    {"net-max-frame", "16777216", "longest frame in bytes the game connection accepts, 10 to 1073741824; a longer one ends reading (259)"},
-    {"net-max-backlog", "67108864", "bytes of received game messages that may wait for dispatch (each counts its body and 64 bytes); past it the connection closes with 259"},
-    {"net-max-send-queue", "16777216", "bytes of game messages that may wait to be written; a send that would pass it is refused"},
-    {"aes-key", "kmtrwbyz7h42n9.5", "default key of the script-facing string cipher (16, 24 or 32 bytes of UTF-8)"},
-    {"aes-iv", "5c1e9b07f3a2d846e0b7194ac5f2368d", "initialisation vector of the script-facing string cipher, 32 hex digits"},
-    {"screenshot", "", "folder for screenshots NNNN-<what>.png: one whenever the loading panel or the prompt changes (at most one a frame) and at each scene switch; empty = none"},
-    {"screenshot-at", "", "frame numbers (0-based, comma-separated) to take a screenshot at, into the --screenshot folder (else ./screenshots)"},
-    {"screen-size", "1280x720", "the screen's size in pixels, WIDTHxHEIGHT; canvases are stretched over it"},
-    {"font", "", "font file for labels; empty = the Chinese font fontconfig finds (fonts-wqy-microhei)"},
-    {"script-call-limit", "5", "seconds one call into script code (a hook, a tick, a callback) may run before it is stopped with a script error; 0 = no limit"},
-    {"script-memory-limit", "268435456", "bytes the script domain may allocate; past it script code gets a Lua memory error; 0 = no limit"},
-    {"window", "", "show the screen in a window with mouse and keyboard input when a display is available (DISPLAY)", true},
-    {"content-key", "", "public key file of the content catalogs; when set, an updated catalog is used only if its catalog.sig verifies"},
 };
 
 std::string Lower(std::string text) {
@@ -88,19 +64,38 @@ bool ReadFlag(const std::string& text, bool& on) {
 
 }  // namespace
 
-Settings::Settings() : Settings(SHELL_SPECS) {}
+Settings::Settings() : Settings(CORE_SPECS) {}
 
-Settings::Settings(std::vector<SettingSpec> specs) : specs_(std::move(specs)) {
-  for (std::size_t i = 0; i < specs_.size(); ++i) {
-    const std::string& name = specs_[i].name;
-    if (!ValidName(name)) throw std::logic_error("setting name '" + name + "' is not of the form lower-case-words");
+Settings::Settings(std::vector<SettingSpec> specs) {
+  for (std::size_t i = 0; i < specs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (specs_[j].name == name) throw std::logic_error("setting '" + name + "' is declared twice");
+      if (specs[j].name == specs[i].name) throw std::logic_error("setting '" + specs[i].name + "' is declared twice");
     }
+  }
+  Declare(specs);
+}
+
+const std::vector<SettingSpec>& Settings::CoreSpecs() { return CORE_SPECS; }
+
+void Settings::Declare(const std::vector<SettingSpec>& specs) {
+  MutexLock lock(mutex_);
+  // Checked whole before anything is added, so a refused list changes nothing.
+  for (const SettingSpec& spec : specs) {
+    if (!ValidName(spec.name)) throw std::logic_error("setting name '" + spec.name + "' is not of the form lower-case-words");
+    const SettingSpec* known = FindSpecLocked(spec.name);
+    if (known != nullptr && (known->defaultValue != spec.defaultValue || known->help != spec.help || known->isFlag != spec.isFlag)) {
+      throw std::logic_error("setting '" + spec.name + "' is declared twice");
+    }
+  }
+  for (const SettingSpec& spec : specs) {
+    if (FindSpecLocked(spec.name) == nullptr) specs_.push_back(spec);
   }
 }
 
-const std::vector<SettingSpec>& Settings::ShellSpecs() { return SHELL_SPECS; }
+std::vector<SettingSpec> Settings::Specs() const {
+  MutexLock lock(mutex_);
+  return {specs_.begin(), specs_.end()};
+}
 
 std::vector<std::string> Settings::Parse(int argc, const char* const* argv) {
   std::vector<std::string> positional;
@@ -139,13 +134,13 @@ std::vector<std::string> Settings::Parse(int argc, const char* const* argv) {
 
 void Settings::Set(const std::string& name, const std::string& value) {
   Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   options_[name] = &*values_.insert(value).first;
 }
 
 const std::string& Settings::Get(const std::string& name) const {
   const SettingSpec& spec = Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (auto it = options_.find(name); it != options_.end()) return *it->second;
   if (const char* env = std::getenv(EnvironmentName(name).c_str())) return *values_.insert(env).first;
   return spec.defaultValue;
@@ -182,7 +177,7 @@ std::int64_t Settings::GetInteger(const std::string& name, std::int64_t min, std
 
 std::string Settings::Source(const std::string& name) const {
   Spec(name);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (options_.count(name) != 0) return "option";
   if (std::getenv(EnvironmentName(name).c_str()) != nullptr) return "environment";
   return "default";
@@ -192,7 +187,7 @@ std::string Settings::Help(const std::string& usage) const {
   std::string text = usage;
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += "\nSettings (command-line option, environment variable, default):\n";
-  for (const SettingSpec& spec : specs_) {
+  for (const SettingSpec& spec : Specs()) {
     text += "  --" + spec.name + (spec.isFlag ? "" : " VALUE") + "  " + EnvironmentName(spec.name) + "  default ";
     bool on = false;
     if (spec.isFlag && ReadFlag(spec.defaultValue, on)) {
@@ -227,6 +222,11 @@ Settings& Settings::Current() {
 }
 
 const SettingSpec* Settings::FindSpec(const std::string& name) const {
+  MutexLock lock(mutex_);
+  return FindSpecLocked(name);
+}
+
+const SettingSpec* Settings::FindSpecLocked(const std::string& name) const {
   for (const SettingSpec& spec : specs_) {
     if (spec.name == name) return &spec;
   }

@@ -4,15 +4,22 @@
 // SHELL_ + the name in upper case with '-' turned into '_' (`--log-collector` is
 // SHELL_LOG_COLLECTOR), or else from its documented default. docs/settings.md lists them.
 //
+// The core declares its own settings (CoreSpecs); each layer above exports a list of the
+// settings it reads, and the app declares every list into Current() before it parses the
+// command line. Code below the top-level folders reads no setting by name: its owner passes the
+// values in.
+//
 // The environment is read when a setting is asked for, not when the options are parsed.
-// Get may be called from any thread; Parse and Set belong to start-up and tests.
+// Get may be called from any thread; Declare, Parse and Set belong to start-up and tests.
+#include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/core/Mutex.h"
 
 // A command line that does not fit the settings, or a setting whose value has the wrong form.
 class SettingsError : public std::runtime_error {
@@ -29,7 +36,7 @@ struct SettingSpec {
 
 class Settings {
  public:
-  // The shell's standard settings.
+  // The core's own settings.
   Settings();
   // Throws std::logic_error for an empty, malformed or repeated name.
   explicit Settings(std::vector<SettingSpec> specs);
@@ -37,7 +44,15 @@ class Settings {
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
 
-  static const std::vector<SettingSpec>& ShellSpecs();
+  static const std::vector<SettingSpec>& CoreSpecs();
+
+  // Adds a layer's settings after those declared so far (help lists them in that order). A
+  // setting declared again exactly as before is left as it is, so a layer may be declared twice;
+  // a malformed name or another declaration of a known name is a std::logic_error, and then
+  // nothing is added.
+  void Declare(const std::vector<SettingSpec>& specs);
+  // Every declared setting, in the order of declaration.
+  [[nodiscard]] std::vector<SettingSpec> Specs() const;
 
   // Parses argv[1..] and returns the positional arguments in order; everything after a lone
   // "--" is positional. Throws SettingsError for an unknown option or a missing value, and then
@@ -68,20 +83,24 @@ class Settings {
   static std::string EnvironmentName(const std::string& name);
   // Whether a setting's values must stay out of help texts and messages.
   static bool IsSecret(const std::string& name);
-  // The process-wide settings, with the shell's standard specs; the app parses into it.
+  // The process-wide settings, with the core's specs; the app declares the other layers' lists
+  // into it and parses the command line into it.
   static Settings& Current();
 
  private:
   const SettingSpec& Spec(const std::string& name) const;
   const SettingSpec* FindSpec(const std::string& name) const;
+  const SettingSpec* FindSpecLocked(const std::string& name) const REQUIRES(mutex_);
   // The value as the user would recognise it in a message, or a stand-in for a secret one.
   std::string Shown(const std::string& name, const std::string& value) const;
   std::string Described(const std::string& name) const;
 
-  std::vector<SettingSpec> specs_;
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
+  // Under mutex_. A deque, so a spec (and the default that Get hands out) stays where it is
+  // when a later layer is declared.
+  std::deque<SettingSpec> specs_ GUARDED_BY(mutex_);
   // Every value handed out lives here, so a reference from Get survives a later Set or a changed
   // environment. Grows only with distinct values.
-  mutable std::set<std::string> values_;
-  std::map<std::string, const std::string*> options_;
+  mutable std::set<std::string> values_ GUARDED_BY(mutex_);
+  std::map<std::string, const std::string*> options_ GUARDED_BY(mutex_);
 };

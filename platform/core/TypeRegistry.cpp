@@ -45,7 +45,7 @@ TypeRegistry& TypeRegistry::Instance() {
 const TypeInfo& TypeRegistry::DefineRoot(const std::string& name) { return Add(name, nullptr); }
 
 TypeInfo& TypeRegistry::Add(const std::string& name, const TypeInfo* base) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto [it, inserted] = types_.try_emplace(name, nullptr);
   if (!inserted) throw std::logic_error("type registered twice: " + name);
   it->second = std::make_unique<TypeInfo>(name, base);
@@ -53,13 +53,13 @@ TypeInfo& TypeRegistry::Add(const std::string& name, const TypeInfo* base) {
 }
 
 const TypeInfo* TypeRegistry::Find(const std::string& name) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = types_.find(name);
   return it == types_.end() ? nullptr : it->second.get();
 }
 
 std::vector<const TypeInfo*> TypeRegistry::All() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<const TypeInfo*> all;
   for (const auto& [name, info] : types_) all.push_back(info.get());
   return all;
@@ -67,7 +67,7 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
 
 const TypeInfo& TypeRegistry::DefineScriptType(const std::string& name, const TypeInfo* base) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = types_.find(name);
     if (it != types_.end()) return *it->second;
   }
@@ -75,19 +75,19 @@ const TypeInfo& TypeRegistry::DefineScriptType(const std::string& name, const Ty
 }
 
 ScriptFacet& TypeRegistry::EditScript(const TypeInfo& type) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = types_.find(type.Name());
   if (it == types_.end() || it->second.get() != &type) throw std::logic_error("type not registered: " + type.Name());
   return it->second->script_;
 }
 
 void TypeRegistry::BindRecordType(std::type_index type, const TypeInfo& info) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   records_[type] = &info;
 }
 
 const TypeInfo* TypeRegistry::FindRecord(std::type_index type) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = records_.find(type);
   return it == records_.end() ? nullptr : it->second;
 }

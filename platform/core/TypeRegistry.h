@@ -1,13 +1,13 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "platform/core/Mutex.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/core/ValueTraits.h"
@@ -39,9 +39,9 @@ class TypeRegistry {
 
  private:
   TypeInfo& Add(const std::string& name, const TypeInfo* base);
-  mutable std::mutex mutex_;
-  std::map<std::string, std::unique_ptr<TypeInfo>> types_;
-  std::map<std::type_index, const TypeInfo*> records_;
+  mutable Mutex mutex_;
+  std::map<std::string, std::unique_ptr<TypeInfo>> types_ GUARDED_BY(mutex_);
+  std::map<std::type_index, const TypeInfo*> records_ GUARDED_BY(mutex_);
 };
 
 namespace type_binding {

@@ -1,17 +1,17 @@
 #include "platform/host/AddressOpener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
-
-extern char** environ;
+#include "platform/core/SharedValue.h"
 
 bool AddressOpener::IsOpenable(const std::string& address) {
   std::string lower = address.substr(0, 8);
@@ -24,28 +24,45 @@ bool AddressOpener::IsOpenable(const std::string& address) {
                       [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
+namespace {
+
+SharedValue<std::function<std::string()>>& ProgramSource() {
+  static SharedValue<std::function<std::string()>> source;
+  return source;
+}
+
+std::string Program() {
+  const std::function<std::string()> source = ProgramSource().Get();
+  return source ? source() : "xdg-open";
+}
+
+}  // namespace
+
+void AddressOpener::SetProgramSource(std::function<std::string()> source) {
+  ProgramSource().Set(std::move(source));
+}
+
 bool AddressOpener::Open(const std::string& address) {
   if (!IsOpenable(address)) {
     Log::Error("refused to open '" + address + "': only http and https addresses are opened");
     return false;
   }
-  const std::string opener = Settings::Current().Get("opener");
+  const std::string opener = Program();
   if (opener.empty()) {
     Log::Info("opening addresses is switched off; the address is " + address);
     return false;
   }
-  std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(address.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) {
+  ChildProcess::Options options;
+  options.searchPath = true;
+  std::optional<ChildProcess> child;
+  try {
+    child.emplace(std::vector<std::string>{opener, address}, options);
+  } catch (const std::runtime_error&) {
     Log::Error("cannot start '" + opener + "' to open " + address);
     return false;
   }
   Log::Info("opening " + address + " with " + opener);
   // Reaped off the frame thread: an opener may take its time handing the address over.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
+  child->Detach();
   return true;
 }

@@ -223,7 +223,7 @@ std::string DesktopHost::Call(const std::string& method, const std::vector<Value
   HostCall call{method, {}};
   for (const Value& arg : args) call.args.push_back(RenderArgument(arg));
   {
-    std::lock_guard<std::mutex> lock(callsMutex_);
+    MutexLock lock(callsMutex_);
     calls_.push_back(call);
   }
   if (auto it = answers_.find(method); it != answers_.end()) return Answered(method, it->second, call.args);
@@ -269,12 +269,12 @@ bool DesktopHost::BuiltIn(const std::string& method, std::string& result) {
 }
 
 std::vector<HostCall> DesktopHost::Calls() const {
-  std::lock_guard<std::mutex> lock(callsMutex_);
+  MutexLock lock(callsMutex_);
   return calls_;
 }
 
 void DesktopHost::ClearCalls() {
-  std::lock_guard<std::mutex> lock(callsMutex_);
+  MutexLock lock(callsMutex_);
   calls_.clear();
 }
 

@@ -23,10 +23,10 @@
 // other members. The host only reads them; the app sends them (Events()).
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/core/Mutex.h"
 #include "platform/core/Value.h"
 #include "platform/host/HostBridge.h"
 
@@ -89,6 +89,6 @@ class DesktopHost : public HostBridge {
 
   std::map<std::string, Answer> answers_;  // fixed after construction
   std::vector<HostEvent> events_;          // fixed after construction
-  mutable std::mutex callsMutex_;
-  std::vector<HostCall> calls_;  // guarded by callsMutex_
+  mutable Mutex callsMutex_;
+  std::vector<HostCall> calls_ GUARDED_BY(callsMutex_);
 };

@@ -34,7 +34,7 @@ class TaskThreads {
   ~TaskThreads() {
     bool left = false;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       left = !threads_.empty();
     }
     if (left) std::fputs("shell: background tasks were still running at exit; they are stopped now\n", stderr);
@@ -42,19 +42,19 @@ class TaskThreads {
   }
 
   std::shared_ptr<const std::atomic<bool>> Signal() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     return shutdown_;
   }
 
   void Add(std::thread thread) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     threads_.push_back(std::move(thread));
   }
 
   void StopAll() {
     std::vector<std::thread> threads;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       shutdown_->store(true, std::memory_order_release);
       threads.swap(threads_);
       // Tasks started from here on get a fresh signal (tests start shells one after another).
@@ -66,9 +66,9 @@ class TaskThreads {
   }
 
  private:
-  std::shared_ptr<std::atomic<bool>> shutdown_ = std::make_shared<std::atomic<bool>>(false);
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  Mutex mutex_;
+  std::shared_ptr<std::atomic<bool>> shutdown_ GUARDED_BY(mutex_) = std::make_shared<std::atomic<bool>>(false);
+  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
 
 }  // namespace
@@ -96,7 +96,7 @@ void BackgroundTask::Start() {
       state->status.store(TaskStatus::RanToCompletion, std::memory_order_release);
     } catch (const std::exception& e) {
       {
-        std::lock_guard<std::mutex> lock(state->mutex);
+        MutexLock lock(state->mutex);
         state->error = e.what();
       }
       Log::Error(e.what());
@@ -120,7 +120,7 @@ void BackgroundTask::Dispose() {
 }
 
 std::string BackgroundTask::Error() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->error;
 }
 

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/core/Mutex.h"
 #include "platform/net/CancellationTokenSource.h"
 
 enum class TaskStatus { Created, WaitingToRun, Running, RanToCompletion, Canceled, Faulted };
@@ -54,8 +54,8 @@ class BackgroundTask {
  private:
   struct State {
     std::atomic<TaskStatus> status{TaskStatus::Created};
-    std::mutex mutex;
-    std::string error;
+    Mutex mutex;
+    std::string error GUARDED_BY(mutex);
   };
   std::shared_ptr<State> state_;
   Routine routine_;

@@ -12,15 +12,10 @@
 
 #include "platform/net/IoPool.h"
 
-namespace {
-std::atomic<std::uint64_t> nextGeneration{1};
-}
-
 std::shared_ptr<TcpClient> TcpClient::Create() { return std::shared_ptr<TcpClient>(new TcpClient()); }
 
 TcpClient::TcpClient()
-    : generation_(nextGeneration.fetch_add(1)),
-      socket_(IoPool::Instance().Context()),
+    : socket_(IoPool::Instance().Context()),
       resolver_(IoPool::Instance().Context()),
       sendTimer_(IoPool::Instance().Context()) {}
 
@@ -31,13 +26,13 @@ TcpClient::~TcpClient() {
 
 void TcpClient::SetSendTimeout(int milliseconds) {
   if (milliseconds < 0) throw std::invalid_argument("a send timeout cannot be negative");
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   sendTimeoutMs_ = milliseconds;
 }
 
 void TcpClient::SetReceiveTimeout(int milliseconds) {
   if (milliseconds < 0) throw std::invalid_argument("a receive timeout cannot be negative");
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   receiveTimeoutMs_ = milliseconds;
   if (socket_.is_open()) {
     std::error_code error;
@@ -46,7 +41,7 @@ void TcpClient::SetReceiveTimeout(int milliseconds) {
 }
 
 void TcpClient::SetNoDelay(bool on) {
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   noDelay_ = on;
   if (socket_.is_open()) {
     std::error_code error;
@@ -71,7 +66,7 @@ void TcpClient::BeginConnect(const std::string& host, int port, ConnectDone done
   if (port < 0 || port > 65535) {
     throw std::invalid_argument("port " + std::to_string(port) + " is outside 0 to 65535");
   }
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   if (IsClosed()) throw std::logic_error("the client is closed");
   if (connecting_ || Connected()) throw std::logic_error("the client is already connecting or connected");
   connecting_ = true;
@@ -81,7 +76,7 @@ void TcpClient::BeginConnect(const std::string& host, int port, ConnectDone done
       [self, done = std::move(done)](const std::error_code& error, asio::ip::tcp::resolver::results_type results) {
         if (error) {
           {
-            std::lock_guard<std::recursive_mutex> lock(self->streamLock_);
+            RecursiveMutexLock lock(self->streamLock_);
             self->connecting_ = false;
           }
           done(error);
@@ -94,16 +89,16 @@ void TcpClient::BeginConnect(const std::string& host, int port, ConnectDone done
 
 void TcpClient::ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_type> endpoints, std::size_t index,
                             std::error_code lastError, ConnectDone done) {
-  std::unique_lock<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   if (IsClosed()) {
     connecting_ = false;
-    lock.unlock();
+    lock.Unlock();
     done(asio::error::operation_aborted);
     return;
   }
   if (index >= endpoints->size()) {
     connecting_ = false;
-    lock.unlock();
+    lock.Unlock();
     done(lastError);
     return;
   }
@@ -115,7 +110,7 @@ void TcpClient::ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_typ
   socket_.open(endpoint.protocol(), error);
   if (!error) ApplyOptions(error);
   if (error) {
-    lock.unlock();
+    lock.Unlock();
     ConnectNext(std::move(endpoints), index + 1, error, std::move(done));
     return;
   }
@@ -126,7 +121,7 @@ void TcpClient::ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_typ
       return;
     }
     {
-      std::lock_guard<std::recursive_mutex> lock(self->streamLock_);
+      RecursiveMutexLock lock(self->streamLock_);
       self->connecting_ = false;
       if (!error && !self->IsClosed()) self->connected_.store(true, std::memory_order_release);
     }
@@ -135,7 +130,7 @@ void TcpClient::ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_typ
 }
 
 void TcpClient::BeginRead(std::span<std::uint8_t> into, ReadDone done) {
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   if (IsClosed()) throw std::logic_error("the client is closed");
   if (!Connected()) throw std::logic_error("the client is not connected");
   auto self = shared_from_this();
@@ -146,7 +141,7 @@ void TcpClient::BeginRead(std::span<std::uint8_t> into, ReadDone done) {
 }
 
 void TcpClient::Send(std::vector<std::uint8_t> frame) {
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   if (IsClosed() || !Connected()) throw std::logic_error("the client is not connected");
   if (frame.size() > sendQueueLimit_ || queuedBytes_ > sendQueueLimit_ - frame.size()) {
     throw SendQueueFullError("a frame of " + std::to_string(frame.size()) + " bytes does not fit the send queue (" +
@@ -183,18 +178,32 @@ void TcpClient::Send(std::vector<std::uint8_t> frame) {
 }
 
 std::size_t TcpClient::QueuedSendBytes() const {
-  auto& self = const_cast<TcpClient&>(*this);
-  std::lock_guard<std::recursive_mutex> lock(self.streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   return queuedBytes_;
 }
 
+int TcpClient::SendTimeout() const {
+  RecursiveMutexLock lock(streamLock_);
+  return sendTimeoutMs_;
+}
+
+int TcpClient::ReceiveTimeout() const {
+  RecursiveMutexLock lock(streamLock_);
+  return receiveTimeoutMs_;
+}
+
+bool TcpClient::NoDelay() const {
+  RecursiveMutexLock lock(streamLock_);
+  return noDelay_;
+}
+
 void TcpClient::SetSendQueueLimit(std::size_t bytes) {
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   sendQueueLimit_ = bytes;
 }
 
 void TcpClient::SetSendFailed(SendFailed handler) {
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   onSendFailed_ = std::move(handler);
 }
 
@@ -209,7 +218,7 @@ void TcpClient::StartQueuedWrite() {
         SendFailed failed;
         std::string reason;
         {
-          std::lock_guard<std::recursive_mutex> lock(self->streamLock_);
+          RecursiveMutexLock lock(self->streamLock_);
           self->writing_ = false;
           if (self->IsClosed() || self->sendFailed_) return;
           if (error) {
@@ -250,7 +259,7 @@ void TcpClient::ArmSendTimer() {
     SendFailed failed;
     std::string reason;
     {
-      std::lock_guard<std::recursive_mutex> lock(self->streamLock_);
+      RecursiveMutexLock lock(self->streamLock_);
       if (self->IsClosed() || self->sendFailed_ || serial != self->frameSerial_ || self->sendQueue_.empty()) return;
       reason = "send timed out after " + std::to_string(timeoutMs) + " ms with " +
                std::to_string(self->sendOffset_) + " of " + std::to_string(self->sendQueue_.front().size()) +
@@ -269,7 +278,7 @@ TcpClient::SendFailed TcpClient::FailSend() {
 }
 
 void TcpClient::Close() {
-  std::lock_guard<std::recursive_mutex> lock(streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   if (closed_.exchange(true)) return;
   connected_.store(false, std::memory_order_release);
   resolver_.cancel();
@@ -284,8 +293,7 @@ void TcpClient::Close() {
 }
 
 int TcpClient::LocalPort() const {
-  auto& self = const_cast<TcpClient&>(*this);
-  std::lock_guard<std::recursive_mutex> lock(self.streamLock_);
+  RecursiveMutexLock lock(streamLock_);
   if (!Connected()) return 0;
   std::error_code error;
   const auto endpoint = socket_.local_endpoint(error);

@@ -18,12 +18,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
+
+#include "platform/core/Mutex.h"
 
 // A send refused because the send queue would pass its limit; nothing of it was written.
 class SendQueueFullError : public std::length_error {
@@ -43,19 +44,15 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
 
-  // Numbers every client of the process in creation order; a completion compares it with the
-  // client its owner holds now.
-  std::uint64_t Generation() const { return generation_; }
-
   // The stream object's lock. Reentrant: a completion may take it again on the same thread.
-  std::recursive_mutex& StreamLock() { return streamLock_; }
+  RecursiveMutex& StreamLock() RETURN_CAPABILITY(streamLock_) { return streamLock_; }
 
   void SetSendTimeout(int milliseconds);
   void SetReceiveTimeout(int milliseconds);
   void SetNoDelay(bool on);
-  int SendTimeout() const { return sendTimeoutMs_; }
-  int ReceiveTimeout() const { return receiveTimeoutMs_; }
-  bool NoDelay() const { return noDelay_; }
+  int SendTimeout() const;
+  int ReceiveTimeout() const;
+  bool NoDelay() const;
 
   // True between a finished connect and Close (or a failed write that lost the connection).
   bool Connected() const { return connected_.load(std::memory_order_acquire); }
@@ -98,31 +95,30 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   TcpClient();
   void ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_type> endpoints, std::size_t index,
                    std::error_code lastError, ConnectDone done);
-  void ApplyOptions(std::error_code& error);
+  void ApplyOptions(std::error_code& error) REQUIRES(streamLock_);
   // Stream lock held, for all of these.
-  void StartQueuedWrite();
-  void ArmSendTimer();
+  void StartQueuedWrite() REQUIRES(streamLock_);
+  void ArmSendTimer() REQUIRES(streamLock_);
   // Marks the send side broken and hands back the handler to run once the lock is released.
-  SendFailed FailSend();
+  SendFailed FailSend() REQUIRES(streamLock_);
 
-  const std::uint64_t generation_;
-  std::recursive_mutex streamLock_;
-  asio::ip::tcp::socket socket_;      // stream lock
-  asio::ip::tcp::resolver resolver_;  // stream lock
-  bool connecting_ = false;           // stream lock
-  int sendTimeoutMs_ = 0;
-  int receiveTimeoutMs_ = 0;
-  bool noDelay_ = false;
+  mutable RecursiveMutex streamLock_;
+  asio::ip::tcp::socket socket_ GUARDED_BY(streamLock_);
+  asio::ip::tcp::resolver resolver_ GUARDED_BY(streamLock_);
+  bool connecting_ GUARDED_BY(streamLock_) = false;
+  int sendTimeoutMs_ GUARDED_BY(streamLock_) = 0;
+  int receiveTimeoutMs_ GUARDED_BY(streamLock_) = 0;
+  bool noDelay_ GUARDED_BY(streamLock_) = false;
   // The send side, all under the stream lock.
-  std::deque<std::vector<std::uint8_t>> sendQueue_;  // front: the frame being written
-  std::size_t sendOffset_ = 0;                        // bytes of the front frame written
-  std::size_t queuedBytes_ = 0;                       // unwritten bytes of all queued frames
-  std::size_t sendQueueLimit_ = 16u * 1024u * 1024u;
-  bool writing_ = false;                              // an asynchronous write is outstanding
-  bool sendFailed_ = false;
-  std::uint64_t frameSerial_ = 0;                     // numbers the front frames, for the timer
-  asio::steady_timer sendTimer_;
-  SendFailed onSendFailed_;
+  std::deque<std::vector<std::uint8_t>> sendQueue_ GUARDED_BY(streamLock_);  // front: the frame being written
+  std::size_t sendOffset_ GUARDED_BY(streamLock_) = 0;    // bytes of the front frame written
+  std::size_t queuedBytes_ GUARDED_BY(streamLock_) = 0;   // unwritten bytes of all queued frames
+  std::size_t sendQueueLimit_ GUARDED_BY(streamLock_) = 16u * 1024u * 1024u;
+  bool writing_ GUARDED_BY(streamLock_) = false;          // an asynchronous write is outstanding
+  bool sendFailed_ GUARDED_BY(streamLock_) = false;
+  std::uint64_t frameSerial_ GUARDED_BY(streamLock_) = 0;  // numbers the front frames, for the timer
+  asio::steady_timer sendTimer_ GUARDED_BY(streamLock_);
+  SendFailed onSendFailed_ GUARDED_BY(streamLock_);
   std::atomic<bool> connected_{false};
   std::atomic<bool> closed_{false};
 };

@@ -55,8 +55,6 @@ class ProtoInputStream {
   // Bytes read so far.
   int Position() const { return coded_.CurrentPosition(); }
 
-  google::protobuf::io::CodedInputStream& Coded() { return coded_; }
-
  private:
   [[noreturn]] void Fail(const char* what) const;
   google::protobuf::io::CodedInputStream coded_;

@@ -23,12 +23,10 @@ const TextLayoutResult& GuiLabelMesh::LayoutFor(const std::string& text, int fon
   if (cached.valid && cached.measurer == measurer && cached.generation == GenerationOf(measurer)) return cached.layout;
   const std::uint64_t before = GenerationOf(measurer);
   cached.layout = LayoutText(text, fontSize, 1.0f, std::nullopt, measurer);
-  ++layoutsMade_;
   if (GenerationOf(measurer) != before) {
     // The atlas was full and was cleared while this text's glyphs went in: the ones placed
     // before that point at pixels that are gone, so lay out again into the emptied atlas.
     cached.layout = LayoutText(text, fontSize, 1.0f, std::nullopt, measurer);
-    ++layoutsMade_;
   }
   cached.generation = GenerationOf(measurer);
   cached.measurer = measurer;

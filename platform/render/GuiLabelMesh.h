@@ -26,8 +26,6 @@ class GuiLabelMesh {
   // Forgets the layouts no label used since the previous call.
   void EndFrame();
 
-  std::uint64_t layoutsMade() const { return layoutsMade_; }
-
  private:
   struct Cached {
     TextLayoutResult layout;
@@ -39,5 +37,4 @@ class GuiLabelMesh {
   const TextLayoutResult& LayoutFor(const std::string& text, int fontSize);
 
   std::unordered_map<std::string, Cached> layouts_;  // key: size, '\x01', text
-  std::uint64_t layoutsMade_ = 0;
 };

@@ -74,7 +74,6 @@ class OverrideRecord {
   }
 
   const std::string& Name() const { return name_; }
-  bool InProgress() const { return inProgress_; }
 
  private:
   struct NoScope {};

@@ -26,7 +26,6 @@ class ScriptComponent : public Component, public IAdapterObject {
   // Pushes the instance (nil when none); the caller's state must be the domain's.
   void PushInstance(lua_State* L) const override;
   ScriptDomain& Domain() const override { return *domain_; }
-  const std::shared_ptr<ScriptDomain>& SharedDomain() const { return domain_; }
   // The creation step, run by the component-addition redirection when the object is active.
   void RunCreated() { Created(); }
 

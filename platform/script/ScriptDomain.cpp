@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/script/ClassPrelude.h"
 #include "platform/script/Delegates.h"
@@ -112,6 +113,7 @@ ScriptMethod::~ScriptMethod() {
 std::shared_ptr<ScriptDomain> ScriptDomain::Create() { return std::shared_ptr<ScriptDomain>(new ScriptDomain()); }
 
 ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::ScriptDomain");
   // Each domain's class versions start in a range of their own, so a cache keyed by a domain that
   // has gone cannot match a new one at the same address.
   static std::atomic<std::uint64_t> domains{0};
@@ -199,16 +201,24 @@ void ScriptDomain::InstallClassFunction() {
   ProtectedCall(4, 0);
 }
 
-ScriptMethod ScriptDomain::CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
-  lua_State* L = running_;
-  LuaStackCheck check(L);
+namespace {
+// Pushes a module's chunk as a function named after the module, or throws its compile error
+// (binary chunks only where the caller has verified the module).
+void LoadChunk(lua_State* L, std::string_view chunk, const std::string& chunkName, bool allowBinary) {
   const std::string name = "=" + chunkName;
   const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
-  if (status != LUA_OK) {
-    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
-    lua_pop(L, 1);
-    throw ScriptError(error, {});
-  }
+  if (status == LUA_OK) return;
+  std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
+  lua_pop(L, 1);
+  throw ScriptError(error, {});
+}
+}  // namespace
+
+ScriptMethod ScriptDomain::CompileModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::CompileModule");
+  lua_State* L = running_;
+  LuaStackCheck check(L);
+  LoadChunk(L, chunk, chunkName, allowBinary);
   return ScriptMethod(L, luaL_ref(L, LUA_REGISTRYINDEX), 0);
 }
 
@@ -226,19 +236,15 @@ const InheritanceAdapter* ScriptDomain::FindAdapter(const TypeInfo& adapted) con
 }
 
 void ScriptDomain::LoadModule(std::string_view chunk, const std::string& chunkName, bool allowBinary) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::LoadModule");
   lua_State* L = running_;
   LuaStackCheck check(L);
-  const std::string name = "=" + chunkName;
-  const int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), allowBinary ? "bt" : "t");
-  if (status != LUA_OK) {
-    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "module does not compile";
-    lua_pop(L, 1);
-    throw ScriptError(error, {});
-  }
+  LoadChunk(L, chunk, chunkName, allowBinary);
   ProtectedCall(0, 0);
 }
 
 void ScriptDomain::ProtectedCall(int nargs, int nresults) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::ProtectedCall");
   lua_State* L = running_;
   AssertRunning(L);
   const int base = lua_gettop(L) - nargs;  // the function's slot
@@ -345,6 +351,7 @@ ScriptMethod ScriptDomain::FindMethod(const ScriptType& type, const std::string&
 }
 
 void ScriptDomain::Invoke(const ScriptMethod& method, std::span<const Value> args) {
+  SHELL_CHECK_FRAME_THREAD("ScriptDomain::Invoke");
   lua_State* L = running_;
   if (!method) return;
   LuaStackCheck check(L);

@@ -72,7 +72,6 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
     AssertRunning(L_);
     return L_;
   }
-  lua_State* MainState() const { return L_; }
   // Debug check that host code pushes on the running state only.
   void AssertRunning([[maybe_unused]] lua_State* L) const {
     assert(L == running_ && "host code used a Lua state other than the one it was called with");
@@ -126,7 +125,6 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
     callLimit_ = seconds;
     UpdateWatchHook();
   }
-  double CallLimit() const { return callLimit_; }
   // The watchdog's clock in seconds (the steady clock unless a test sets one).
   void SetWatchdogClock(std::function<double()> clock) { clock_ = std::move(clock); }
 

@@ -1,6 +1,8 @@
 #pragma once
-// A widget's event (UIEvent<Args...>) as script code sees it: `button.onClick:AddListener(fn)`,
-// `:RemoveListener(fn)`, `:RemoveAllListeners()`, `:Invoke(...)`. The value holds its widget weakly.
+// A widget's event (an event template over its arguments, such as the UI's UIEvent<Args...>) as
+// script code sees it: `button.onClick:AddListener(fn)`, `:RemoveListener(fn)`,
+// `:RemoveAllListeners()`, `:Invoke(...)`. The value holds its widget weakly. The event type needs
+// AddListener, RemoveListener, RemoveAllListeners, Invoke and GetRuntimeListenerCount.
 //
 //   using ButtonClick = ScriptEventRef<Button, &Button::onClick>;
 //   SHELL_SCRIPT_VALUE_TYPE(ButtonClick, "ButtonClickEvent");
@@ -11,7 +13,6 @@
 
 #include "platform/script/Bind.h"
 #include "platform/script/Delegates.h"
-#include "platform/ui/UIEvent.h"
 
 template <class Owner, auto Accessor>
 struct ScriptEventRef {
@@ -22,10 +23,10 @@ struct ScriptEventRef {
 namespace script_host {
 template <class E>
 struct EventArgs;
-template <class Owner, class... Args, UIEvent<Args...>& (Owner::*Accessor)()>
+template <class Owner, template <class...> class EventOf, class... Args, EventOf<Args...>& (Owner::*Accessor)()>
 struct EventArgs<ScriptEventRef<Owner, Accessor>> {
   using Listener = Delegate<void(Args...)>;
-  using Event = UIEvent<Args...>;
+  using Event = EventOf<Args...>;
   // Listeners added from Lua, by event and function, so that RemoveListener(fn) finds them.
   static std::map<std::pair<const void*, const void*>, std::vector<Listener>>& Added() {
     static std::map<std::pair<const void*, const void*>, std::vector<Listener>> added;

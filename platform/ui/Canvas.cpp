@@ -8,6 +8,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/IClipper.h"
@@ -63,6 +64,7 @@ void Canvas::GuiPass() {
 }
 
 void Canvas::RebuildGraphics() {
+  SHELL_CHECK_FRAME_THREAD("Canvas::RebuildGraphics");
   std::vector<Handle<Graphic>> graphics;
   for (Graphic* g : sceneObject().GetComponentsInTree<Graphic>()) graphics.emplace_back(g);
   const auto guarded = [](Graphic& g, const char* step, auto&& work) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -111,6 +112,7 @@ const PointerEventData& EventSystem::pointerData(PointerButton button) const {
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) const {
+  SHELL_CHECK_FRAME_THREAD("EventSystem::RaycastAll");
   std::vector<RaycastResult> hits;
   const std::vector<Canvas*> canvases = Canvas::ActiveRootCanvases();  // bottom first
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
@@ -132,6 +134,7 @@ RaycastResult EventSystem::RaycastTop(Vector2 position) const {
 bool EventSystem::IsPointerOverObject() const { return pointerKnown_ && hover_.isValid(); }
 
 void EventSystem::SetSelectedObject(SceneObject* selected) {
+  SHELL_CHECK_FRAME_THREAD("EventSystem::SetSelectedObject");
   if (selecting_) {
     Log::Error("SetSelectedObject was called while a selection change was being sent; ignored");
     return;
@@ -152,6 +155,7 @@ void EventSystem::SetSelectedObject(SceneObject* selected) {
 }
 
 void EventSystem::Process() {
+  SHELL_CHECK_FRAME_THREAD("EventSystem::Process");
   SendUpdateSelected();
   for (const InputEvent& event : input_.TakeAll()) {
     if (!IsActiveAndEnabled()) break;  // a handler turned the system off: the rest is dropped

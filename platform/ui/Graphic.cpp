@@ -84,7 +84,6 @@ void Graphic::SetAllDirty() {
 
 void Graphic::SetLayoutDirty() {
   layoutDirty_ = true;
-  ++layoutDirtyCount_;
 }
 
 void Graphic::SetVerticesDirty() {
@@ -94,7 +93,6 @@ void Graphic::SetVerticesDirty() {
 
 void Graphic::SetMaterialDirty() {
   materialDirty_ = true;
-  ++materialDirtyCount_;
 }
 
 Material Graphic::defaultMaterial() const { return Material{"UI/Default"}; }
@@ -150,7 +148,6 @@ void Graphic::GraphicUpdateComplete() {}
 void Graphic::UpdateMaterial() {
   renderedMaterial_ = materialForRendering();
   materialDirty_ = false;
-  ++materialUpdateCount_;
 }
 
 void Graphic::UpdateGeometry() {

@@ -99,12 +99,9 @@ class Graphic : public Component {
   bool IsLayoutDirty() const { return layoutDirty_; }
   bool IsVerticesDirty() const { return verticesDirty_; }
   bool IsMaterialDirty() const { return materialDirty_; }
-  // How many times each mark was set and each rebuild step ran, for tools and tests.
-  std::uint64_t layoutDirtyCount() const { return layoutDirtyCount_; }
+  // How many times the vertices were marked and rebuilt, for tools and tests.
   std::uint64_t verticesDirtyCount() const { return verticesDirtyCount_; }
-  std::uint64_t materialDirtyCount() const { return materialDirtyCount_; }
   std::uint64_t geometryUpdateCount() const { return geometryUpdateCount_; }
-  std::uint64_t materialUpdateCount() const { return materialUpdateCount_; }
   // The mesh and material of the last rebuild.
   const VertexHelper& mesh() const { return mesh_; }
   const Material& renderedMaterial() const { return renderedMaterial_; }
@@ -133,11 +130,8 @@ class Graphic : public Component {
   bool layoutDirty_ = false;
   bool verticesDirty_ = false;
   bool materialDirty_ = false;
-  std::uint64_t layoutDirtyCount_ = 0;
   std::uint64_t verticesDirtyCount_ = 0;
-  std::uint64_t materialDirtyCount_ = 0;
   std::uint64_t geometryUpdateCount_ = 0;
-  std::uint64_t materialUpdateCount_ = 0;
   VertexHelper mesh_;
   Material renderedMaterial_;
   Handle<Canvas> canvasBeforeMove_;

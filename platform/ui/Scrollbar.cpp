@@ -66,7 +66,7 @@ void Scrollbar::SetNumberOfSteps(int steps) {
   if (value() != before) onValueChanged_.Invoke(value());
 }
 
-void Scrollbar::SetDirection(ScrollbarDirection direction) {
+void Scrollbar::SetDirection(SlideDirection direction) {
   direction_ = direction;
   UpdateVisuals();
 }
@@ -91,14 +91,14 @@ void Scrollbar::UpdateVisuals() {
   const float start = value() * (1 - size_);
   float lo = start;
   float hi = start + size_;
-  if (Reversed()) {
-    lo = 1 - (start + size_);
-    hi = 1 - start;
+  if (SlideReversed(direction_)) {
+    lo = SlideFlip(start + size_, direction_);
+    hi = SlideFlip(start, direction_);
   }
   Vector2 min{0, 0};
   Vector2 max{1, 1};
-  (Axis() == 0 ? min.x : min.y) = lo;
-  (Axis() == 0 ? max.x : max.y) = hi;
+  SlideComponent(min, direction_) = lo;
+  SlideComponent(max, direction_) = hi;
   handle->SetAnchorMin(min);
   handle->SetAnchorMax(max);
 }
@@ -113,13 +113,7 @@ RectTransform* Scrollbar::SlideArea() const {
 std::optional<float> Scrollbar::PointerAlong(const PointerEventData& eventData) const {
   RectTransform* area = SlideArea();
   if (area == nullptr) return std::nullopt;
-  const auto local = area->WorldToLocal(eventData.position);
-  if (!local) return std::nullopt;
-  const Rect r = area->rect();
-  const float length = Axis() == 0 ? r.width : r.height;
-  if (!(length > 0)) return std::nullopt;
-  float n = Axis() == 0 ? (local->x - r.x) / r.width : (local->y - r.y) / r.height;
-  return Reversed() ? 1 - n : n;
+  return PointerAlongSlide(*area, eventData.position, direction_);
 }
 
 bool Scrollbar::MayDrag(const PointerEventData& eventData) const {
@@ -157,13 +151,11 @@ void Scrollbar::HandleDrag(PointerEventData& eventData) {
 }
 
 void Scrollbar::HandleMove(AxisEventData& eventData) {
-  const bool horizontalKey = eventData.moveDir == MoveDirection::Left || eventData.moveDir == MoveDirection::Right;
-  if (!IsActive() || !IsInteractable() || eventData.moveDir == MoveDirection::None || horizontalKey != (Axis() == 0)) {
+  if (!IsActive() || !IsInteractable() || !KeyOnSlideAxis(eventData.moveDir, direction_)) {
     Navigate(eventData);
     return;
   }
-  const bool increase = eventData.moveDir == MoveDirection::Right || eventData.moveDir == MoveDirection::Up;
   const float step = numberOfSteps_ > 1 ? 1.0f / static_cast<float>(numberOfSteps_ - 1) : 0.1f;
-  SetValue(value() + ((increase != Reversed()) ? step : -step));
+  SetValue(value() + (KeyRaisesSlide(eventData.moveDir, direction_) ? step : -step));
   eventData.Use();
 }

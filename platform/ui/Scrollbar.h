@@ -2,9 +2,8 @@
 #include "platform/core/Handle.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/SlideDirection.h"
 #include "platform/ui/UIEvent.h"
-
-enum class ScrollbarDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
 // A bar with a handle whose length is `size` (0..1 of the slide area) and whose position is
 // `value` (0..1). With numberOfSteps > 1 the value snaps to that many evenly spaced stops.
@@ -31,8 +30,8 @@ class Scrollbar : public Selectable,
   int numberOfSteps() const { return numberOfSteps_; }
   // ArgumentOutOfRangeError below 0; 0 and 1 mean no steps.
   void SetNumberOfSteps(int steps);
-  ScrollbarDirection direction() const { return direction_; }
-  void SetDirection(ScrollbarDirection direction);
+  SlideDirection direction() const { return direction_; }
+  void SetDirection(SlideDirection direction);
   RectTransform* handleRect() const { return handleRect_.get(); }
   void SetHandleRect(RectTransform* rect);
 
@@ -50,8 +49,6 @@ class Scrollbar : public Selectable,
  private:
   void Set(float value, bool notify);
   float Snap(float value) const;
-  int Axis() const { return (direction_ == ScrollbarDirection::LeftToRight || direction_ == ScrollbarDirection::RightToLeft) ? 0 : 1; }
-  bool Reversed() const { return direction_ == ScrollbarDirection::RightToLeft || direction_ == ScrollbarDirection::TopToBottom; }
   bool MayDrag(const PointerEventData& eventData) const;
   RectTransform* SlideArea() const;
   // The pointer's normalised position along the slide area (0 at the start), if it maps.
@@ -61,7 +58,7 @@ class Scrollbar : public Selectable,
   float value_ = 0;
   float size_ = 0.2f;
   int numberOfSteps_ = 0;
-  ScrollbarDirection direction_ = ScrollbarDirection::LeftToRight;
+  SlideDirection direction_ = SlideDirection::LeftToRight;
   Handle<RectTransform> handleRect_;
   UIEvent<float> onValueChanged_;
   float grabOffset_ = 0;  // pointer minus handle start, normalised, during a drag

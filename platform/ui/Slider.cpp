@@ -82,7 +82,7 @@ void Slider::SetWholeNumbers(bool value) {
   UpdateVisuals();
 }
 
-void Slider::SetDirection(SliderDirection direction) {
+void Slider::SetDirection(SlideDirection direction) {
   if (direction_ == direction) return;
   direction_ = direction;
   UpdateVisuals();
@@ -107,15 +107,14 @@ void Slider::Enabled() {
 
 void Slider::UpdateVisuals() {
   const float n = normalizedValue();
-  const int axis = Horizontal() ? 0 : 1;
-  const auto set = [axis](Vector2& v, float f) { (axis == 0 ? v.x : v.y) = f; };
   if (RectTransform* fill = fillRect_.get()) {
     Vector2 lo{0, 0};
     Vector2 hi{1, 1};
-    if (Reversed()) {
-      set(lo, 1 - n);
+    // The fill spans from the start of the direction to the value.
+    if (SlideReversed(direction_)) {
+      SlideComponent(lo, direction_) = SlideFlip(n, direction_);
     } else {
-      set(hi, n);
+      SlideComponent(hi, direction_) = n;
     }
     fill->SetAnchorMin(lo);
     fill->SetAnchorMax(hi);
@@ -123,9 +122,9 @@ void Slider::UpdateVisuals() {
   if (RectTransform* handle = handleRect_.get()) {
     Vector2 lo{0, 0};
     Vector2 hi{1, 1};
-    const float at = Reversed() ? 1 - n : n;
-    set(lo, at);
-    set(hi, at);
+    const float at = SlideFlip(n, direction_);
+    SlideComponent(lo, direction_) = at;
+    SlideComponent(hi, direction_) = at;
     handle->SetAnchorMin(lo);
     handle->SetAnchorMax(hi);
   }
@@ -143,14 +142,9 @@ void Slider::UpdateDrag(const PointerEventData& eventData) {
   }
   if (area == nullptr) area = dynamic_cast<RectTransform*>(&transform());
   if (area == nullptr) return;
-  const auto local = area->WorldToLocal(eventData.position);
-  const Rect r = area->rect();
-  if (!local) return;
-  const float length = Horizontal() ? r.width : r.height;
-  if (!(length > 0)) return;
-  float n = Horizontal() ? (local->x - r.x) / r.width : (local->y - r.y) / r.height;
-  n = std::clamp(n, 0.0f, 1.0f);
-  SetNormalizedValue(Reversed() ? 1 - n : n);
+  const auto along = PointerAlongSlide(*area, eventData.position, direction_);
+  if (!along) return;
+  SetNormalizedValue(std::clamp(*along, 0.0f, 1.0f));
 }
 
 void Slider::HandlePointerDown(PointerEventData& eventData) {
@@ -165,17 +159,11 @@ void Slider::HandleDrag(PointerEventData& eventData) {
 }
 
 void Slider::HandleMove(AxisEventData& eventData) {
-  if (!IsActive() || !IsInteractable()) {
+  if (!IsActive() || !IsInteractable() || !KeyOnSlideAxis(eventData.moveDir, direction_)) {
     Navigate(eventData);
     return;
   }
-  const bool horizontalKey = eventData.moveDir == MoveDirection::Left || eventData.moveDir == MoveDirection::Right;
-  if (horizontalKey != Horizontal() || eventData.moveDir == MoveDirection::None) {
-    Navigate(eventData);
-    return;
-  }
-  const bool increase = eventData.moveDir == MoveDirection::Right || eventData.moveDir == MoveDirection::Up;
   const float step = wholeNumbers_ ? 1.0f : (maxValue_ - minValue_) * 0.1f;
-  SetValue(value_ + ((increase != Reversed()) ? step : -step));
+  SetValue(value_ + (KeyRaisesSlide(eventData.moveDir, direction_) ? step : -step));
   eventData.Use();
 }

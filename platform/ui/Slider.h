@@ -2,9 +2,8 @@
 #include "platform/core/Handle.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/SlideDirection.h"
 #include "platform/ui/UIEvent.h"
-
-enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
 // A control for a number between minValue and maxValue. The value is clamped (to the range
 // either way round when minValue > maxValue) and rounded with wholeNumbers; onValueChanged fires
@@ -25,7 +24,7 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   bool wholeNumbers() const { return wholeNumbers_; }
   float value() const { return value_; }
   float normalizedValue() const;
-  SliderDirection direction() const { return direction_; }
+  SlideDirection direction() const { return direction_; }
   // Each ArgumentOutOfRangeError for a non-finite number. Changing the range or wholeNumbers
   // re-clamps the value and reports it if that changes it.
   void SetMinValue(float value);
@@ -34,7 +33,7 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   void SetValue(float value);
   void SetValueWithoutNotify(float value);
   void SetNormalizedValue(float value);
-  void SetDirection(SliderDirection direction);
+  void SetDirection(SlideDirection direction);
   RectTransform* fillRect() const { return fillRect_.get(); }
   RectTransform* handleRect() const { return handleRect_.get(); }
   void SetFillRect(RectTransform* rect);
@@ -53,8 +52,6 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
  private:
   void Set(float value, bool notify);
   float ClampValue(float value) const;
-  bool Horizontal() const { return direction_ == SliderDirection::LeftToRight || direction_ == SliderDirection::RightToLeft; }
-  bool Reversed() const { return direction_ == SliderDirection::RightToLeft || direction_ == SliderDirection::TopToBottom; }
   bool MayDrag(const PointerEventData& eventData) const;
   void UpdateDrag(const PointerEventData& eventData);
   void UpdateVisuals();
@@ -63,7 +60,7 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   float maxValue_ = 1;
   bool wholeNumbers_ = false;
   float value_ = 0;
-  SliderDirection direction_ = SliderDirection::LeftToRight;
+  SlideDirection direction_ = SlideDirection::LeftToRight;
   Handle<RectTransform> fillRect_;
   Handle<RectTransform> handleRect_;
   UIEvent<float> onValueChanged_;

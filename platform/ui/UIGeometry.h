@@ -1,25 +1,10 @@
 #pragma once
-// Small value types of the UI's geometry: rectangles, four-component vectors and the event camera.
+// Small value types of the UI's geometry: rectangles (a core type: the animator's labels use them
+// too), four-component vectors and the event camera.
 #include <algorithm>
 
 #include "platform/core/MathTypes.h"
-
-// An axis-aligned rectangle: x, y is the minimum corner (bottom-left, y up).
-struct Rect {
-  float x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Rect&) const = default;
-  float xMin() const { return x; }
-  float yMin() const { return y; }
-  float xMax() const { return x + width; }
-  float yMax() const { return y + height; }
-  Vector2 min() const { return {x, y}; }
-  Vector2 max() const { return {x + width, y + height}; }
-  Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-  Vector2 size() const { return {width, height}; }
-  // Edges count as inside, so adjacent widgets both answer for a point on their shared edge.
-  bool Contains(Vector2 p) const { return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax(); }
-  bool Overlaps(const Rect& o) const { return o.xMax() > x && o.x < xMax() && o.yMax() > y && o.y < yMax(); }
-};
+#include "platform/core/Rect.h"
 
 struct Vector4 {
   float x = 0, y = 0, z = 0, w = 0;

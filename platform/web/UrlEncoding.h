@@ -16,6 +16,14 @@ std::string PercentEncode(std::string_view value);
 // "n1=v1&n2=v2", names and values encoded, in the given order; "" for no fields.
 std::string EncodeForm(const UrlParams& fields);
 
+// '+' is a space and %XX the byte it names; a '%' without two hex digits after it stays as it is.
+std::string FormUnescape(std::string_view text);
+
+// An application/x-www-form-urlencoded body (or a query string) back into its fields, in the
+// order they came. A field is split at its first '=' ("a=b=c" is a, "b=c"); a field without one
+// has an empty value; an empty field ("a&&b", a trailing '&') adds nothing.
+UrlParams DecodeForm(std::string_view body);
+
 // The address with the parameters added to its query: "?n=v&..." when it has no query yet,
 // "&n=v..." when it has one. A fragment ("#...") stays at the end, after the query. No
 // parameters: the address unchanged.

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
+#include "platform/core/SharedValue.h"
 
 namespace {
 
@@ -82,12 +82,25 @@ long RoundUp(double value, double unit) {
 
 }  // namespace
 
-WebService::TransferLimits WebService::TransferLimits::FromSettings() {
-  return {RoundUp(Settings::Current().GetSeconds("connect-timeout"), 1000),
-          RoundUp(Settings::Current().GetSeconds("low-speed-timeout"), 1)};
+static SharedValue<std::function<WebService::TransferLimits()>>& LimitsSource() {
+  static SharedValue<std::function<WebService::TransferLimits()>> source;
+  return source;
 }
 
-int WebService::ApplyTransferRules(void* handle, const std::string& url, const TransferLimits& limits) {
+WebService::TransferLimits WebService::TransferLimits::FromSeconds(double connectSeconds, double lowSpeedSeconds) {
+  return {RoundUp(connectSeconds, 1000), RoundUp(lowSpeedSeconds, 1)};
+}
+
+WebService::TransferLimits WebService::TransferLimits::Current() {
+  const std::function<TransferLimits()> source = LimitsSource().Get();
+  return source ? source() : FromSeconds(10, 20);
+}
+
+void WebService::TransferLimits::SetSource(std::function<TransferLimits()> source) {
+  LimitsSource().Set(std::move(source));
+}
+
+Result<void> WebService::ApplyTransferRules(void* handle, const std::string& url, const TransferLimits& limits) {
   CURL* easy = static_cast<CURL*>(handle);
   CurlOptionCheck check;
   check(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
@@ -103,7 +116,8 @@ int WebService::ApplyTransferRules(void* handle, const std::string& url, const T
   // A server that stops sending fails the transfer instead of keeping it forever.
   check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
   check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds));
-  return static_cast<int>(check.Result());
+  if (!check.Ok()) return Failure{check.Text()};
+  return {};
 }
 
 namespace {
@@ -169,8 +183,8 @@ void WebService::Stage(const std::shared_ptr<State>& state, std::string error) {
 
 void WebService::StartTransfer(const std::shared_ptr<State>& state) {
   static_assert(sizeof(State::errorBuffer) >= CURL_ERROR_SIZE);
-  // Read before anything is registered: a malformed value throws SettingsError out of the start.
-  const TransferLimits limits = TransferLimits::FromSettings();
+  // Asked before anything is registered: a malformed value throws SettingsError out of the start.
+  const TransferLimits limits = TransferLimits::Current();
 
   state->easy.reset(curl_easy_init());
   CURL* easy = state->easy.get();
@@ -178,9 +192,9 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
     Stage(state, "cannot create a web transfer");
     return;
   }
+  const Result<void> rules = ApplyTransferRules(easy, state->url, limits);
   CurlOptionCheck check;
   State* user = state.get();
-  check(static_cast<CURLcode>(ApplyTransferRules(easy, state->url, limits)));
   check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state->errorBuffer.data()));
   check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebService::OnBody));
   check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, user));
@@ -190,9 +204,9 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
     check(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state->postBody.size())));
     check(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, state->postBody.c_str()));
   }
-  if (!check.Ok()) {
+  if (!rules || !check.Ok()) {
     state->easy.reset();
-    Stage(state, check.Text());
+    Stage(state, rules ? check.Text() : rules.error());
     return;
   }
   const CURLMcode added = curl_multi_add_handle(multi_.get(), easy);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Result.h"
 #include "platform/web/WebRequest.h"
 
 class WebService : public EngineService {
@@ -23,17 +24,24 @@ class WebService : public EngineService {
   static constexpr long MAX_CONNECTIONS = 16;
   static constexpr long MAX_REDIRECTS = 5;
 
-  // Connect and low-speed timeouts from the settings, as the transfer library takes them. Throws
-  // SettingsError for a malformed value.
+  // Connect and low-speed timeouts, as the transfer library takes them.
   struct TransferLimits {
     long connectMs = 0;
     long lowSpeedSeconds = 0;
-    static TransferLimits FromSettings();
+    // From plain non-negative seconds; 0 keeps the transfer library's meaning (its own connect
+    // timeout, no low-speed check).
+    static TransferLimits FromSeconds(double connectSeconds, double lowSpeedSeconds);
+    // The limits for a transfer starting now: from the source the owner set at start-up, asked
+    // at each start so a changed value counts from the next transfer (the source may throw
+    // SettingsError for a malformed value); else 10 s to connect and 20 s below 1 byte/s.
+    static TransferLimits Current();
+    // Start-up and tests; an empty source brings the defaults back.
+    static void SetSource(std::function<TransferLimits()> source);
   };
   // The rules every network transfer of the shell follows: the address, http/https only (also on
-  // redirects), at most MAX_REDIRECTS redirects, TLS checks on, no signals, the timeouts. Returns
-  // the first error of the transfer library. `easy` is a CURL easy handle.
-  static int ApplyTransferRules(void* easy, const std::string& url, const TransferLimits& limits);
+  // redirects), at most MAX_REDIRECTS redirects, TLS checks on, no signals, the timeouts. A failure
+  // holds the text of the transfer library's first error. `easy` is a CURL easy handle.
+  static Result<void> ApplyTransferRules(void* easy, const std::string& url, const TransferLimits& limits);
 
   // Needs a running engine: the pump hooks itself into that engine's Completions phase.
   WebService();

@@ -5,6 +5,7 @@
 #include "platform/script/ValueTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Material.h"
+#include "platform/ui/SlideDirection.h"
 #include "platform/ui/UIGeometry.h"
 #include "platform/ui/VertexHelper.h"
 
@@ -13,6 +14,9 @@ SHELL_SCRIPT_VALUE_TYPE(Rect, "Rect");
 SHELL_SCRIPT_VALUE_TYPE(Vector4, "Vector4");
 SHELL_SCRIPT_BORROWED_TYPE(VertexHelper, "VertexHelper");
 SHELL_SCRIPT_ENUM(CanvasUpdate, "CanvasUpdate");
+// Sliders and scrollbars share one direction type; script code has a table of its values under
+// each widget's name, and either table's values suit both.
+SHELL_SCRIPT_ENUM(SlideDirection, "ScrollbarDirection|SliderDirection");
 
 // Cameras are not script objects: script code sees nil (the screen-space overlay) or an opaque value.
 template <>

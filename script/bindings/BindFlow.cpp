@@ -1,7 +1,7 @@
 // The update flow's managers and records as script code reads them.
+#include "device/ClientParams.h"
 #include "flow/CSVersionInfo.h"
 #include "flow/CVersionMgr.h"
-#include "flow/ClientParams.h"
 #include "flow/Encryption.h"
 #include "flow/UpdateDataState.h"
 #include "platform/script/Bind.h"

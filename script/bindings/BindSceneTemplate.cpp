@@ -5,6 +5,7 @@
 #include "platform/script/Bind.h"
 #include "script/bindings/AssetLoads.h"
 #include "script/bindings/Bindings.h"
+#include "ui/UIAssetLoads.h"
 
 namespace {
 std::string NameOf(const SceneTemplate& t) { return t.name(); }
@@ -14,18 +15,18 @@ SceneObject* InstantiateUnder(const SceneTemplate& t, Transform* parent) { retur
 bool IsDone(const TemplateLoad& op) { return op.IsDone(); }
 bool IsValid(const TemplateLoad& op) { return op.IsValid(); }
 AsyncOperationStatus Status(const TemplateLoad& op) { return op.Status(); }
-std::string Failure(const TemplateLoad& op) { return op.OperationException(); }
-SceneTemplate* Result(const TemplateLoad& op) { return op.Result().get(); }
+std::string FailureText(const TemplateLoad& op) { return op.OperationException(); }
+SceneTemplate* LoadedObject(const TemplateLoad& op) { return op.Result().get(); }
 void Release(TemplateLoad& op) { op.Release(); }
 // The copy straight from the operation, which keeps the template (and its atlases) alive.
 SceneObject* OpInstantiate(const TemplateLoad& op, Transform* parent) {
   const std::shared_ptr<SceneTemplate>& t = op.Result();
-  if (!t) throw NullReferenceError("TemplateLoad:Instantiate: the template is not loaded (" + Failure(op) + ")");
+  if (!t) throw NullReferenceError("TemplateLoad:Instantiate: the template is not loaded (" + FailureText(op) + ")");
   return t->Instantiate(parent);
 }
 
-SpriteAtlasLoad LoadAtlas(const std::string& key) { return Assets::LoadSpriteAtlasAsync(key); }
-TemplateLoad LoadTemplate(const std::string& key) { return Assets::LoadTemplateAsync(key); }
+SpriteAtlasLoad LoadAtlas(const std::string& key) { return UIAssetLoads::LoadSpriteAtlasAsync(key); }
+TemplateLoad LoadTemplate(const std::string& key) { return UIAssetLoads::LoadTemplateAsync(key); }
 TextureLoad LoadTexture(const std::string& key) { return Assets::LoadTextureAsync(key); }
 }  // namespace
 
@@ -44,8 +45,8 @@ void BindSceneTemplate() {
       .Method<&IsDone>("IsDone")
       .Property<&IsValid>("IsValid")
       .Property<&Status>("Status")
-      .Property<&Failure>("OperationException")
-      .Property<&Result>("Result")
+      .Property<&FailureText>("OperationException")
+      .Property<&LoadedObject>("Result")
       .Method<&OpInstantiate>("Instantiate")
       .Method<&Release>("Release");
   ScriptBinding<Assets>("Assets")

@@ -2,9 +2,9 @@
 #include "platform/script/Bind.h"
 #include "platform/script/ScriptEvents.h"
 #include "platform/ui/Scrollbar.h"
+#include "script/adapters/UiValueArgs.h"
 #include "script/bindings/Bindings.h"
 
-SHELL_SCRIPT_ENUM(ScrollbarDirection, "ScrollbarDirection");
 using ScrollbarChange = ScriptEventRef<Scrollbar, &Scrollbar::onValueChanged>;
 SHELL_SCRIPT_VALUE_TYPE(ScrollbarChange, "ScrollbarEvent");
 
@@ -14,11 +14,11 @@ ScrollbarChange OnValueChanged(Scrollbar& s) { return ScrollbarChange{Handle<Scr
 
 void BindScrollbar() {
   BindScriptEvent<ScrollbarChange>();
-  ScriptEnum<ScrollbarDirection>("ScrollbarDirection")
-      .Value("LeftToRight", ScrollbarDirection::LeftToRight)
-      .Value("RightToLeft", ScrollbarDirection::RightToLeft)
-      .Value("BottomToTop", ScrollbarDirection::BottomToTop)
-      .Value("TopToBottom", ScrollbarDirection::TopToBottom);
+  ScriptEnum<SlideDirection>("ScrollbarDirection")
+      .Value("LeftToRight", SlideDirection::LeftToRight)
+      .Value("RightToLeft", SlideDirection::RightToLeft)
+      .Value("BottomToTop", SlideDirection::BottomToTop)
+      .Value("TopToBottom", SlideDirection::TopToBottom);
   ScriptBinding<Scrollbar>()
       .Summary("a scroll position control")
       .Property<&Scrollbar::value, &Scrollbar::SetValue>("value")

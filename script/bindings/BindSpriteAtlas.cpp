@@ -12,8 +12,8 @@ std::vector<Sprite*> Sprites(const SpriteAtlas& a) { return a.GetSprites(); }
 bool IsDone(const SpriteAtlasLoad& op) { return op.IsDone(); }
 bool IsValid(const SpriteAtlasLoad& op) { return op.IsValid(); }
 AsyncOperationStatus Status(const SpriteAtlasLoad& op) { return op.Status(); }
-std::string Failure(const SpriteAtlasLoad& op) { return op.OperationException(); }
-SpriteAtlas* Result(const SpriteAtlasLoad& op) { return op.Result().get(); }
+std::string FailureText(const SpriteAtlasLoad& op) { return op.OperationException(); }
+SpriteAtlas* LoadedObject(const SpriteAtlasLoad& op) { return op.Result().get(); }
 void Release(SpriteAtlasLoad& op) { op.Release(); }
 }  // namespace
 
@@ -29,7 +29,7 @@ void BindSpriteAtlas() {
       .Method<&IsDone>("IsDone")
       .Property<&IsValid>("IsValid")
       .Property<&Status>("Status")
-      .Property<&Failure>("OperationException")
-      .Property<&Result>("Result")
+      .Property<&FailureText>("OperationException")
+      .Property<&LoadedObject>("Result")
       .Method<&Release>("Release");
 }

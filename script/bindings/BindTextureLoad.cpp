@@ -10,8 +10,8 @@ namespace {
 bool IsDone(const TextureLoad& op) { return op.IsDone(); }
 bool IsValid(const TextureLoad& op) { return op.IsValid(); }
 AsyncOperationStatus Status(const TextureLoad& op) { return op.Status(); }
-std::string Failure(const TextureLoad& op) { return op.OperationException(); }
-Texture* Result(const TextureLoad& op) { return op.Result().get(); }
+std::string FailureText(const TextureLoad& op) { return op.OperationException(); }
+Texture* LoadedObject(const TextureLoad& op) { return op.Result().get(); }
 int Width(const TextureLoad& op) { return op.Result() ? op.Result()->width() : 0; }
 int Height(const TextureLoad& op) { return op.Result() ? op.Result()->height() : 0; }
 void Release(TextureLoad& op) { op.Release(); }
@@ -27,8 +27,8 @@ void BindTextureLoad() {
       .Method<&IsDone>("IsDone")
       .Property<&IsValid>("IsValid")
       .Property<&Status>("Status")
-      .Property<&Failure>("OperationException")
-      .Property<&Result>("Result")
+      .Property<&FailureText>("OperationException")
+      .Property<&LoadedObject>("Result")
       .Property<&Width>("width")
       .Property<&Height>("height")
       .Method<&Completed>("Completed")

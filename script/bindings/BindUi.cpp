@@ -18,7 +18,6 @@
 SHELL_SCRIPT_ENUM(ImageType, "ImageType");
 SHELL_SCRIPT_ENUM(FillMethod, "FillMethod");
 SHELL_SCRIPT_ENUM(TextAnchor, "TextAnchor");
-SHELL_SCRIPT_ENUM(SliderDirection, "SliderDirection");
 
 using ButtonClick = ScriptEventRef<Button, &Button::onClick>;
 using SliderChange = ScriptEventRef<Slider, &Slider::onValueChanged>;
@@ -82,11 +81,11 @@ void BindUi() {
       .Value("LowerLeft", TextAnchor::LowerLeft)
       .Value("LowerCenter", TextAnchor::LowerCenter)
       .Value("LowerRight", TextAnchor::LowerRight);
-  ScriptEnum<SliderDirection>("SliderDirection")
-      .Value("LeftToRight", SliderDirection::LeftToRight)
-      .Value("RightToLeft", SliderDirection::RightToLeft)
-      .Value("BottomToTop", SliderDirection::BottomToTop)
-      .Value("TopToBottom", SliderDirection::TopToBottom);
+  ScriptEnum<SlideDirection>("SliderDirection")
+      .Value("LeftToRight", SlideDirection::LeftToRight)
+      .Value("RightToLeft", SlideDirection::RightToLeft)
+      .Value("BottomToTop", SlideDirection::BottomToTop)
+      .Value("TopToBottom", SlideDirection::TopToBottom);
 
   ScriptBinding<RectTransform>()
       .Summary("the rectangle layout of a UI object")

@@ -15,7 +15,7 @@
 #include "platform/assets/ContentCatalog.h"
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
-#include "tests/flow/ToolRunner.h"
+#include "tests/support/ToolRunner.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/ShellProcess.h"
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Settings.h"
 #include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +39,8 @@ class StartupOptions : public ::testing::Test {
 
   // `command` is "shell" or "run-module"; the run is short and unthrottled unless the options
   // given say otherwise (a later option wins).
-  Result Run(const std::string& command, const std::vector<std::string>& options) {
+  Result Run(const std::string& command, const std::vector<std::string>& options,
+             const std::vector<std::string>& environment = {}) {
     std::vector<std::string> args;
     if (command == "run-module") {
       args = {"run-module", module_};
@@ -53,7 +53,7 @@ class StartupOptions : public ::testing::Test {
     const std::string out = (dir_ / "out.log").string();
     fs::remove(out);
     Result result;
-    result.code = test_support::RunProgram(SHELL_APP_PATH, args, {.out = out, .err = out, .append = true});
+    result.code = test_support::RunProgram(SHELL_APP_PATH, args, {.out = out, .err = out, .append = true, .environment = environment});
     std::ifstream in(out, std::ios::binary);
     result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return result;
@@ -74,41 +74,47 @@ std::string RanText(const std::string& command) {
 // table must name every setting the shell has.
 TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
   const std::vector<std::pair<std::string, std::string>> valid = {
-      {"package", "DIR"},  // the module run has no use for the package, but it is no error
-      {"data", "DIR"},
-      {"host", "HOST"},
-      {"log-collector", ""},
-      {"module-key", ""},
-      {"connect-timeout", "3"},
-      {"low-speed-timeout", "4.5"},
+      {"help", "0"},
+      {"json-log", "off"},
       {"max-frame-time", "0.05"},
       {"frame-rate", "1000"},
-      {"json-log", "off"},
-      {"headless", "yes"},
-      {"opener", ""},  // run-module refuses it: see the next test
+      {"host", "HOST"},
       {"seconds", "30"},
       {"frames", "3"},
-      {"help", "0"},
+      {"headless", "yes"},
+      {"window", "off"},
+      {"screen-size", "320x200"},
+      {"screenshot", "SHOTS"},
+      {"screenshot-at", "0,1"},
+      {"font", ""},
+      {"package", "DIR"},  // the module run has no use for the package, but it is no error
+      {"data", "DIR"},
+      {"opener", ""},  // run-module refuses it: see the next test
+      {"connect-timeout", "3"},
+      {"low-speed-timeout", "4.5"},
       {"content-transfers", "4"},
       {"content-free-space", "1000000000"},
+      {"content-key", ""},
+      {"module-key", ""},
+      {"script-call-limit", "2"},
+      {"script-memory-limit", "100000000"},
+      {"log-collector", ""},
+      {"aes-key", "0123456789abcdef"},
+      {"aes-iv", "00112233445566778899aabbccddeeff"},
       {"net-max-frame", "1024"},
       {"net-max-backlog", "100000"},
       {"net-max-send-queue", "100000"},
-      {"aes-key", "0123456789abcdef"},
-      {"aes-iv", "00112233445566778899aabbccddeeff"},
-      {"screenshot", "SHOTS"},
-      {"screenshot-at", "0,1"},
-      {"screen-size", "320x200"},
-      {"font", ""},
-      {"script-call-limit", "2"},
-      {"script-memory-limit", "100000000"},
-      {"window", "off"},
-      {"content-key", ""},
   };
   std::vector<std::string> named;
   for (const auto& [name, value] : valid) named.push_back(name);
+  // The settings the shell has are those its --help lists, in that order.
+  const Result help = Run("shell", {"--help"});
+  ASSERT_EQ(help.code, 0) << help.output;
   std::vector<std::string> all;
-  for (const SettingSpec& spec : Settings::ShellSpecs()) all.push_back(spec.name);
+  for (std::size_t at = help.output.find("\n  --"); at != std::string::npos; at = help.output.find("\n  --", at + 1)) {
+    const std::size_t start = at + 5;
+    all.push_back(help.output.substr(start, help.output.find_first_of(" \n", start) - start));
+  }
   EXPECT_EQ(named, all) << "the table lists every setting, in the order of the settings";
 
   for (const char* command : {"shell", "run-module"}) {
@@ -211,4 +217,45 @@ TEST_F(StartupOptions, FrameLimitEndsBothCommands) {
   const Result shell = Run("shell", {"--frames", "4", "--seconds", "60"});
   EXPECT_EQ(shell.code, 0) << shell.output;
   EXPECT_NE(shell.output.find("stopped: "), std::string::npos) << shell.output;
+}
+
+// One option decides the front end: `--window` opens a window, `--headless` is the spelled-out
+// default and `--headless=0` the other way to ask for the window; the two given against each
+// other stop the start-up. With no display, a window asked for shows as the warning line.
+TEST_F(StartupOptions, WindowDecidesTheFrontEndAndHeadlessIsItsExplicitDefault) {
+  const char* asked = "--window needs a display (DISPLAY is not set); running headless";
+  const struct {
+    std::vector<std::string> options;
+    bool window;
+    const char* error;  // non-null: exit 2 with this message
+  } cases[] = {
+      {{}, false, nullptr},
+      {{"--headless"}, false, nullptr},
+      {{"--headless=1"}, false, nullptr},
+      {{"--window=0"}, false, nullptr},
+      {{"--window"}, true, nullptr},
+      {{"--headless=0"}, true, nullptr},
+      {{"--window", "--headless=0"}, true, nullptr},
+      {{"--window=0", "--headless"}, false, nullptr},
+      {{"--window", "--headless"}, false, "--window=1 and --headless=1 contradict each other; give one of them"},
+      {{"--window=0", "--headless=0"}, false, "--window=0 and --headless=0 contradict each other; give one of them"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& o : c.options) shown += o + " ";
+    for (const char* command : {"shell", "run-module"}) {
+      std::vector<std::string> options = c.options;
+      const Result r = Run(command, options, {"DISPLAY="});
+      if (c.error != nullptr) {
+        const std::string prefix = std::string(command) == "shell" ? "shell: " : "shell run-module: ";
+        EXPECT_EQ(r.code, 2) << command << " " << shown << "\n" << r.output;
+        EXPECT_NE(r.output.find(prefix + c.error), std::string::npos) << command << " " << shown << "\n" << r.output;
+        EXPECT_EQ(r.output.find(RanText(command)), std::string::npos) << command << " " << shown << "\n" << r.output;
+        continue;
+      }
+      EXPECT_EQ(r.code, 0) << command << " " << shown << "\n" << r.output;
+      EXPECT_NE(r.output.find(RanText(command)), std::string::npos) << command << " " << shown << "\n" << r.output;
+      EXPECT_EQ(r.output.find(asked) != std::string::npos, c.window) << command << " " << shown << "\n" << r.output;
+    }
+  }
 }

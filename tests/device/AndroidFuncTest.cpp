@@ -11,7 +11,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/host/DesktopHost.h"
-#include "tests/core/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -14,9 +14,10 @@
 #include "flow/Encryption.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
-#include "tests/core/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +27,8 @@ namespace {
 class DeviceReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings::Current().Set("connect-timeout", "2");
-    Settings::Current().Set("log-collector", "");
+    test_support::ShellSettings().Set("connect-timeout", "2");
+    test_support::ShellSettings().Set("log-collector", "");
     Log::SetConsoleOutput(nullptr);
   }
   void TearDown() override {

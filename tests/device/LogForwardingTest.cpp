@@ -14,10 +14,11 @@
 #include "flow/Encryption.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/host/SystemInfo.h"
 #include "platform/web/WebService.h"
-#include "tests/core/EngineTestSupport.h"
-#include "tests/device/LogCollector.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/LogCollector.h"
 #include "tests/support/SilentHttpPeer.h"
 
 using ::testing::ElementsAre;
@@ -29,8 +30,8 @@ namespace {
 class LogForwardingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings::Current().Set("log-collector", collector_.Url());
-    Settings::Current().Set("connect-timeout", "2");
+    test_support::ShellSettings().Set("log-collector", collector_.Url());
+    test_support::ShellSettings().Set("connect-timeout", "2");
     CSDKCallBack::UserName = "u77";
     CSDKCallBack::ServerName = "server 3";
     CSDKCallBack::SystemModel = "Model X";
@@ -38,7 +39,7 @@ class LogForwardingTest : public ::testing::Test {
   }
   void TearDown() override {
     Log::SetConsoleOutput(stderr);
-    Settings::Current().Set("log-collector", "");
+    test_support::ShellSettings().Set("log-collector", "");
     CSDKCallBack::UserName.clear();
     CSDKCallBack::ServerName.clear();
     CSDKCallBack::SystemModel.clear();
@@ -150,12 +151,12 @@ TEST_F(LogForwardingTest, TheSwitchDecidesAtTheMomentOfLogging) {
 TEST_F(LogForwardingTest, AddressesThatAreNotWebAddressesPostNothing) {
   for (const std::string& address : {std::string("file:///tmp/collector"), std::string("ftp://127.0.0.1/log"),
                                      std::string("127.0.0.1/log")}) {
-    Settings::Current().Set("log-collector", address);
+    test_support::ShellSettings().Set("log-collector", address);
     EXPECT_EQ(COutLogManager::url(), "") << address;
   }
-  Settings::Current().Set("log-collector", "HTTPS://collector.example/log");
+  test_support::ShellSettings().Set("log-collector", "HTTPS://collector.example/log");
   EXPECT_EQ(COutLogManager::url(), "HTTPS://collector.example/log");
-  Settings::Current().Set("log-collector", "file:///tmp/collector");
+  test_support::ShellSettings().Set("log-collector", "file:///tmp/collector");
   const auto warnings = Log::Count(LogType::Warning);
   COutLogManager::Instance()->RegLogEvent();
   EXPECT_EQ(Log::Count(LogType::Warning), warnings + 1);
@@ -167,7 +168,7 @@ TEST_F(LogForwardingTest, AddressesThatAreNotWebAddressesPostNothing) {
 // A failing collector is neither retried nor reported, so its failures cannot feed more posts.
 TEST(LogForwardingFailureTest, ACollectorThatFailsIsIgnoredEveryWay) {
   Log::SetConsoleOutput(nullptr);
-  Settings::Current().Set("connect-timeout", "2");
+  test_support::ShellSettings().Set("connect-timeout", "2");
   struct Case {
     const char* name;
     int status;
@@ -178,7 +179,7 @@ TEST(LogForwardingFailureTest, ACollectorThatFailsIsIgnoredEveryWay) {
     std::unique_ptr<LogCollector> collector = std::make_unique<LogCollector>(c.status, c.delayMs);
     const std::string address = collector->Url();
     if (c.down) collector.reset();  // its port is now closed
-    Settings::Current().Set("log-collector", address);
+    test_support::ShellSettings().Set("log-collector", address);
     TestEngine t;
     COutLogManager::Instance()->RegLogEvent();
     Log::ResetCounts();
@@ -196,7 +197,7 @@ TEST(LogForwardingFailureTest, ACollectorThatFailsIsIgnoredEveryWay) {
       EXPECT_EQ(Log::Count(type), type == LogType::Error ? 20u : 0u) << c.name << ": nothing logged about the collector";
     }
   }
-  Settings::Current().Set("log-collector", "");
+  test_support::ShellSettings().Set("log-collector", "");
   Log::SetConsoleOutput(stderr);
 }
 
@@ -204,7 +205,7 @@ TEST(LogForwardingFailureTest, ACollectorThatFailsIsIgnoredEveryWay) {
 TEST(LogForwardingLifeTest, PostsInFlightEndWithTheManagerOrTheEngine) {
   Log::SetConsoleOutput(nullptr);
   LogCollector slow(200, 200);
-  Settings::Current().Set("log-collector", slow.Url());
+  test_support::ShellSettings().Set("log-collector", slow.Url());
   for (const bool destroyManager : {true, false}) {
     TestEngine t;
     COutLogManager* manager = COutLogManager::Instance();
@@ -220,7 +221,7 @@ TEST(LogForwardingLifeTest, PostsInFlightEndWithTheManagerOrTheEngine) {
       EXPECT_EQ(COutLogManager::Instance()->PostsInFlight(), 0) << "not registered yet, so nothing was posted";
     }
   }  // the engine goes with posts waiting and in flight
-  Settings::Current().Set("log-collector", "");
+  test_support::ShellSettings().Set("log-collector", "");
   Log::SetConsoleOutput(stderr);
 }
 
@@ -270,7 +271,7 @@ struct WarningLines {
 TEST(LogForwardingBoundTest, WaitingLinesAreBoundedWhenTheCollectorNeverAnswers) {
   Log::SetConsoleOutput(nullptr);
   test_support::SilentHttpPeer silent;
-  Settings::Current().Set("log-collector", silent.Url("/log"));
+  test_support::ShellSettings().Set("log-collector", silent.Url("/log"));
   {
     TestEngine t;
     WarningLines warnings;
@@ -301,7 +302,7 @@ TEST(LogForwardingBoundTest, WaitingLinesAreBoundedWhenTheCollectorNeverAnswers)
     EXPECT_NE(warnings.lines[1].find("100 error lines dropped"), std::string::npos) << warnings.lines[1];
     EXPECT_EQ(manager->DroppedUnreported(), 0u);
   }  // the engine goes with its posts waiting and in flight
-  Settings::Current().Set("log-collector", "");
+  test_support::ShellSettings().Set("log-collector", "");
   Log::SetConsoleOutput(stderr);
 }
 

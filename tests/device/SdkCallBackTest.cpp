@@ -7,7 +7,7 @@
 
 #include "device/CSDKCallBack.h"
 #include "platform/core/Log.h"
-#include "tests/core/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -1,7 +1,4 @@
 // The script-facing string cipher, checked against the openssl command-line tool.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -12,13 +9,16 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "device/UtilityEncrypt.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -60,19 +60,14 @@ std::string ReadAll(const fs::path& path) {
 int RunOpenssl(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"openssl"};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "openssl", &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ChildProcess::Options options;
+  options.streams[2] = ChildProcess::Stream::Null();
+  options.searchPath = true;
+  try {
+    return ChildProcess(argv, options).Wait();
+  } catch (const std::runtime_error&) {
+    return -1;  // not installed
+  }
 }
 
 bool HaveOpenssl() { return RunOpenssl({"version"}) == 0; }
@@ -80,14 +75,14 @@ bool HaveOpenssl() { return RunOpenssl({"version"}) == 0; }
 class UtilityEncryptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings::Current().Set("aes-key", kDefaultKey);
-    Settings::Current().Set("aes-iv", kDefaultIvHex);
+    test_support::ShellSettings().Set("aes-key", kDefaultKey);
+    test_support::ShellSettings().Set("aes-iv", kDefaultIvHex);
     dir_ = fs::temp_directory_path() / ("utility-encrypt-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    Settings::Current().Set("aes-key", kDefaultKey);
-    Settings::Current().Set("aes-iv", kDefaultIvHex);
+    test_support::ShellSettings().Set("aes-key", kDefaultKey);
+    test_support::ShellSettings().Set("aes-iv", kDefaultIvHex);
     fs::remove_all(dir_);
   }
 
@@ -149,10 +144,10 @@ TEST_F(UtilityEncryptTest, ANullOrEmptyKeyIsTheDefaultKeySetting) {
   EXPECT_EQ(UtilityEncrypt::AESEncrypt("text", std::nullopt), explicitKey);
   EXPECT_EQ(UtilityEncrypt::AESEncrypt("text", ""), explicitKey);
   EXPECT_EQ(UtilityEncrypt::Key(), kDefaultKey);
-  Settings::Current().Set("aes-key", "another-16-bytes");
+  test_support::ShellSettings().Set("aes-key", "another-16-bytes");
   EXPECT_NE(UtilityEncrypt::AESEncrypt("text", ""), explicitKey);
   EXPECT_EQ(UtilityEncrypt::AESEncrypt("text", ""), UtilityEncrypt::AESEncrypt("text", "another-16-bytes"));
-  Settings::Current().Set("aes-iv", "00000000000000000000000000000000");
+  test_support::ShellSettings().Set("aes-iv", "00000000000000000000000000000000");
   EXPECT_NE(UtilityEncrypt::AESEncrypt("text", kDefaultKey), explicitKey) << "the vector is the setting too";
 }
 
@@ -206,19 +201,19 @@ TEST_F(UtilityEncryptTest, EveryBadCiphertextGivesTheFixedTextAndNothing) {
 }
 
 TEST_F(UtilityEncryptTest, TheKeyAndVectorAreNeverShown) {
-  const std::string help = Settings::Current().Help("usage");
+  const std::string help = test_support::ShellSettings().Help("usage");
   EXPECT_NE(help.find("--aes-key"), std::string::npos);
   EXPECT_NE(help.find("--aes-iv"), std::string::npos);
   EXPECT_EQ(help.find(kDefaultKey), std::string::npos);
   EXPECT_EQ(help.find(kDefaultIvHex), std::string::npos);
-  Settings::Current().Set("aes-iv", "not-hex-but-32-characters-long!!");
+  test_support::ShellSettings().Set("aes-iv", "not-hex-but-32-characters-long!!");
   ErrorLines errors;
   EXPECT_EQ(UtilityEncrypt::AESEncrypt("x", ""), "");
   ASSERT_EQ(errors.lines.size(), 2u);
   EXPECT_NE(errors.lines[0].find("aes-iv"), std::string::npos);
   EXPECT_EQ(errors.lines[0].find("not-hex"), std::string::npos) << "the value itself is never shown";
   EXPECT_EQ(errors.lines[1], "ARS加密失败");
-  EXPECT_EQ(Settings::Current().Help("usage").find("not-hex"), std::string::npos);
+  EXPECT_EQ(test_support::ShellSettings().Help("usage").find("not-hex"), std::string::npos);
 }
 
 TEST_F(UtilityEncryptTest, GeneraKeyCountsCharacters) {

@@ -13,10 +13,11 @@
 #include "flow/UpdateScene.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/core/Texture.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/web/WebService.h"
-#include "tests/core/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/TestHttpServer.h"
 
 class FlowTest : public ::testing::Test {
@@ -26,12 +27,12 @@ class FlowTest : public ::testing::Test {
                ("flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(package_);
     std::filesystem::create_directories(package_);
-    Settings::Current().Set("package", package_.string());
+    test_support::ShellSettings().Set("package", package_.string());
     WriteFile("WenZiFan.png", Texture(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}).EncodePng());
-    Settings::Current().Set("log-collector", "");
+    test_support::ShellSettings().Set("log-collector", "");
     // A real opener that takes every address (the system's `true`).
-    Settings::Current().Set("opener", "true");
-    Settings::Current().Set("connect-timeout", "2");
+    test_support::ShellSettings().Set("opener", "true");
+    test_support::ShellSettings().Set("connect-timeout", "2");
     server_.SetBody("/center", "http://127.0.0.1/installer.apk");
     HostBridge::Install(DesktopHost::FromJsonText(R"({"isSimpDeviceLanguage": "1", "getDeviceId": "dev-1",
         "getSystemModel": "Model X", "getDeviceBrand": "Brand"})"));

@@ -5,6 +5,7 @@
 #include "flow/CResUpdateMgr.h"
 #include "tests/flow/FlowTestSupport.h"
 #include "tests/flow/OpenedAddresses.h"
+#include "tests/support/ShellSettings.h"
 
 using ::testing::ElementsAre;
 
@@ -299,7 +300,7 @@ TEST_F(FlowTest, AVersionListThatFailsOrCannotBeReadGetsTheRetryPrompt) {
 
 TEST_F(FlowTest, LogForwardingFollowsTheVersionListsSwitch) {
   server_.SetBody("/log", "ok");
-  Settings::Current().Set("log-collector", server_.Url("/log"));
+  test_support::ShellSettings().Set("log-collector", server_.Url("/log"));
   WriteConfig();
   WriteVersionList(kCurrentEntry, "\"OpenLog\": \"0\", ");
   StartScene();

@@ -14,6 +14,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 
 class OpenedAddresses {
  public:
@@ -43,14 +44,14 @@ class OpenedAddresses {
 class RecordingOpener {
  public:
   explicit RecordingOpener(const std::filesystem::path& folder)
-      : folder_(folder), script_(folder / "opener.sh"), record_(folder / "opened"), before_(Settings::Current().Get("opener")) {
+      : folder_(folder), script_(folder / "opener.sh"), record_(folder / "opened"), before_(test_support::ShellSettings().Get("opener")) {
     std::filesystem::create_directories(folder);
     std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\n";
     ::chmod(script_.c_str(), 0755);
-    Settings::Current().Set("opener", script_.string());
+    test_support::ShellSettings().Set("opener", script_.string());
   }
   ~RecordingOpener() {
-    Settings::Current().Set("opener", before_);
+    test_support::ShellSettings().Set("opener", before_);
     std::error_code ignored;  // a leftover scratch folder is no test failure
     std::filesystem::remove_all(folder_, ignored);
   }

@@ -7,8 +7,9 @@
 #include <limits>
 
 #include "platform/core/Settings.h"
+#include "tests/support/ShellSettings.h"
 #include "platform/ui/EventSystem.h"
-#include "tests/core/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/flow/FlowTestSupport.h"
 #include "tests/flow/OpenedAddresses.h"
 
@@ -31,7 +32,7 @@ class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A real opener that takes every address (the system's `true`).
-    Settings::Current().Set("opener", "true");
+    test_support::ShellSettings().Set("opener", "true");
     CHotFixMgr::Instance.Reset();
     canvas_ = UpdateScene::BuildCanvas();
     panel_ = UpdateScene::BuildLoadingPanel(canvas_->transform());
@@ -374,7 +375,7 @@ TEST_F(PanelTest, TheAddressIsTrimmedAndOnlyAnOpenThatWorkedCounts) {
   CVersionMgr::Instance()->appDownLoadAddress = "  https://example.test/client.apk\r\n";
   prompt_->isLoaded = true;
   prompt_->RefreshUI("", "", UIAction(), false);
-  Settings::Current().Set("opener", "/nonexistent/opener");
+  test_support::ShellSettings().Set("opener", "/nonexistent/opener");
   prompt_->OnBtnDownObjClick();
   EXPECT_THAT(opened_.List(), IsEmpty()) << "an opener that could not start opened nothing";
   EXPECT_TRUE(prompt_->IsOpen());

@@ -6,7 +6,8 @@
 #include "tests/support/TestHttpServer.h"
 #include "tests/flow/FlowTestSupport.h"
 #include "platform/assets/Sha256.h"
-#include "tests/flow/ToolRunner.h"
+#include "tests/support/ToolRunner.h"
+#include "tests/support/ShellSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -39,15 +40,15 @@ class ResourceUpdateFlowTest : public FlowTest {
     ASSERT_EQ(Build("src", "server/remote"), 0);
     WriteConfig();
     WriteVersionList(R"({"version": "1.0.0", "newVersion": "1.0.0", "ShowUpdateSize": "1", "cdnVersion": ""})");
-    Settings::Current().Set("data", (package_ / "data").string());
-    Settings::Current().Set("low-speed-timeout", "5");
+    test_support::ShellSettings().Set("data", (package_ / "data").string());
+    test_support::ShellSettings().Set("low-speed-timeout", "5");
   }
 
   void TearDown() override {
     engine_.reset();
     content_->Stop();
     FlowTest::TearDown();
-    Settings::Current().Set("low-speed-timeout", "20");
+    test_support::ShellSettings().Set("low-speed-timeout", "20");
   }
 
   void WriteFile(const std::string& name, const std::string& content, bool makeFolders) {
@@ -145,7 +146,7 @@ TEST_F(ResourceUpdateFlowTest, TheDiskMustHoldTheWholeRemainingUpdateBeforeAnyDo
   std::int64_t total = 0;
   for (int g = 0; g < kGroups; ++g) total += static_cast<std::int64_t>(fs::file_size(package_ / "server" / BundlePath(g).substr(1)));
   // Room for any one bundle, not for all of them.
-  Settings::Current().Set("content-free-space", std::to_string(total - 1));
+  test_support::ShellSettings().Set("content-free-space", std::to_string(total - 1));
   std::vector<std::string> errors;
   auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) {
     if (type == LogType::Error) errors.push_back(t);
@@ -154,7 +155,7 @@ TEST_F(ResourceUpdateFlowTest, TheDiskMustHoldTheWholeRemainingUpdateBeforeAnyDo
   StartScene();
   const bool prompted = RunUntil([this] { return Prompt().IsOpen(); });
   Log::Hook().Remove(handler);
-  Settings::Current().Set("content-free-space", "");
+  test_support::ShellSettings().Set("content-free-space", "");
   ASSERT_TRUE(prompted);
   EXPECT_EQ(Prompt().ButtonName(), "继续更新");
   EXPECT_EQ(Resources().curUpdateIndex, 0);
@@ -309,7 +310,7 @@ class VersionListFaultTest : public ResourceUpdateFlowTest, public ::testing::Wi
 TEST_P(VersionListFaultTest, ARetryPressFetchesTheListAgain) {
   fs::copy_file(package_ / "VersionList.txt", package_ / "server" / "VersionList.txt");
   WriteConfigWithList(content_->Url("/VersionList.txt"));
-  Settings::Current().Set("low-speed-timeout", "1");
+  test_support::ShellSettings().Set("low-speed-timeout", "1");
   content_->Inject("/VersionList.txt", 1, GetParam().fault);
   StartScene();
   ASSERT_TRUE(RunUntil([this] { return Prompt().IsOpen(); }));

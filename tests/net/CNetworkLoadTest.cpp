@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "platform/core/Settings.h"
-#include "tests/net/NetTestSupport.h"
+#include "tests/support/ShellSettings.h"
+#include "tests/support/NetTestSupport.h"
 
 namespace nettest {
 namespace {
@@ -32,11 +33,11 @@ struct Blob final : IMessage {
 class ScopedSetting {
  public:
   ScopedSetting(std::string name, const std::string& value) : name_(std::move(name)) {
-    Settings::Current().Set(name_, value);
+    test_support::ShellSettings().Set(name_, value);
   }
   ~ScopedSetting() {
-    for (const SettingSpec& setting : Settings::ShellSpecs()) {
-      if (setting.name == name_) Settings::Current().Set(name_, setting.defaultValue);
+    for (const SettingSpec& setting : NetSettingSpecs()) {
+      if (setting.name == name_) test_support::ShellSettings().Set(name_, setting.defaultValue);
     }
   }
 
@@ -45,13 +46,13 @@ class ScopedSetting {
 };
 
 std::size_t RawQueueSize() {
-  std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-  return CNetwork::mNetMessageQueue_Byte.size();
+  CNetwork::LockedQueues queues;
+  return queues.Raw().size();
 }
 
 std::size_t QueuedTotal() {
-  std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-  return CNetwork::mNetMessageQueue_Byte.size() + CNetwork::mNetMessageQueue_Decode.size();
+  CNetwork::LockedQueues queues;
+  return queues.Raw().size() + queues.Decoded().size();
 }
 
 // `count` frames 7000, 7001, ... with a 4-byte body holding the index.

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "platform/core/Settings.h"
-#include "tests/net/NetTestSupport.h"
+#include "tests/support/ShellSettings.h"
+#include "tests/support/NetTestSupport.h"
 
 namespace nettest {
 namespace {
@@ -170,7 +171,7 @@ TEST_F(CNetworkTest, LengthAboveTheCapEndsReadingAtOnce) {
   };
   for (const Row row : {Row{nullptr, 16u * 1024 * 1024 + 1}, Row{"1000", 1001}}) {
     SCOPED_TRACE(row.cap ? row.cap : "default");
-    if (row.cap) Settings::Current().Set("net-max-frame", row.cap);
+    if (row.cap) test_support::ShellSettings().Set("net-max-frame", row.cap);
     GameTestServer server;
     entrance->messages.clear();
     ASSERT_TRUE(ConnectAndWait(server.Port()));
@@ -182,24 +183,24 @@ TEST_F(CNetworkTest, LengthAboveTheCapEndsReadingAtOnce) {
         [&] { return log->HasPrefix("message length error:frame length " + std::to_string(row.length)); }));
     network->CloseNetwork();
   }
-  Settings::Current().Set("net-max-frame", "16777216");
+  test_support::ShellSettings().Set("net-max-frame", "16777216");
   // A frame exactly at the cap is taken.
-  Settings::Current().Set("net-max-frame", "1000");
+  test_support::ShellSettings().Set("net-max-frame", "1000");
   GameTestServer server;
   entrance->messages.clear();
   ASSERT_TRUE(ConnectAndWait(server.Port()));
   ASSERT_TRUE(server.Peer(0)->Send(Frame(78, std::vector<std::uint8_t>(990, 1))));
   ASSERT_TRUE(PumpUntilMessages(2));
   EXPECT_EQ(entrance->Ids(), (Ids{257, 78}));
-  Settings::Current().Set("net-max-frame", "16777216");
+  test_support::ShellSettings().Set("net-max-frame", "16777216");
 }
 
 TEST_F(CNetworkTest, AnErrorBeforeTheConnectIsLoggedAndTheConnectStillAttempted) {
-  Settings::Current().Set("net-max-frame", "lots");
+  test_support::ShellSettings().Set("net-max-frame", "lots");
   GameTestServer server;
   log->lines.clear();
   const bool connected = ConnectAndWait(server.Port());
-  Settings::Current().Set("net-max-frame", "16777216");
+  test_support::ShellSettings().Set("net-max-frame", "16777216");
   ASSERT_TRUE(connected);
   EXPECT_TRUE(log->Has("CNetwork Connect=====:--net-max-frame must be a byte count from 10 to 1073741824, not 'lots'"));
   EXPECT_EQ(network->MaxFrame(), NetFrame::DEFAULT_MAX_FRAME);  // the cap in force before
@@ -497,8 +498,8 @@ TEST(CNetworkShutdown, ShuttingDownWithAConnectionOpenNeitherHangsNorCallsBack) 
   // What the server still sends finds nobody.
   peer->Send(Frame(9, Bytes("late")));
   for (int i = 0; i < 30; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::lock_guard<std::recursive_mutex> lock(CNetwork::mThreadObject);
-  for (const auto& m : CNetwork::mNetMessageQueue_Decode) EXPECT_NE(m.messageID, 9);
+  CNetwork::LockedQueues queues;
+  for (const auto& m : queues.Decoded()) EXPECT_NE(m.messageID, 9);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "net/NetFrame.h"
 #include "net/UserheartV2.h"
 #include "platform/core/Errors.h"
-#include "tests/net/NetTestSupport.h"
+#include "tests/support/NetTestSupport.h"
 
 namespace nettest {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <regex>
 
-#include "tests/net/NetTestSupport.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/support/PipedProcess.h"
 
 namespace nettest {

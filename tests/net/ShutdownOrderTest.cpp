@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/net/NetTestSupport.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/support/ProgramRun.h"
 
 namespace nettest {

@@ -7,8 +7,8 @@
 #include "platform/script/Bind.h"
 #include "platform/script/ValueTypes.h"
 #include "script/bindings/BindingTable.h"
-#include "tests/core/EngineTestSupport.h"
-#include "tests/script/ScriptTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace {
 enum class Mood : int { Calm = 0, Angry = 7 };

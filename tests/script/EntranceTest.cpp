@@ -6,8 +6,9 @@
 #include "platform/script/Bind.h"
 #include "script/ILEntrance.h"
 #include "script/ILStaticMethod.h"
-#include "tests/assets/AssetTestSupport.h"
-#include "tests/script/ScriptTestSupport.h"
+#include "tests/support/AssetTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
+#include "tests/support/ShellSettings.h"
 
 namespace {
 using namespace assets_test;
@@ -35,8 +36,8 @@ class Entrance : public AssetFixture {
  protected:
   void SetUp() override {
     AssetFixture::SetUp();
-    savedKey_ = Settings::Current().Get("module-key");
-    Settings::Current().Set("module-key", WriteTempFile("module.pub", TestKeys().publicPem));
+    savedKey_ = test_support::ShellSettings().Get("module-key");
+    test_support::ShellSettings().Set("module-key", WriteTempFile("module.pub", TestKeys().publicPem));
     static bool bound = false;
     if (!bound) {
       bound = true;
@@ -44,7 +45,7 @@ class Entrance : public AssetFixture {
     }
   }
   void TearDown() override {
-    Settings::Current().Set("module-key", savedKey_);
+    test_support::ShellSettings().Set("module-key", savedKey_);
     AssetFixture::TearDown();
   }
 

@@ -15,8 +15,8 @@
 #include "script/adapters/InheritanceAdapters.h"
 #include "script/bindings/AssetLoads.h"
 #include "script/bindings/BindingTable.h"
-#include "tests/script/ScriptTestSupport.h"
-#include "tests/ui/UITestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
+#include "tests/support/UITestSupport.h"
 
 namespace {
 // A domain registered the way the entrance does it, with `module` run after the registration.

@@ -6,8 +6,8 @@
 #include "platform/script/ScriptComponent.h"
 #include "script/ILEntrance.h"
 #include "script/bindings/BindingTable.h"
-#include "tests/core/EngineTestSupport.h"
-#include "tests/script/ScriptTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace {
 struct ScriptComponents : ::testing::Test {

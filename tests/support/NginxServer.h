@@ -5,21 +5,19 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "platform/core/ChildProcess.h"
 #include "platform/core/UniqueFd.h"
-
-extern char** environ;
 
 namespace test_support {
 
@@ -54,10 +52,8 @@ class NginxServer {
   }
 
   void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = 0;
+    if (nginx_) nginx_->StopWith(SIGTERM);
+    nginx_.reset();
   }
 
  private:
@@ -91,24 +87,17 @@ class NginxServer {
   }
 
   void Start() {
-    std::vector<std::string> args{"/usr/sbin/nginx", "-p", scratch_.string(), "-e", (scratch_ / "error.log").string(),
-                                  "-c", (scratch_ / "nginx.conf").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string log = (scratch_ / "stderr.log").string();
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start nginx");
+    ChildProcess::Options options;
+    options.streams[1] = ChildProcess::Stream::AppendTo(log);
+    options.streams[2] = ChildProcess::Stream::AppendTo(log);
+    nginx_.emplace(std::vector<std::string>{"/usr/sbin/nginx", "-p", scratch_.string(), "-e",
+                                            (scratch_ / "error.log").string(), "-c", (scratch_ / "nginx.conf").string()},
+                   options);
     // Ready once the port takes connections; bounded, and a server that exited is an error.
     for (int i = 0; i < 500; ++i) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
+      if (!nginx_->Running()) {
+        nginx_.reset();
         throw std::runtime_error("nginx exited at start; see " + log);
       }
       UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -126,7 +115,7 @@ class NginxServer {
   std::filesystem::path scratch_;
   Options options_;
   int port_ = 0;
-  pid_t pid_ = 0;
+  std::optional<ChildProcess> nginx_;
 };
 
 }  // namespace test_support

@@ -11,7 +11,7 @@
 
 #include "platform/assets/ContentCatalog.h"
 #include "platform/core/Texture.h"
-#include "tests/assets/AssetTestSupport.h"
+#include "tests/support/AssetTestSupport.h"
 #include "tests/support/ProgramRun.h"
 
 using ::testing::ElementsAre;

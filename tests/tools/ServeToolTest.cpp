@@ -28,6 +28,7 @@
 #include "net/CCircularBuffer.h"
 #include "net/NetFrame.h"
 #include "net/UserheartV2.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/FileIo.h"
 #include "platform/core/UniqueFd.h"
 #include "tests/support/PipedProcess.h"
@@ -379,13 +380,15 @@ TEST_F(ServeTool, OneConnectionCarriesManyRequestsAndBurstsOfConnectsAreQueued) 
   }
   EXPECT_EQ(answered, 20);
   // The listen queue: `ss` shows a listening socket's backlog as its send queue.
-  const std::string command = "ss -ltnH 'sport = :" + std::to_string(serve->Port()) + "'";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[512] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-  ::pclose(pipe);
-  ASSERT_TRUE(read) << command;
+  ChildProcess::Options options;
+  options.streams[1] = ChildProcess::Stream::Pipe();
+  options.searchPath = true;
+  const std::vector<std::string> command{"ss", "-ltnH", "sport = :" + std::to_string(serve->Port())};
+  ChildProcess ss(command, options);
+  const std::string listing = FileIo::ReadAll(ss.pipe(1)).value_or("");
+  ASSERT_EQ(ss.Wait(), 0) << "ss " << command.back();
+  const std::string line = listing.substr(0, listing.find('\n'));
+  ASSERT_FALSE(line.empty()) << "ss " << command.back();
   std::istringstream fields(line);
   std::string state;
   long received = 0;

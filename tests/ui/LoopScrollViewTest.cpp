@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/ui/ScrollRect.h"
-#include "tests/ui/ControlTestSupport.h"
+#include "tests/support/ControlTestSupport.h"
 #include "ui/LoopScrollView.h"
 
 using ::testing::ElementsAre;

@@ -9,7 +9,7 @@
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
-#include "tests/ui/ControlTestSupport.h"
+#include "tests/support/ControlTestSupport.h"
 #include "ui/ButtonWithParams.h"
 #include "ui/DropdownWithParams.h"
 #include "ui/ScrollRectEnhanced.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ScrollRect.h"
-#include "tests/ui/ControlTestSupport.h"
+#include "tests/support/ControlTestSupport.h"
 #include "ui/UILoopItem.h"
 #include "ui/UILoopScrollView.h"
 

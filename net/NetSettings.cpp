@@ -1,0 +1,16 @@
+#include "net/NetSettings.h"
+
+const std::vector<SettingSpec>& NetSettingSpecs() {
+  static const std::vector<SettingSpec> specs = {
+      {"net-max-frame", "16777216", "longest frame in bytes the game connection accepts, 10 to 1073741824; a longer one ends reading (259)"},
+      {"net-max-backlog", "67108864", "bytes of received game messages that may wait for dispatch (each counts its body and 64 bytes); past it the connection closes with 259"},
+      {"net-max-send-queue", "16777216", "bytes of game messages that may wait to be written; a send that would pass it is refused"},
+  };
+  return specs;
+}
+
+Settings& NetSettings() {
+  static const bool declared = (Settings::Current().Declare(NetSettingSpecs()), true);
+  (void)declared;
+  return Settings::Current();
+}

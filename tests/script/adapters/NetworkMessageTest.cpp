@@ -1,0 +1,59 @@
+// A script message sent by CNetwork.SendToServer and merged from a received body, against a real
+// game server on 127.0.0.1 (the network suites' server, from the shared test support).
+#include "tests/support/NetTestSupport.h"
+
+#include "script/adapters/Adapt_IMessage.h"
+#include "tests/support/AdapterTestSupport.h"
+
+namespace nettest {
+namespace {
+
+using ScriptMessages = NetFixture;
+
+TEST_F(ScriptMessages, AScriptMessageTravelsBothWaysThroughTheConnection) {
+  auto domain = RegisteredDomain(R"(
+    local Chat = class("Game.Proto.Chat", nil, IMessage)
+    function Chat:ctor(text) self.text = text or "" end
+    function Chat:WriteTo(out) if self.text ~= "" then out:WriteTag(1, 2); out:WriteString(self.text) end end
+    function Chat:CalculateSize() return self.text == "" and 0 or ProtoSize.Tag(1) + ProtoSize.String(self.text) end
+    function Chat:MergeFrom(input)
+      while true do
+        local tag = input:ReadTag()
+        if tag == 0 then break elseif tag == 10 then self.text = input:ReadString() else input:SkipLastField() end
+      end
+    end
+    outgoing, incoming = Chat.new("hi"), Chat.new()
+  )");
+  lua_State* L = domain->State();
+  lua_getglobal(L, "outgoing");
+  std::shared_ptr<IMessage> outgoing = Adapt_IMessage::FromScript(L, -1);
+  lua_getglobal(L, "incoming");
+  std::shared_ptr<IMessage> incoming = Adapt_IMessage::FromScript(L, -1);
+  lua_pop(L, 2);
+  ASSERT_TRUE(outgoing && incoming);
+
+  GameTestServer server;
+  ASSERT_TRUE(ConnectAndWait(server.Port()));
+  auto peer = server.Peer(0);
+  network->SendToServer(7001, outgoing.get());
+  ASSERT_TRUE(WaitFor([&] { return !peer->Frames().empty(); }));
+  const auto frames = peer->Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].id, 7001);
+  EXPECT_EQ(frames[0].body, (std::vector<std::uint8_t>{0x0A, 0x02, 'h', 'i'}));
+
+  ASSERT_TRUE(peer->Send(Frame(7002, {0x0A, 0x03, 'y', 'o', 'u'})));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& m : entrance->messages) {
+      if (m.messageID == 7002) return true;
+    }
+    return false;
+  }));
+  for (const auto& m : entrance->messages) {
+    if (m.messageID == 7002 && m.messageBody) incoming->MergeFrom(*m.messageBody);
+  }
+  EXPECT_EQ(Eval(*domain, "result = incoming.text"), "you");
+}
+
+}  // namespace
+}  // namespace nettest
