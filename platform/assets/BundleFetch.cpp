@@ -217,7 +217,7 @@ void BundleFetch::Begin() {
   // The completion may outlive this fetch inside the pump's list: it holds it weakly.
   std::weak_ptr<BundleFetch> weak = weak_from_this();
   try {
-    transfers_.Add(easy, [weak](int result) {
+    transfers_.Add(easy, [weak](CURLcode result) {
       if (auto self = weak.lock()) self->OnDone(result);
     });
   } catch (const std::runtime_error& e) {
@@ -342,7 +342,7 @@ bool BundleFetch::TakeBody(const char* data, std::size_t size) {
   return true;
 }
 
-void BundleFetch::OnDone(int result) {
+void BundleFetch::OnDone(CURLcode result) {
   if (phase_ != Phase::Running) return;
   try {
     Finish(result);
@@ -351,8 +351,7 @@ void BundleFetch::OnDone(int result) {
   }
 }
 
-void BundleFetch::Finish(int result) {
-  const auto rc = static_cast<CURLcode>(result);
+void BundleFetch::Finish(CURLcode rc) {
   long code = 0;
   if (easy_) curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
   // The pump has already detached the handle.

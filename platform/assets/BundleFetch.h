@@ -18,6 +18,8 @@
 // count only); once the completion is delivered or the transfer removed, all is the frame
 // thread's again. The transfers and the finisher must outlive this object (the asset service
 // makes sure of that).
+#include <curl/curl.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -81,8 +83,8 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   // Empties the partial file; false with bodyError_ set when it cannot. Safe inside callbacks.
   bool RestartFromZero();
   void Begin();
-  void OnDone(int result);
-  void Finish(int result);
+  void OnDone(CURLcode result);
+  void Finish(CURLcode result);
   // Hands the complete partial file to the finisher.
   void Complete();
   void OnFinished(BundleFinisher::Outcome&& outcome);

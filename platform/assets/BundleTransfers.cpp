@@ -68,7 +68,7 @@ void BundleTransfers::Remove(void* easy) {
 }
 
 std::size_t BundleTransfers::Deliver() {
-  std::vector<std::pair<void*, int>> ended;
+  std::vector<std::pair<void*, CURLcode>> ended;
   {
     MutexLock lock(mutex_);
     ended.swap(ended_);
@@ -104,7 +104,7 @@ void BundleTransfers::Loop() {
         if (curl_multi_add_handle(multi, static_cast<CURL*>(easy)) == CURLM_OK) {
           running_.insert(easy);
         } else {
-          ended_.emplace_back(easy, static_cast<int>(CURLE_FAILED_INIT));
+          ended_.emplace_back(easy, CURLE_FAILED_INIT);
         }
       }
       toAdd_.erase(toAdd_.begin(), toAdd_.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -118,7 +118,7 @@ void BundleTransfers::Loop() {
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURL* easy = message->easy_handle;
-      const int result = static_cast<int>(message->data.result);
+      const CURLcode result = message->data.result;
       curl_multi_remove_handle(multi, easy);
       running_.erase(easy);
       MutexLock lock(mutex_);

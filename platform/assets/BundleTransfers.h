@@ -7,6 +7,8 @@
 // run on the transfer thread until it ends or is removed; Remove returns only once none of them
 // runs any more and none will, so the caller may free what they use right after. Destruction
 // stops the thread; transfers still added are dropped without their completion.
+#include <curl/curl.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +24,7 @@ class WebService;
 
 class BundleTransfers {
  public:
-  using Done = std::function<void(int curlResult)>;
+  using Done = std::function<void(CURLcode result)>;
 
   // While transfers are outstanding, the web pump's WaitForActivity waits for them too, and a
   // completion wakes it; `web` must outlive this object.
@@ -55,7 +57,7 @@ class BundleTransfers {
   std::vector<void*> toRemove_ GUARDED_BY(mutex_);
   std::uint64_t removeAsked_ GUARDED_BY(mutex_) = 0;
   std::uint64_t removeDone_ GUARDED_BY(mutex_) = 0;
-  std::vector<std::pair<void*, int>> ended_ GUARDED_BY(mutex_);
+  std::vector<std::pair<void*, CURLcode>> ended_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;
   // Transfer thread only.
   std::unordered_set<void*> running_;

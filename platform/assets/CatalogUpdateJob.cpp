@@ -94,17 +94,17 @@ Result<void> CatalogUpdateJob::CheckSignature(const Update& update) const {
   return {};
 }
 
-std::string CatalogUpdateJob::Step(Update& update) {
+Result<void> CatalogUpdateJob::Step(Update& update) {
   const std::string where = "cannot update catalog '" + update.catalogId + "': ";
   if (!update.started) {
     if (!update.hashRequest.IsDone()) return {};
     if (!update.hashRequest.Error().empty()) {
-      return where + "hash file '" + update.hashAddress + "': " + update.hashRequest.Error();
+      return Failure{where + "hash file '" + update.hashAddress + "': " + update.hashRequest.Error()};
     }
     try {
       update.expected = CatalogCheckJob::ReadHashFile(update.hashRequest.Text());
     } catch (const std::runtime_error& e) {
-      return where + "hash file '" + update.hashAddress + "': " + e.what();
+      return Failure{where + "hash file '" + update.hashAddress + "': " + e.what()};
     }
     service_.RememberRemoteHash(update.catalogId, update.expected);
     StartCatalog(update);
@@ -113,24 +113,24 @@ std::string CatalogUpdateJob::Step(Update& update) {
   if (update.fetched || !update.catalogRequest.IsDone()) return {};
   if (!update.signatureRequest.IsDone()) return {};
   const std::string from = where + "'" + update.catalogAddress + "': ";
-  if (!update.catalogRequest.Error().empty()) return from + update.catalogRequest.Error();
+  if (!update.catalogRequest.Error().empty()) return Failure{from + update.catalogRequest.Error()};
   const std::string& bytes = update.catalogRequest.Text();
   const std::string digest = Sha256::Hex(bytes);
   if (digest != update.expected) {
-    return from + "the catalog has SHA-256 " + digest + " but its hash file says " + update.expected;
+    return Failure{from + "the catalog has SHA-256 " + digest + " but its hash file says " + update.expected};
   }
   try {
     ContentCatalog catalog = ContentCatalog::Parse(bytes);
-    if (catalog.id != update.catalogId) return from + "it is the catalog '" + catalog.id + "'";
+    if (catalog.id != update.catalogId) return Failure{from + "it is the catalog '" + catalog.id + "'"};
     update.bytes = bytes;
     // Signed catalogs: nothing of one whose signature is missing or wrong is used or kept.
     if (!contentKey_.empty()) {
       const Result<void> signature = CheckSignature(update);
-      if (!signature) return from + signature.error();
+      if (!signature) return Failure{from + signature.error()};
     }
     update.fetched = std::move(catalog);
   } catch (const CatalogError& e) {
-    return from + e.what();
+    return Failure{from + e.what()};
   }
   return {};
 }
@@ -138,10 +138,10 @@ std::string CatalogUpdateJob::Step(Update& update) {
 bool CatalogUpdateJob::Advance() {
   bool ready = true;
   for (Update& update : updates_) {
-    const std::string failure = Step(update);
-    if (!failure.empty()) {
+    const Result<void> step = Step(update);
+    if (!step) {
       Cancel();
-      state_->Fail(failure);
+      state_->Fail(step.error());
       return true;
     }
     ready = ready && update.fetched.has_value();

@@ -39,8 +39,8 @@ class CatalogUpdateJob : public AssetJob {
     std::string bytes;
   };
 
-  // Moves one update on; returns the failure text when it failed.
-  std::string Step(Update& update);
+  // Moves one update on (it may still be waiting: that is no failure).
+  Result<void> Step(Update& update);
   // Whether the signature file vouches for the catalog's bytes; the failure says why not.
   Result<void> CheckSignature(const Update& update) const;
   void StartCatalog(Update& update);

@@ -307,14 +307,13 @@ std::size_t WebService::OnHeader(char* data, std::size_t size, std::size_t count
   return n;
 }
 
-void WebService::FinishTransfer(State& state, int result) {
+void WebService::FinishTransfer(State& state, CURLcode rc) {
   long code = 0;
   if (curl_easy_getinfo(state.easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) code = 0;
   RemoveTransfer(state);
   state.easy.reset();
   state.responseCode = code;
   state.phase = State::Phase::Done;
-  const auto rc = static_cast<CURLcode>(result);
   if (rc != CURLE_OK) {
     if (!state.storeError.empty()) {
       state.error = "cannot keep the response: " + state.storeError;

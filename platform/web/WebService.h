@@ -6,6 +6,8 @@
 //
 // Frame thread only. Destroyed with its engine: transfers still in flight are aborted and freed,
 // their requests end as "aborted" and no callback runs after that.
+#include <curl/curl.h>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -89,7 +91,7 @@ class WebService : public EngineService {
   void RemoveTransfer(State& state);
   void Stage(const std::shared_ptr<State>& state, std::string error);
   void Pump();
-  void FinishTransfer(State& state, int result);
+  void FinishTransfer(State& state, CURLcode result);
   void Deliver(const std::shared_ptr<State>& state);
   // Ends a request that is not done as "aborted"; returns its callbacks like Withdraw.
   static std::vector<WebRequest::Callback> Abort(State& state);
