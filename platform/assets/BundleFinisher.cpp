@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/assets/ContentFiles.h"
+#include "platform/assets/EndedWork.h"
 #include "platform/core/Log.h"
 #include "platform/web/WebService.h"
 
@@ -199,18 +200,7 @@ void BundleFinisher::Deliver() {
     ended.assign(std::make_move_iterator(ended_.begin()), std::make_move_iterator(ended_.end()));
     ended_.clear();
   }
-  for (auto& [id, outcome] : ended) {
-    const auto it = completions_.find(id);
-    if (it == completions_.end()) continue;
-    const Completion done = std::move(it->second);
-    completions_.erase(it);
-    web_.RemoveOutsideWork();
-    try {
-      done(std::move(outcome));
-    } catch (const std::exception& e) {
-      Log::Exception(e.what(), "in the completion of a bundle finish");
-    }
-  }
+  RunEndedWork(ended, completions_, web_, "a bundle finish");
 }
 
 std::size_t BundleFinisher::InWork() {

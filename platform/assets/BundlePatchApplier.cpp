@@ -11,6 +11,7 @@
 
 #include "platform/assets/BundleCache.h"
 #include "platform/assets/BundlePatchDecoder.h"
+#include "platform/assets/EndedWork.h"
 #include "platform/assets/Sha256.h"
 #include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
@@ -80,18 +81,7 @@ void BundlePatchApplier::Deliver() {
     ended.swap(ended_);
     ended_.reserve(completions_.size());
   }
-  for (auto& [id, outcome] : ended) {
-    const auto it = completions_.find(id);
-    if (it == completions_.end()) continue;
-    const Completion done = std::move(it->second);
-    completions_.erase(it);
-    web_.RemoveOutsideWork();
-    try {
-      done(std::move(outcome));
-    } catch (const std::exception& e) {
-      Log::Exception(e.what(), "in the completion of a bundle patch");
-    }
-  }
+  RunEndedWork(ended, completions_, web_, "a bundle patch");
 }
 
 void BundlePatchApplier::Loop() {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/assets/EndedWork.h"
 #include "platform/core/Log.h"
 #include "platform/web/WebService.h"
 
@@ -73,18 +74,7 @@ std::size_t BundleTransfers::Deliver() {
     MutexLock lock(mutex_);
     ended.swap(ended_);
   }
-  for (const auto& [easy, result] : ended) {
-    const auto it = waiting_.find(easy);
-    if (it == waiting_.end()) continue;
-    const Done done = std::move(it->second);
-    waiting_.erase(it);
-    web_.RemoveOutsideWork();
-    try {
-      done(result);
-    } catch (const std::exception& e) {
-      Log::Exception(e.what(), "in the completion of a bundle transfer");
-    }
-  }
+  RunEndedWork(ended, waiting_, web_, "a bundle transfer");
   return ended.size();
 }
 
