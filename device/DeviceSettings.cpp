@@ -9,8 +9,4 @@ const std::vector<SettingSpec>& DeviceSettingSpecs() {
   return specs;
 }
 
-Settings& DeviceSettings() {
-  static const bool declared = (Settings::Current().Declare(DeviceSettingSpecs()), true);
-  (void)declared;
-  return Settings::Current();
-}
+Settings& DeviceSettings() { return Settings::CurrentWith<DeviceSettingSpecs>(); }

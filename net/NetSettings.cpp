@@ -9,8 +9,4 @@ const std::vector<SettingSpec>& NetSettingSpecs() {
   return specs;
 }
 
-Settings& NetSettings() {
-  static const bool declared = (Settings::Current().Declare(NetSettingSpecs()), true);
-  (void)declared;
-  return Settings::Current();
-}
+Settings& NetSettings() { return Settings::CurrentWith<NetSettingSpecs>(); }

@@ -9,8 +9,4 @@ const std::vector<SettingSpec>& ScriptSettingSpecs() {
   return specs;
 }
 
-Settings& ScriptSettings() {
-  static const bool declared = (Settings::Current().Declare(ScriptSettingSpecs()), true);
-  (void)declared;
-  return Settings::Current();
-}
+Settings& ScriptSettings() { return Settings::CurrentWith<ScriptSettingSpecs>(); }

@@ -86,6 +86,14 @@ class Settings {
   // The process-wide settings, with the core's specs; the app declares the other layers' lists
   // into it and parses the command line into it.
   static Settings& Current();
+  // The process settings with the list `Specs()` declared into them, on the first call for that list:
+  // how a layer reaches its own settings whether or not the app has composed them yet.
+  template <const std::vector<SettingSpec>& (*Specs)()>
+  static Settings& CurrentWith() {
+    static const bool declared = (Current().Declare(Specs()), true);
+    (void)declared;
+    return Current();
+  }
 
  private:
   const SettingSpec& Spec(const std::string& name) const;
