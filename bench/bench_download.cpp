@@ -16,6 +16,11 @@
 //   BM_StartupCheck/200/<bytes>/<record>              the update check over a full cache of 200
 //       bundles: record 1 = the durable record lists them, 0 = every bundle is hashed again
 // host: 0 = shell-tool serve, 1 = nginx.
+//
+// Nothing is deleted while the run goes on: a folder an iteration starts afresh is moved aside and
+// everything is removed at the end. The file system looks long for free inodes among those deleted
+// in the last minutes, so deletes between the rows would make the later rows (the flow's) pay for
+// the earlier ones' files.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -86,6 +91,7 @@ class Server {
   Server() : root_(fs::temp_directory_path() / ("bench-download-" + std::to_string(::getpid()))) {
     fs::remove_all(root_);
     fs::create_directories(root_ / "served");
+    fs::create_directories(root_ / "trash");
     WriteText(root_ / "VersionList.json",
               R"({"OpenLog": "0", "VersionList": [{"version": "1.0.0", "newVersion": "1.0.0", "ShowUpdateSize": "1", "cdnVersion": ""}]})");
     ChildProcess::Options options;
@@ -119,6 +125,10 @@ class Server {
   }
   const std::string& Base() const { return base_; }
   const fs::path& Root() const { return root_; }
+  // Makes `folder` absent without deleting anything now (see the top of this file).
+  void Clear(const fs::path& folder) {
+    if (fs::exists(folder)) fs::rename(folder, root_ / "trash" / std::to_string(trashed_++));
+  }
 
  private:
   fs::path root_;
@@ -126,6 +136,7 @@ class Server {
   int reader_ = -1;  // serve_'s stdout
   std::string base_;
   std::thread drain_;
+  int trashed_ = 0;
 };
 
 Server& TheServer() {
@@ -203,7 +214,7 @@ void CurlBaseline(benchmark::State& state, CurlKind kind) {
   const fs::path folder = TheServer().Root() / "curl-files";
   CURL* curl = curl_easy_init();
   for (auto _ : state) {
-    fs::remove_all(folder);
+    TheServer().Clear(folder);
     fs::create_directories(folder);
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < urls.size(); ++i) {
@@ -376,7 +387,7 @@ void BM_CurlMulti(benchmark::State& state) {
   const std::vector<std::string> urls = UrlsOn(corpus, static_cast<int>(state.range(3)));
   const fs::path folder = TheServer().Root() / "curl-multi-files";
   for (auto _ : state) {
-    fs::remove_all(folder);
+    TheServer().Clear(folder);
     fs::create_directories(folder);
     const auto start = std::chrono::steady_clock::now();
     MultiPeer peer(urls, folder);
@@ -450,7 +461,7 @@ void BM_FlowDownload(benchmark::State& state) {
   HostBridge::Install(std::make_unique<DesktopHost>());
   long frames = 0;
   for (auto _ : state) {
-    fs::remove_all(data);
+    TheServer().Clear(data);
     UseFolders(package, data);
     Engine engine;
     engine.LoadSceneNow(UpdateScene::NAME);
@@ -500,7 +511,7 @@ void BM_OneKeyManyBundles(benchmark::State& state) {
   const fs::path data = TheServer().Root() / ("data-all-" + corpus.name);
   Log::SetConsoleOutput(nullptr);
   for (auto _ : state) {
-    fs::remove_all(data);
+    TheServer().Clear(data);
     UseFolders(package, data);
     Engine engine;
     AsyncOperationHandle<bool> init = Assets::InitializeAsync();
@@ -524,7 +535,7 @@ void BM_StartupCheck(benchmark::State& state) {
   const fs::path package = MakeEverythingPackage(corpus);
   const fs::path data = TheServer().Root() / ("data-check-" + corpus.name);
   Log::SetConsoleOutput(nullptr);
-  fs::remove_all(data);
+  TheServer().Clear(data);
   UseFolders(package, data);
   {
     Engine engine;

@@ -231,7 +231,10 @@ struct FrameOrDone {
 
 Routine CResUpdateMgr::DownAssetImpl() {
   AsyncOperationHandle<bool> init = Assets::InitializeAsync();
-  co_await init;
+  // Initialized already (the catalog check did it): the download starts within this same phase,
+  // not a frame later.
+  const Promptly<AsyncOperationHandle<bool>> initialized{init};
+  co_await initialized;
   const std::shared_ptr<CSVersionInfo> current = CVersionMgr::Instance()->curVersionInfo;
   const bool isShowDownloadSize = current && current->IsShowUpdateSize();
   // Script code may have written the index: a negative one starts at the first key.
@@ -246,14 +249,14 @@ Routine CResUpdateMgr::DownAssetImpl() {
   AsyncOperationHandle<bool> ahead;
   if (curUpdateIndex < keyCount) {
     const std::vector<std::string> remaining(_updateKeys.begin() + curUpdateIndex, _updateKeys.end());
-    const Result<void> refusal = Assets::CanDownload(remaining);
-    if (!refusal) {
+    Result<AsyncOperationHandle<bool>> started = Assets::DownloadDependenciesIfPossible(remaining);
+    if (!started) {
       DownloadStatus status;
-      status.Failure = refusal.error();
+      status.Failure = started.error();
       ReportDownloadFailure(curUpdateIndex, status);
       co_return;
     }
-    ahead = Assets::DownloadDependenciesAsync(remaining);
+    ahead = std::move(started).value();
   }
   // Bytes of the keys finished before this run; what the fetches ahead add is counted on top.
   const float phaseBase = hasDownLoadSize;

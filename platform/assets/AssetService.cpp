@@ -205,14 +205,22 @@ AsyncOperationHandle<bool> AssetService::DownloadDependencies(const std::vector<
   return StartDownload(keys, BundleDownloadJob::Purpose::Update);
 }
 
+void AssetService::RunDownload(const std::shared_ptr<TypedOperationState<bool>>& state, const std::vector<std::string>& keys,
+                               BundleDownloadJob::Purpose purpose) {
+  const std::vector<BundleNeed> needs = PlanBundles(LocateAll(keys));
+  // The job checks the needs first: a refusal throws before anything is queued.
+  Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, purpose, [state] {
+    state->result = true;
+    state->Succeed();
+  }));
+  // Started now, not at the next frame's pump.
+  downloader_.StartQueued();
+}
+
 AsyncOperationHandle<bool> AssetService::StartDownload(const std::vector<std::string>& keys, BundleDownloadJob::Purpose purpose) {
   auto state = NewState<bool>();
   try {
-    const std::vector<BundleNeed> needs = PlanBundles(LocateAll(keys));
-    Run(state, std::make_unique<BundleDownloadJob>(*this, state, needs, purpose, [state] {
-      state->result = true;
-      state->Succeed();
-    }));
+    RunDownload(state, keys, purpose);
   } catch (const std::exception& e) {
     state->Fail(e.what());
   }
@@ -340,13 +348,14 @@ void AssetService::PumpOnce() {
   queue_->Deliver();
 }
 
-Result<void> AssetService::CanDownload(const std::vector<std::string>& keys) {
+Result<AsyncOperationHandle<bool>> AssetService::DownloadDependenciesIfPossible(const std::vector<std::string>& keys) {
+  auto state = NewState<bool>();
   try {
-    BundleDownloadJob::CheckNeeds(*this, PlanBundles(LocateAll(keys)));
+    RunDownload(state, keys, BundleDownloadJob::Purpose::Update);
   } catch (const std::exception& e) {
     return Failure{e.what()};
   }
-  return {};
+  return AsyncOperationHandle<bool>(state);
 }
 
 std::size_t AssetService::MissingBundles(const CatalogInUse& catalog) const {

@@ -74,9 +74,9 @@ class AssetService : public EngineService {
   // Fetches every bundle the keys need, each once, up to the transfer limit at once across keys.
   // The disk-space check covers them all before anything starts.
   AsyncOperationHandle<bool> DownloadDependencies(const std::vector<std::string>& keys);
-  // Whether the keys' bundles could be downloaded now (local ones present, sizes, disk space); the
-  // failure gives the reason. Nothing starts.
-  Result<void> CanDownload(const std::vector<std::string>& keys);
+  // DownloadDependencies(keys), started only when the keys' bundles can be downloaded now (local
+  // ones present, sizes, disk space): the failure gives the reason, and nothing starts.
+  Result<AsyncOperationHandle<bool>> DownloadDependenciesIfPossible(const std::vector<std::string>& keys);
   // Every bundle of the catalog that is neither local nor verified in the cache; 0 when complete.
   [[nodiscard]] std::size_t MissingBundles(const CatalogInUse& catalog) const;
   // Removes partial files and cached bundles that no catalog in use names, until `budgetSeconds`
@@ -138,6 +138,9 @@ class AssetService : public EngineService {
   }
   void Run(const std::shared_ptr<AsyncOperationState>& state, std::unique_ptr<AssetJob> job);
   AsyncOperationHandle<bool> StartDownload(const std::vector<std::string>& keys, DownloadPurpose purpose);
+  // Plans the keys' bundles and runs their download job; throws when it cannot start.
+  void RunDownload(const std::shared_ptr<TypedOperationState<bool>>& state, const std::vector<std::string>& keys,
+                   DownloadPurpose purpose);
   // The cheapest way to the bundle over the network: a patch from a verified cached version when
   // one costs fewer bytes than what is left of the whole file.
   std::optional<ChosenPatch> ChoosePatch(const ResourceLocation& bundle) const;

@@ -36,7 +36,9 @@ AsyncOperationHandle<bool> Assets::DownloadDependenciesAsync(const std::vector<s
   return Service().DownloadDependencies(keys);
 }
 
-Result<void> Assets::CanDownload(const std::vector<std::string>& keys) { return Service().CanDownload(keys); }
+Result<AsyncOperationHandle<bool>> Assets::DownloadDependenciesIfPossible(const std::vector<std::string>& keys) {
+  return Service().DownloadDependenciesIfPossible(keys);
+}
 
 std::size_t Assets::RemoveUnusedFiles(double budgetSeconds) { return Service().RemoveUnusedFiles(budgetSeconds); }
 

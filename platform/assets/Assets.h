@@ -29,8 +29,9 @@ class Assets {
   static AsyncOperationHandle<bool> DownloadDependenciesAsync(const std::string& key);
   // The whole update: every bundle the keys need, fetched ahead across keys.
   static AsyncOperationHandle<bool> DownloadDependenciesAsync(const std::vector<std::string>& keys);
-  // Whether the keys' bundles could be downloaded now; the failure says why not (disk space, sizes).
-  static Result<void> CanDownload(const std::vector<std::string>& keys);
+  // The whole update, started only when the keys' bundles can be downloaded now; the failure says
+  // why not (disk space, sizes), and nothing starts.
+  static Result<AsyncOperationHandle<bool>> DownloadDependenciesIfPossible(const std::vector<std::string>& keys);
   // Housekeeping after an update: partial files and bundles no catalog names, within a time budget.
   static std::size_t RemoveUnusedFiles(double budgetSeconds);
   static AsyncOperationHandle<Bytes> LoadBytesAsync(const std::string& key);

@@ -1,3 +1,4 @@
+#include "platform/core/ThreadName.h"
 #include "platform/assets/BundleCache.h"
 
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <charconv>
 #include <cstring>
 #include <sstream>
@@ -70,23 +72,33 @@ void BundleCache::LoadRecordLocked() const {
     // Without the record every bundle is hashed again before it counts: slower, never wrong.
     Log::Warning(std::string("the record of verified bundles cannot be read: ") + e.what());
   }
-  if (!text) return;
-  std::istringstream lines(*text);
-  std::string hash;
-  FileStamp stamp;
-  while (lines >> hash >> stamp.size >> stamp.mtimeNs >> stamp.inode) {
-    if (hash.size() != 64) continue;
-    entries_[hash] = Entry{stamp, true};
+  if (text) {
+    std::istringstream lines(*text);
+    std::string hash;
+    FileStamp stamp;
+    while (lines >> hash >> stamp.size >> stamp.mtimeNs >> stamp.inode) {
+      if (hash.size() != 64) continue;
+      entries_[hash] = Entry{stamp, true};
+    }
+  }
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(BundleFolder(), error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (!entries_.contains(name)) unlisted_.insert(std::move(name));
   }
 }
 
 bool BundleCache::IsCached(const BundleRequestOptions& bundle) const {
+  {
+    MutexLock lock(mutex_);
+    LoadRecordLocked();
+    if (!entries_.contains(bundle.Hash) && !unlisted_.contains(bundle.Hash)) return false;
+  }
   const std::string path = BundlePath(bundle);
   const FileStamp stamp = StampOf(path);
   if (stamp.size < 0) return false;
   {
     MutexLock lock(mutex_);
-    LoadRecordLocked();
     const auto it = entries_.find(bundle.Hash);
     if (it != entries_.end() && it->second.stamp == stamp && stamp.size == bundle.BundleSize) return true;
   }
@@ -106,6 +118,7 @@ bool BundleCache::IsCached(const BundleRequestOptions& bundle) const {
       if (!(StampOf(path) == stamp)) return false;
       MutexLock lock(mutex_);
       entries_[bundle.Hash] = Entry{stamp, false};
+      unlisted_.erase(bundle.Hash);
       pending_.push_back(bundle.Hash);
       pendingBytes_ += stamp.size;
       return true;
@@ -137,6 +150,7 @@ void BundleCache::Admit(const BundleRequestOptions& bundle) const {
   MutexLock lock(mutex_);
   LoadRecordLocked();
   entries_[bundle.Hash] = Entry{stamp, false};
+  unlisted_.erase(bundle.Hash);
   pending_.push_back(bundle.Hash);
   pendingBytes_ += stamp.size > 0 ? stamp.size : 0;
   if (pendingBytes_ >= DURABLE_EVERY_BYTES) {
@@ -152,6 +166,7 @@ void BundleCache::ForgetHash(const std::string& sha256) const {
   }
   MutexLock lock(mutex_);
   LoadRecordLocked();
+  unlisted_.erase(sha256);
   const auto it = entries_.find(sha256);
   if (it == entries_.end()) return;
   const bool listed = it->second.durable;
@@ -169,6 +184,7 @@ void BundleCache::FlushSoon() const {
 }
 
 void BundleCache::FlusherLoop() const {
+  NameThisThread("cache-durable");
   MutexLock lock(mutex_);
   for (;;) {
     while (!stopping_ && !flushRequested_) wake_.Wait(mutex_);

@@ -8,6 +8,10 @@
 // Bundles and partial files are named by their SHA-256, so two versions of one bundle never mix.
 // Every name used here has been checked by the catalog reader.
 //
+// Files come into the bundle folder only through Admit: a name that was not there when the cache
+// was first asked about, and has not been admitted since, is not looked for on the disk (asking
+// about thousands of bundles while a download renames files into the folder costs no look each).
+//
 // What a restart trusts: a bundle file counts as cached only when its SHA-256 was checked and the
 // file has not changed since (same size, modification time and inode). Checks made in this run
 // are remembered in memory; the record carries them across runs, and it only ever lists files
@@ -22,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/assets/ResourceLocation.h"
@@ -107,6 +112,8 @@ class BundleCache {
   mutable CondVar wake_;
   mutable bool recordLoaded_ GUARDED_BY(mutex_) = false;
   mutable std::unordered_map<std::string, Entry> entries_ GUARDED_BY(mutex_);  // by hash
+  // Names in the bundle folder when the record was loaded, not listed in it and not yet checked.
+  mutable std::unordered_set<std::string> unlisted_ GUARDED_BY(mutex_);
   mutable std::vector<std::string> pending_ GUARDED_BY(mutex_);                // admitted, not yet durable
   mutable std::int64_t pendingBytes_ GUARDED_BY(mutex_) = 0;
   mutable bool flushRequested_ GUARDED_BY(mutex_) = false;

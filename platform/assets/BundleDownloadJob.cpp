@@ -5,16 +5,19 @@
 #include <stdexcept>
 
 #include "platform/assets/AssetSettings.h"
+#include "platform/core/Time.h"
 
 std::size_t BundleDownloadJob::TransferLimit() {
   return AssetSettings::TransferLimit();
 }
 
-std::int64_t BundleDownloadJob::CheckNeeds(const AssetService& service, const std::vector<BundleNeed>& needs) {
+std::int64_t BundleDownloadJob::CheckNeeds(const AssetService& service, const std::vector<BundleNeed>& needs,
+                                          std::vector<std::int64_t>* kept) {
   std::int64_t total = 0;
   std::int64_t stillToCome = 0;
   bool any = false;
   for (const BundleNeed& need : needs) {
+    if (kept != nullptr) kept->push_back(0);
     if (need.present) continue;
     const BundleRequestOptions& bundle = *need.location->Data();
     if (!need.localPath.empty()) {
@@ -22,10 +25,12 @@ std::int64_t BundleDownloadJob::CheckNeeds(const AssetService& service, const st
                                need.localPath + "'");
     }
     any = true;
+    const std::int64_t partial =
+        need.patch ? service.Cache().PatchPartialBytes(need.patch->patch) : service.Cache().PartialBytes(bundle);
+    if (kept != nullptr) kept->back() = partial;
     // A patched bundle needs room for the patch and for the bundle it becomes.
-    const std::int64_t onDisk = need.patch ? need.patch->patch.Size - service.Cache().PatchPartialBytes(need.patch->patch) +
-                                                 bundle.BundleSize
-                                           : bundle.BundleSize - service.Cache().PartialBytes(bundle);
+    const std::int64_t onDisk =
+        need.patch ? need.patch->patch.Size - partial + bundle.BundleSize : bundle.BundleSize - partial;
     if (__builtin_add_overflow(total, need.WireSize(), &total) ||
         __builtin_add_overflow(stillToCome, onDisk, &stillToCome)) {
       throw std::runtime_error("the download is too large: its bundle sizes add up beyond 2^63 bytes");
@@ -44,17 +49,27 @@ std::int64_t BundleDownloadJob::CheckNeeds(const AssetService& service, const st
 BundleDownloadJob::BundleDownloadJob(AssetService& service, std::shared_ptr<AsyncOperationState> state,
                                      const std::vector<BundleNeed>& needs, Purpose purpose, std::function<void()> finish)
     : service_(service), state_(std::move(state)), purpose_(purpose), finish_(std::move(finish)) {
-  totalBytes_ = CheckNeeds(service, needs);
+  std::vector<std::int64_t> kept;
+  totalBytes_ = CheckNeeds(service, needs, &kept);
   if (std::all_of(needs.begin(), needs.end(), [](const BundleNeed& need) { return need.present; })) return;
   service.Downloader().SetLimit(TransferLimit());
-  for (const BundleNeed& need : needs) {
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    const BundleNeed& need = needs[i];
     if (need.present) continue;
-    fetches_.push_back(service.Downloader().Fetch(*need.location->Data(), need.address, need.patch, purpose_ == Purpose::Key));
+    fetches_.push_back(service.Downloader().Fetch(*need.location->Data(), need.address, need.patch, purpose_ == Purpose::Key,
+                                                  kept[i] > 0));
   }
   unfinished_ = fetches_;
 }
 
 bool BundleDownloadJob::Advance() {
+  // Looked at many times a frame while routines chain, and a long list of fetches costs a walk:
+  // within a frame the walk is done again only once enough fetches have finished for all of this
+  // job's to be among them (the byte counts, and a failure, are seen once a frame).
+  const std::uint64_t finished = service_.Downloader().FinishedFetches();
+  if (Time::Frame() == seenFrame_ && finished - seenFinished_ < unfinished_.size()) return false;
+  seenFinished_ = finished;
+  seenFrame_ = Time::Frame();
   // A succeeded fetch stays so, with its size: it is counted once and looked at no more.
   std::int64_t downloaded = 0;
   // Summed anew: a fetch whose patch failed brings the whole bundle instead.

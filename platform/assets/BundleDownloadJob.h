@@ -28,8 +28,10 @@ class BundleDownloadJob : public AssetJob {
   void Abort() override;
 
   // The checks the constructor makes, on their own: std::runtime_error saying what stops the
-  // download. Returns the full size of the bundles still to fetch.
-  static std::int64_t CheckNeeds(const AssetService& service, const std::vector<BundleNeed>& needs);
+  // download. Returns the full size of the bundles still to fetch. `kept`, when given, gets for
+  // each need the bytes its partial file holds now (0 for present ones).
+  static std::int64_t CheckNeeds(const AssetService& service, const std::vector<BundleNeed>& needs,
+                                 std::vector<std::int64_t>* kept = nullptr);
 
   // The transfer limit setting ("content-transfers"); SettingsError when it is not a count of 1 to 64.
   static std::size_t TransferLimit();
@@ -43,6 +45,9 @@ class BundleDownloadJob : public AssetJob {
   // below, so that each step looks only at what can still change.
   std::vector<std::shared_ptr<BundleFetch>> unfinished_;
   std::int64_t succeededBytes_ = 0;
+  // When the fetches were last looked at: the downloader's count of finished fetches, and the frame.
+  std::uint64_t seenFinished_ = 0;
+  std::int64_t seenFrame_ = -1;
   std::int64_t totalBytes_ = 0;
   std::function<void()> finish_;
 };

@@ -42,9 +42,9 @@ class BundleDownloader {
   // queued behind the others. A failed fetch that somebody still holds is handed out again only
   // when `reuseFailed`; otherwise asking again retries.
   // `patch`, when given, is fetched and applied instead of the whole file (a fetch already there
-  // keeps its own choice).
+  // keeps its own choice). `mayHaveKept` false: the caller has just seen no partial file for it.
   std::shared_ptr<BundleFetch> Fetch(const BundleRequestOptions& bundle, const std::string& address,
-                                     const std::optional<ChosenPatch>& patch, bool reuseFailed);
+                                     const std::optional<ChosenPatch>& patch, bool reuseFailed, bool mayHaveKept = true);
 
   // Whether a patch failed in this run; such a patch is not chosen again.
   bool PatchFailed(const std::string& patchSha256) const { return applier_.HasFailed(patchSha256); }
@@ -56,25 +56,28 @@ class BundleDownloader {
   }
   std::size_t Limit() const { return limit_; }
 
+  // Grows by one whenever one of its fetches becomes Succeeded or Failed.
+  std::uint64_t FinishedFetches() const { return counts_.finished; }
+
   // Tests only: holds or lets go of the finisher's workers (BundleFinisher::SetHeldForTesting).
   void HoldFinishesForTesting(bool held) { finisher_.SetHeldForTesting(held); }
 
   // Delivers the finishes that have ended, then starts queued fetches while fewer than the limit
   // run; forgets fetches nobody holds any more.
   void Pump();
+  // Starts queued fetches while fewer than the limit run (the last part of Pump): a download
+  // started in the middle of a frame does not wait for the next one.
+  void StartQueued();
 
  private:
   const BundleCache& cache_;
   std::size_t limit_ = DEFAULT_LIMIT;
   static constexpr std::size_t MIN_SWEEP = 64;
-  static constexpr std::size_t SWEEP_STARTED_EVERY = 16;  // rounds without a transfer's end
-  std::size_t roundsSinceSweep_ = 0;
 
   std::unordered_map<std::string, std::weak_ptr<BundleFetch>> byHash_;
   std::size_t sweepAt_ = MIN_SWEEP;  // table size at which fetches nobody holds are forgotten
   std::deque<std::weak_ptr<BundleFetch>> queued_;
-  // The fetches started here that were running when last looked at: at most the limit.
-  std::vector<std::weak_ptr<BundleFetch>> started_;
+  BundleFetchCounts counts_;
   // The transfers go after the finisher and after every fetch it holds.
   BundleTransfers transfers_;
   // Last but one, so it goes early: its workers are joined and the fetches it still holds let go

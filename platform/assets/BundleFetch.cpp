@@ -14,7 +14,6 @@
 #include <system_error>
 
 #include "platform/core/UniqueFd.h"
-#include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/assets/BundleTransfers.h"
@@ -55,21 +54,35 @@ bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t
 void BundleFetch::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
 
 BundleFetch::BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, BundlePatchApplier& applier,
-                         const BundleCache& cache, BundleRequestOptions bundle, std::string address,
-                         std::optional<ChosenPatch> patch)
+                         const BundleCache& cache, BundleFetchCounts& counts, BundleRequestOptions bundle, std::string address,
+                         std::optional<ChosenPatch> patch, bool mayHaveKept)
     : transfers_(transfers),
       finisher_(finisher),
       applier_(applier),
       cache_(cache),
+      counts_(counts),
       bundle_(std::move(bundle)),
       address_(std::move(address)),
-      patch_(std::move(patch)) {}
+      patch_(std::move(patch)),
+      mayHaveKept_(mayHaveKept) {}
 
 std::string BundleFetch::FilePartialPath() const {
   return patch_ ? cache_.PatchPartialPath(patch_->patch) : cache_.PartialPath(bundle_);
 }
 
-BundleFetch::~BundleFetch() { StopTransfer(); }
+BundleFetch::~BundleFetch() {
+  StopTransfer();
+  if (phase_ == Phase::Running) --counts_.running;
+}
+
+void BundleFetch::SetPhase(Phase next) {
+  if (phase_ == next) return;
+  if (phase_ == Phase::Running) --counts_.running;
+  if (next == Phase::Running) ++counts_.running;
+  if (!IsFinished() && (next == Phase::Succeeded || next == Phase::Failed)) ++counts_.finished;
+  phase_ = next;
+  ++counts_.changes;
+}
 
 std::int64_t BundleFetch::DownloadedBytes() const {
   return phase_ == Phase::Succeeded ? WireSize() : onDisk_.load();
@@ -81,6 +94,8 @@ void BundleFetch::StopTransfer() {
     easy_.reset();
   }
   if (partial_) {
+    // What arrived before the stop stays for a resume.
+    HandOver();
     finisher_.Abandon(*partial_);
     partial_.reset();
   }
@@ -89,7 +104,7 @@ void BundleFetch::StopTransfer() {
 void BundleFetch::Fail(const std::string& reason) {
   StopTransfer();
   if (discardPartial_ || (bodyStarted_ && !keepable_)) ::unlink(FilePartialPath().c_str());
-  phase_ = Phase::Failed;
+  SetPhase(Phase::Failed);
   error_ = "bundle '" + bundle_.BundleName + "' from '" + FileAddress() + "': " + reason;
 }
 
@@ -109,7 +124,10 @@ void BundleFetch::FallBack(const std::string& reason) {
                "); the whole bundle is fetched instead");
   applier_.MarkFailed(patch_->patch.Hash);
   patch_.reset();
+  mayHaveKept_ = true;  // the whole bundle's partial file was not looked for
   onDisk_ = 0;
+  unsent_.clear();
+  handedOver_ = 0;
   resumedFrom_ = 0;
   bodyStarted_ = false;
   discardPartial_ = false;
@@ -118,7 +136,7 @@ void BundleFetch::FallBack(const std::string& reason) {
   bodyError_.clear();
   openError_.clear();
   errorBuffer_[0] = '\0';
-  phase_ = Phase::Running;
+  SetPhase(Phase::Running);
   try {
     Begin();
   } catch (const std::exception& e) {
@@ -128,7 +146,7 @@ void BundleFetch::FallBack(const std::string& reason) {
 
 void BundleFetch::Start() {
   if (phase_ != Phase::Queued) return;
-  phase_ = Phase::Running;
+  SetPhase(Phase::Running);
   // A fetch never stays Running without a transfer: whatever stops the start fails it.
   try {
     Begin();
@@ -139,7 +157,7 @@ void BundleFetch::Start() {
 
 void BundleFetch::Begin() {
   if (cache_.IsCached(bundle_)) {
-    phase_ = Phase::Succeeded;
+    SetPhase(Phase::Succeeded);
     return;
   }
   if (patch_ && !cache_.IsCached(BundleRequestOptions{bundle_.BundleName, patch_->patch.FromHash, patch_->patch.FromSize})) {
@@ -157,13 +175,15 @@ void BundleFetch::Begin() {
 
   const std::string partialPath = FilePartialPath();
   struct stat info {};
-  const bool nothingKept = ::stat(partialPath.c_str(), &info) != 0 || info.st_size == 0;
+  const bool nothingKept = !mayHaveKept_ || ::stat(partialPath.c_str(), &info) != 0 || info.st_size == 0;
+  // A retry of this same fetch looks again: its first try may have kept bytes.
+  mayHaveKept_ = true;
   if (nothingKept && FileSize() > 0) {
-    // Nothing to resume: a finisher's worker makes the file while the fetch waits for its
-    // transfer, so that the frame spends no file creation on it.
+    // Nothing to resume: the finisher's worker that writes the first bytes makes the file, so that
+    // neither the frame nor the transfer thread spends a file creation on it.
     partial_ = finisher_.OpenLater(partialPath, cache_);
-    fileReady_ = false;
     onDisk_ = 0;
+    handedOver_ = 0;
   } else {
     Result<UniqueFd> file = cache_.OpenPartialFile(partialPath, false);
     if (!file) {
@@ -171,12 +191,12 @@ void BundleFetch::Begin() {
       return;
     }
     partial_ = finisher_.Open(std::move(file).value());
-    fileReady_ = true;
     if (::fstat(partial_->Fd(), &info) != 0) {
       Fail("cannot read '" + partialPath + "': " + std::strerror(errno));
       return;
     }
     onDisk_ = static_cast<std::int64_t>(info.st_size);
+    handedOver_ = onDisk_;
     if (onDisk_ > FileSize() && !RestartFromZero()) {
       Fail(bodyError_);
       return;
@@ -197,8 +217,11 @@ void BundleFetch::Begin() {
   }
   resumedFrom_ = onDisk_;
   const std::string range = std::to_string(resumedFrom_) + "-";
-  // Larger reads per call: fewer wake-ups and writes per bundle on a fast link.
-  constexpr long RECEIVE_BUFFER = 256 * 1024;
+  // Larger reads per call: fewer wake-ups per bundle on a fast link; no larger than the file (a
+  // buffer is made and freed per transfer, and a large one costs more than a small file's reads).
+  constexpr std::int64_t RECEIVE_BUFFER = 256 * 1024;
+  constexpr std::int64_t SMALLEST_BUFFER = 16 * 1024;  // curl's own default
+  const long receiveBuffer = static_cast<long>(std::clamp(FileSize() - onDisk_, SMALLEST_BUFFER, RECEIVE_BUFFER));
   const Result<void> rules = WebService::ApplyTransferRules(easy, FileAddress(), limits);
   CurlOptionCheck check;
   // An error status ends the transfer before its body could reach the partial file.
@@ -208,7 +231,7 @@ void BundleFetch::Begin() {
   check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
   check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &BundleFetch::OnHeader));
   check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
-  check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER));
+  check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBuffer));
   if (resumedFrom_ > 0) check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()));
   if (!rules || !check.Ok()) {
     Fail(rules ? check.Text() : rules.error());
@@ -217,23 +240,17 @@ void BundleFetch::Begin() {
   // The completion may outlive this fetch inside the pump's list: it holds it weakly.
   std::weak_ptr<BundleFetch> weak = weak_from_this();
   try {
-    transfers_.Add(easy, [weak](CURLcode result) {
-      if (auto self = weak.lock()) self->OnDone(result);
-    });
+    // The end runs before the completion can be delivered, so this fetch is there for it (its
+    // destruction removes the transfer first, which waits for it).
+    transfers_.Add(
+        easy,
+        [weak](CURLcode result) {
+          if (auto self = weak.lock()) self->OnDone(result);
+        },
+        [this](CURLcode result) { OnEnded(result); });
   } catch (const std::runtime_error& e) {
     Fail(e.what());
   }
-}
-
-bool BundleFetch::OpenLate() {
-  const Result<void> made = finisher_.AwaitFile(*partial_);
-  if (!made) {
-    openError_ = made.error();
-    bodyError_ = made.error();
-    return false;
-  }
-  fileReady_ = true;
-  return true;
 }
 
 bool BundleFetch::RestartFromZero() {
@@ -243,7 +260,27 @@ bool BundleFetch::RestartFromZero() {
     return false;
   }
   onDisk_ = 0;
+  handedOver_ = 0;
   return true;
+}
+
+void BundleFetch::HandOver() {
+  if (unsent_.empty()) return;
+  const std::int64_t at = handedOver_;
+  handedOver_ += static_cast<std::int64_t>(unsent_.size());
+  std::string bytes;
+  bytes.swap(unsent_);
+  finisher_.Append(partial_, std::move(bytes), at);
+}
+
+void BundleFetch::OnEnded(CURLcode result) noexcept {
+  try {
+    HandOver();
+    if (result == CURLE_OK && bodyError_.empty() && onDisk_ == FileSize()) finisher_.FinishAhead(partial_, FinishTarget());
+  } catch (const std::exception& e) {
+    // Out of memory: the frame thread's completion fails the fetch with this.
+    bodyError_ = e.what();
+  }
 }
 
 std::size_t BundleFetch::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -326,19 +363,25 @@ bool BundleFetch::BeginBody() {
 }
 
 bool BundleFetch::TakeBody(const char* data, std::size_t size) {
-  if (!fileReady_ && !OpenLate()) return false;
   if (!bodyStarted_ && !BeginBody()) return false;
   if (onDisk_ + static_cast<std::int64_t>(size) > FileSize()) {
     discardPartial_ = true;
     bodyError_ = "the server sent more than the catalog's " + std::to_string(FileSize()) + " bytes";
     return false;
   }
-  if (!FileIo::WriteAll(partial_->Fd(), std::string_view(data, size), onDisk_)) {
-    bodyError_ = std::string("cannot write the partial file: ") + std::strerror(errno);
+  if (partial_->Failed()) {
+    bool notMade = false;
+    bodyError_ = finisher_.FailureOf(*partial_, &notMade);
+    if (notMade) openError_ = bodyError_;
     return false;
   }
+  // Handed over in steps the workers write and digest well; the transfer thread only receives.
+  if (unsent_.capacity() < static_cast<std::size_t>(BundleFinisher::STEP_BYTES)) {
+    unsent_.reserve(static_cast<std::size_t>(BundleFinisher::STEP_BYTES) + size);
+  }
+  unsent_.append(data, size);
   onDisk_ += static_cast<std::int64_t>(size);
-  finisher_.Written(partial_, onDisk_);
+  if (unsent_.size() >= static_cast<std::size_t>(BundleFinisher::STEP_BYTES)) HandOver();
   return true;
 }
 
@@ -356,7 +399,7 @@ void BundleFetch::Finish(CURLcode rc) {
   if (easy_) curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
   // The pump has already detached the handle.
   easy_.reset();
-  if (rc != CURLE_OK) {
+  if (rc != CURLE_OK || !bodyError_.empty()) {
     if (!openError_.empty()) {
       // The cache's own folder, not the server's answer: no fall-back from a patch.
       Fail(openError_);
@@ -379,7 +422,7 @@ void BundleFetch::Finish(CURLcode rc) {
   Complete();
 }
 
-void BundleFetch::Complete() {
+BundleFinisher::Target BundleFetch::FinishTarget() const {
   BundleFinisher::Target target;
   if (patch_) {
     // A checked patch stays where it was written, until it is applied.
@@ -397,11 +440,17 @@ void BundleFetch::Complete() {
     target.cache = &cache_;
     target.bundle = bundle_;
   }
+  return target;
+}
+
+void BundleFetch::Complete() {
+  HandOver();
+  BundleFinisher::Target target = FinishTarget();
   // The completion owns this fetch until the finish is delivered: a release meanwhile lets the
   // finish run to its end, and an operation asking for the bundle meanwhile is handed this fetch.
   auto done = [self = shared_from_this()](BundleFinisher::Outcome&& outcome) { self->OnFinished(std::move(outcome)); };
   finisher_.Submit(std::move(partial_), std::move(target), std::move(done));
-  phase_ = Phase::Finishing;
+  SetPhase(Phase::Finishing);
 }
 
 void BundleFetch::OnFinished(BundleFinisher::Outcome&& outcome) {
@@ -411,7 +460,7 @@ void BundleFetch::OnFinished(BundleFinisher::Outcome&& outcome) {
     return;
   }
   if (!patch_) {
-    phase_ = Phase::Succeeded;
+    SetPhase(Phase::Succeeded);
     return;
   }
   BundlePatchApplier::Job job;
@@ -434,7 +483,7 @@ void BundleFetch::OnFinished(BundleFinisher::Outcome&& outcome) {
 void BundleFetch::OnApplied(BundlePatchApplier::Outcome&& outcome) {
   if (phase_ != Phase::Finishing) return;
   if (outcome.succeeded) {
-    phase_ = Phase::Succeeded;
+    SetPhase(Phase::Succeeded);
     Log::Info("bundle '" + bundle_.BundleName + "': patched from the cached version " + patch_->patch.FromHash.substr(0, 12) +
               " (" + std::to_string(patch_->patch.Size) + " bytes fetched instead of " + std::to_string(bundle_.BundleSize) + ")");
   } else {

@@ -1,6 +1,6 @@
 #pragma once
-// The download of one bundle into the cache: written to its partial file as it arrives (which the
-// finisher digests behind the writes), resumed with an HTTP range request when a partial file is
+// The download of one bundle into the cache: handed to the finisher as it arrives (whose workers
+// write it to the partial file and digest it), resumed with an HTTP range request when a partial file is
 // there, checked against the catalog's size, then handed to the finisher, which checks its
 // SHA-256 and only then renames it into the cache (the cache's record makes it durable later). Shared by every operation that
 // needs the bundle; the last owner letting go stops a running transfer and keeps the partial file.
@@ -13,9 +13,9 @@
 // is gone, the result is not the bundle) ends in one log line and the whole bundle being fetched;
 // only a broken connection fails the fetch, keeping the patch's bytes for the retry.
 //
-// Frame thread, except the body and header callbacks: they run on the transfer thread while the
-// transfer runs, and only they touch the response fields then (the frame thread reads the byte
-// count only); once the completion is delivered or the transfer removed, all is the frame
+// Frame thread, except the body and header callbacks and the end of the transfer: they run on the
+// transfer thread while the transfer runs, and only they touch the response fields then (the
+// frame thread reads the byte count only); once the completion is delivered or the transfer removed, all is the frame
 // thread's again. The transfers and the finisher must outlive this object (the asset service
 // makes sure of that).
 #include <curl/curl.h>
@@ -40,13 +40,25 @@ struct ChosenPatch {
   std::string address;
 };
 
+// Kept by the downloader for all its fetches, frame thread only: how many are Running, and a count
+// of phase changes, so that whoever watches many fetches looks again only once something moved.
+struct BundleFetchCounts {
+  std::size_t running = 0;
+  std::uint64_t changes = 0;
+  std::uint64_t finished = 0;  // times a fetch became Succeeded or Failed
+};
+
 class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
  public:
   // Finishing: every byte is on the disk, the finisher checks and stores it.
   enum class Phase { Queued, Running, Finishing, Succeeded, Failed };
 
+  // `mayHaveKept` false: whoever asked for it saw no partial file just now, so the start does not
+  // look again (a look into the folder where the workers make files waits for them).
+  // `counts` must outlive the fetch.
   BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, BundlePatchApplier& applier, const BundleCache& cache,
-              BundleRequestOptions bundle, std::string address, std::optional<ChosenPatch> patch = std::nullopt);
+              BundleFetchCounts& counts, BundleRequestOptions bundle, std::string address, std::optional<ChosenPatch> patch = std::nullopt,
+              bool mayHaveKept = true);
   ~BundleFetch();
   BundleFetch(const BundleFetch&) = delete;
   BundleFetch& operator=(const BundleFetch&) = delete;
@@ -59,7 +71,7 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   bool IsFinished() const { return phase_ == Phase::Succeeded || phase_ == Phase::Failed; }
   // Once failed: what went wrong, naming the bundle and the address.
   const std::string& Error() const { return error_; }
-  // Bytes of the file being fetched on the disk: resumed ones included; WireSize once succeeded.
+  // Bytes of the file being fetched that are in: resumed ones included; WireSize once succeeded.
   std::int64_t DownloadedBytes() const;
   // What the fetch brings over the network: the patch's size while a patch is used, else the bundle's.
   std::int64_t WireSize() const { return patch_ ? patch_->patch.Size : bundle_.BundleSize; }
@@ -77,18 +89,23 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   // Returns false with bodyError_ set when the bytes cannot be taken.
   bool TakeBody(const char* data, std::size_t size);
   bool BeginBody();
-  // On the transfer thread, at the first bytes of a fetch that kept nothing: waits for its partial
-  // file (or makes it); false with bodyError_ and openError_ set.
-  bool OpenLate();
   // Empties the partial file; false with bodyError_ set when it cannot. Safe inside callbacks.
   bool RestartFromZero();
   void Begin();
+  // On the transfer thread as the transfer ends: hands over the last bytes and, when every byte is
+  // in, starts the finish at once instead of at the next frame.
+  void OnEnded(CURLcode result) noexcept;
+  // Hands the received bytes not yet handed over to the finisher.
+  void HandOver();
   void OnDone(CURLcode result);
   void Finish(CURLcode result);
   // Hands the complete partial file to the finisher.
   void Complete();
+  // Where the complete file goes: the patch stays where it is until it is applied.
+  BundleFinisher::Target FinishTarget() const;
   void OnFinished(BundleFinisher::Outcome&& outcome);
   void OnApplied(BundlePatchApplier::Outcome&& outcome);
+  void SetPhase(Phase next);
   void Fail(const std::string& reason);
   // The server's answer cannot be used: with a patch, the whole bundle is fetched instead.
   void Reject(const std::string& reason);
@@ -103,25 +120,27 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   BundleFinisher& finisher_;
   BundlePatchApplier& applier_;
   const BundleCache& cache_;
+  BundleFetchCounts& counts_;
   BundleRequestOptions bundle_;
   std::string address_;
   std::optional<ChosenPatch> patch_;  // until it fails
+  bool mayHaveKept_ = true;           // a partial file may be there to resume
   Phase phase_ = Phase::Queued;
   std::string error_;
 
   std::shared_ptr<BundleFinisher::Stream> partial_;  // the open partial file, while it is written
-  // Bytes in it. Written by the transfer thread while the transfer runs, read by the frame thread.
+  // Bytes of it that are in: on the disk or handed over. Written by the transfer thread while the
+  // transfer runs, read by the frame thread.
   std::atomic<std::int64_t> onDisk_{0};
+  std::string unsent_;           // received, not yet handed over; they belong at handedOver_
+  std::int64_t handedOver_ = 0;  // bytes on the disk or handed over
   std::int64_t resumedFrom_ = 0;  // the range start asked for; 0 for a full request
   bool bodyStarted_ = false;
   bool discardPartial_ = false;   // its bytes cannot belong to this bundle
   bool keepable_ = false;         // the response can be a prefix of the bundle: kept for a resume
   std::string contentRange_;      // of the last response
   std::string bodyError_;
-  std::string openError_;         // the partial file could not be made
-  // The stream has its file. Set by the frame thread before the transfer is added, then by the
-  // transfer thread while it runs.
-  bool fileReady_ = false;
+  std::string openError_;         // the partial file could not be made: the cache's folder, not the server
   std::unique_ptr<void, EasyCleanup> easy_;
   std::array<char, 256> errorBuffer_{};  // CURL_ERROR_SIZE
 };

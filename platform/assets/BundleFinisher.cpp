@@ -1,3 +1,4 @@
+#include "platform/core/ThreadName.h"
 #include "platform/assets/BundleFinisher.h"
 
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -13,10 +15,19 @@
 
 #include "platform/assets/ContentFiles.h"
 #include "platform/assets/EndedWork.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
 #include "platform/web/WebService.h"
 
 namespace {
+
+// Files made in and renamed out of the partial folder, one at a time across the workers. The
+// system changes a folder one name at a time anyway; threads waiting for it there spin on the
+// processor (on a virtual machine, for as long as the holder is not scheduled), here they sleep.
+Mutex& FolderChanges() {
+  static Mutex mutex;
+  return mutex;
+}
 
 // The bytes were just written, so they are still in memory: large reads cost little more than the
 // digest itself.
@@ -57,6 +68,24 @@ BundleFinisher::~BundleFinisher() {
     workers.swap(workers_);
   }
   for (std::thread& worker : workers) worker.join();
+  // Received bytes still queued go to their files: a later download resumes after them or finds
+  // the file whole.
+  std::vector<std::shared_ptr<Stream>> left;
+  {
+    MutexLock lock(mutex_);
+    left.assign(queue_.begin(), queue_.end());
+  }
+  for (const std::shared_ptr<Stream>& stream : left) {
+    std::deque<Stream::Chunk> chunks;
+    std::uint64_t generation = 0;
+    {
+      MutexLock lock(mutex_);
+      if (stream->abandoned_) continue;
+      chunks = TakeChunks(*stream);
+      generation = stream->generation_;
+    }
+    WriteOut(*stream, chunks, generation);
+  }
   for (std::size_t i = 0; i < completions_.size(); ++i) web_.RemoveOutsideWork();
   // The queued streams close their files and the completions let go of what they hold as the
   // members go, here on the frame thread.
@@ -70,51 +99,24 @@ std::shared_ptr<BundleFinisher::Stream> BundleFinisher::OpenLater(std::string pa
   std::shared_ptr<Stream> stream(new Stream(UniqueFd()));
   stream->makePath_ = std::move(path);
   stream->makeCache_ = &cache;
-  MutexLock lock(mutex_);
-  if (workers_.size() < maxThreads_ && idle_ <= toMake_.size() + queue_.size()) {
-    try {
-      workers_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // Only a head start: AwaitFile makes the file when no worker got to it.
-    }
-  }
-  toMake_.push_back(stream);
-  wake_.NotifyOne();
   return stream;
 }
 
-void BundleFinisher::Make(Stream& s) {
-  const std::string path = s.makePath_;
-  const BundleCache& cache = *s.makeCache_;
-  mutex_.Unlock();
-  std::string error;
-  UniqueFd file;
+bool BundleFinisher::EnsureFile(Stream& s, std::string& failure) {
+  if (s.file_ || s.makeCache_ == nullptr) return true;
   try {
-    Result<UniqueFd> opened = cache.OpenPartialFile(path, true);
-    if (opened) {
-      file = std::move(opened).value();
-    } else {
-      error = opened.error();
+    MutexLock changing(FolderChanges());
+    Result<UniqueFd> opened = s.makeCache_->OpenPartialFile(s.makePath_, true);
+    if (!opened) {
+      failure = opened.error();
+      return false;
     }
+    s.file_ = std::move(opened).value();
   } catch (const std::exception& e) {
-    error = e.what();
+    failure = e.what();
+    return false;
   }
-  mutex_.Lock();
-  s.file_ = std::move(file);
-  s.makeError_ = std::move(error);
-  s.made_ = true;
-  made_.NotifyAll();
-}
-
-Result<void> BundleFinisher::AwaitFile(Stream& stream) {
-  MutexLock lock(mutex_);
-  if (!stream.making_) {
-    stream.making_ = true;
-    Make(stream);
-  }
-  while (!stream.made_) made_.Wait(mutex_);
-  if (stream.file_) return {};
-  return Failure{stream.makeError_};
+  return true;
 }
 
 void BundleFinisher::Enqueue(const std::shared_ptr<Stream>& stream, std::string& warning) {
@@ -150,18 +152,119 @@ void BundleFinisher::Written(const std::shared_ptr<Stream>& stream, std::int64_t
   if (!warning.empty()) Log::Warning(warning);
 }
 
+void BundleFinisher::Append(const std::shared_ptr<Stream>& stream, std::string bytes, std::int64_t offset) {
+  if (bytes.empty()) return;
+  std::string warning;
+  {
+    MutexLock lock(mutex_);
+    Stream& s = *stream;
+    while (queuedBytes_ >= MAX_QUEUED_BYTES && !stopping_ && !held_ && !workers_.empty()) room_.Wait(mutex_);
+    bool noWorker = false;
+    if (!s.queued_ && !s.busy_ && !s.abandoned_) {
+      try {
+        Enqueue(stream, warning);
+      } catch (const std::system_error& e) {
+        warning = std::string("bundle finishing cannot start a thread: ") + e.what();
+        noWorker = true;
+      }
+    }
+    if (noWorker) {
+      // Without any worker the bytes are written here, and digested from the file at the submit.
+      lock.Unlock();
+      std::string failure;
+      const bool made = EnsureFile(s, failure);
+      if (made && !FileIo::WriteAll(s.Fd(), bytes, offset)) failure = std::string("cannot write the partial file: ") + std::strerror(errno);
+      lock.Lock();
+      if (!failure.empty()) {
+        s.failedText_ = failure;
+        s.notMade_ = !made;
+        s.failed_.store(true, std::memory_order_release);
+      } else {
+        s.written_ = offset + static_cast<std::int64_t>(bytes.size());
+      }
+    } else {
+      queuedBytes_ += bytes.size();
+      s.chunks_.push_back(Stream::Chunk{std::move(bytes), offset, s.generation_});
+    }
+  }
+  if (!warning.empty()) Log::Warning(warning);
+}
+
+std::string BundleFinisher::FailureOf(Stream& stream, bool* notMade) {
+  MutexLock lock(mutex_);
+  if (notMade != nullptr) *notMade = stream.notMade_;
+  return stream.failedText_;
+}
+
+void BundleFinisher::FinishAhead(const std::shared_ptr<Stream>& stream, Target target) {
+  std::string warning;
+  {
+    MutexLock lock(mutex_);
+    Stream& s = *stream;
+    if (s.abandoned_ || s.submitted_) return;
+    s.target_ = std::move(target);
+    s.submitted_ = true;
+    if (!s.queued_ && !s.busy_) {
+      try {
+        Enqueue(stream, warning);
+      } catch (const std::system_error& e) {
+        // Not queued: the frame thread's Submit queues it, or reports this same failure.
+        s.submitted_ = false;
+        warning = std::string("bundle finishing cannot start a thread yet: ") + e.what();
+      }
+    }
+  }
+  if (!warning.empty()) Log::Warning(warning);
+}
+
+std::deque<BundleFinisher::Stream::Chunk> BundleFinisher::TakeChunks(Stream& stream) {
+  std::deque<Stream::Chunk> chunks;
+  chunks.swap(stream.chunks_);
+  for (const Stream::Chunk& chunk : chunks) queuedBytes_ -= chunk.bytes.size();
+  room_.NotifyAll();
+  return chunks;
+}
+
+void BundleFinisher::WriteOut(Stream& stream, const std::deque<Stream::Chunk>& chunks, std::uint64_t generation) {
+  if (chunks.empty()) return;
+  std::string failure;
+  if (!EnsureFile(stream, failure)) {
+    Log::Warning("the bytes received for '" + stream.makePath_ + "' are dropped: " + failure);
+    return;
+  }
+  for (const Stream::Chunk& chunk : chunks) {
+    if (chunk.generation != generation) continue;
+    if (!FileIo::WriteAll(stream.Fd(), chunk.bytes, chunk.offset)) {
+      Log::Warning(std::string("cannot write the partial file: ") + std::strerror(errno));
+      return;
+    }
+  }
+}
+
 void BundleFinisher::Emptied(Stream& stream) {
   MutexLock lock(mutex_);
   ++stream.generation_;
   stream.written_ = 0;
   stream.taken_ = 0;
+  stream.failed_.store(false, std::memory_order_release);
+  stream.failedText_.clear();
+  stream.notMade_ = false;
 }
 
 void BundleFinisher::Abandon(Stream& stream) {
-  MutexLock lock(mutex_);
-  stream.abandoned_ = true;
-  // A file being made is there once this returns, so that whoever removes it removes it for good.
-  while (stream.making_ && !stream.made_) made_.Wait(mutex_);
+  std::deque<Stream::Chunk> chunks;
+  std::uint64_t generation = 0;
+  {
+    MutexLock lock(mutex_);
+    stream.abandoned_ = true;
+    // A worker that has the stream leaves it at its next step; a file it was making is there once
+    // this returns, so that whoever removes it removes it for good.
+    while (stream.busy_) letGo_.Wait(mutex_);
+    chunks = TakeChunks(stream);
+    generation = stream.generation_;
+  }
+  // What arrived stays in the file for a resume.
+  WriteOut(stream, chunks, generation);
 }
 
 void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Completion done) {
@@ -181,11 +284,18 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
     MutexLock lock(mutex_);
     // Outcomes are posted by the workers, which must not fail for want of memory.
     ended_.reserve(completions_.size());
-    // A busy worker sees the submit when its turn goes on; a queued stream is taken up anyway.
-    if (!stream->queued_ && !stream->busy_) Enqueue(stream, warning);
-    stream->target_ = std::move(target);
     stream->id_ = id;
-    stream->submitted_ = true;
+    stream->hasId_ = true;
+    if (stream->concluded_) {
+      // Finished ahead: the outcome only waited for its completion (and this is the frame thread,
+      // whose next Deliver hands it over: nothing to wake).
+      ended_.emplace_back(id, std::move(stream->outcome_));
+    } else if (!stream->submitted_) {
+      // A busy worker sees the submit when its turn goes on; a queued stream is taken up anyway.
+      if (!stream->queued_ && !stream->busy_) Enqueue(stream, warning);
+      stream->target_ = std::move(target);
+      stream->submitted_ = true;
+    }
   }
   undo.queued = true;
   web_.AddOutsideWork();
@@ -218,29 +328,20 @@ void BundleFinisher::SetHeldForTesting(bool held) {
 }
 
 void BundleFinisher::Work() {
+  NameThisThread("bundle-finish");
   MutexLock lock(mutex_);
   for (;;) {
     ++idle_;
-    while (!stopping_ && toMake_.empty() && (held_ || queue_.empty())) wake_.Wait(mutex_);
+    while (!stopping_ && (held_ || queue_.empty())) wake_.Wait(mutex_);
     --idle_;
     if (stopping_) return;
-    if (!toMake_.empty()) {
-      std::shared_ptr<Stream> stream = std::move(toMake_.front());
-      toMake_.pop_front();
-      if (stream->making_ || stream->abandoned_) continue;
-      stream->making_ = true;
-      Make(*stream);
-      lock.Unlock();
-      stream.reset();
-      lock.Lock();
-      continue;
-    }
     std::shared_ptr<Stream> stream = std::move(queue_.front());
     queue_.pop_front();
     stream->queued_ = false;
     stream->busy_ = true;
     Turn(stream);
     stream->busy_ = false;
+    letGo_.NotifyAll();  // Abandon may wait for it
     // The last owner closes the file: not under the lock.
     lock.Unlock();
     stream.reset();
@@ -251,14 +352,27 @@ void BundleFinisher::Work() {
 void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream) {
   Stream& s = *stream;
   for (;;) {
-    if (stopping_ || s.abandoned_) return;
-    const std::int64_t written = s.written_;
+    // Going away, the bytes handed over are still written (the destructor writes those of streams
+    // no worker has); an abandoned stream's are written by Abandon.
+    if (s.abandoned_ || (stopping_ && s.chunks_.empty())) return;
     const std::uint64_t generation = s.generation_;
     const bool submitted = s.submitted_;
+    std::optional<Stream::Chunk> chunk;
+    if (!s.chunks_.empty()) {
+      chunk = std::move(s.chunks_.front());
+      s.chunks_.pop_front();
+      queuedBytes_ -= chunk->bytes.size();
+      room_.NotifyAll();
+      // Handed over before the file was emptied: not part of it any more.
+      if (chunk->generation != generation) continue;
+    }
+    // Bytes on the disk come first: those before the chunk, or those the writer said are there.
+    const std::int64_t onDisk = chunk ? chunk->offset : s.written_;
     // Small additions wait for more, but a submitted stream is finished whatever is left.
-    if (!submitted && (s.cut_ || !s.failure_.empty() || written - s.taken_ < STEP_BYTES)) return;
+    if (!chunk && !submitted && (s.cut_ || !s.failure_.empty() || onDisk - s.taken_ < STEP_BYTES)) return;
     mutex_.Unlock();
     bool whole = false;
+    bool madeNot = false;
     try {
       if (s.shaGeneration_ != generation) {
         s.sha_.Reset();
@@ -268,8 +382,10 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream) {
         s.cut_ = false;
       }
       const std::int64_t from = s.hashed_;
-      whole = s.failure_.empty() && TakeUpTo(s, written);
-      if (whole && !submitted) StartWriteOut(s.Fd(), from, written - from);
+      if (chunk && s.failure_.empty() && !EnsureFile(s, s.failure_)) madeNot = true;
+      whole = s.failure_.empty() && TakeUpTo(s, onDisk);
+      if (whole && chunk) whole = Put(s, *chunk);
+      if (whole && !submitted) StartWriteOut(s.Fd(), from, s.hashed_ - from);
     } catch (const std::exception& e) {
       // The digest failed (out of memory, or the crypto library): the finish reports it.
       s.failure_ = e.what();
@@ -278,19 +394,43 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream) {
     // Emptied meanwhile: what was read is void, and the next round starts over.
     if (s.generation_ != generation) continue;
     s.taken_ = s.hashed_;
+    if (madeNot) s.notMade_ = true;
+    if (!s.failure_.empty() && !s.Failed()) {
+      s.failedText_ = s.failure_;
+      s.failed_.store(true, std::memory_order_release);
+    }
     // Every byte up to `written` was in the file before the frame thread said so, and only an
     // emptying (counted above) takes bytes away: a short read means another hand cut the file.
     if (!whole && s.failure_.empty()) s.cut_ = true;
-    if (!submitted) continue;
+    if (!submitted || !s.chunks_.empty() || stopping_) continue;
     mutex_.Unlock();
     Outcome outcome = Conclude(s);
     mutex_.Lock();
-    // Never allocates: Submit reserved room for every outstanding finish.
-    ended_.emplace_back(s.id_, std::move(outcome));
-    // The frame thread may be waiting for network activity with nothing else in flight.
-    web_.Wake();
+    if (s.hasId_) {
+      // Never allocates: Submit reserved room for every outstanding finish.
+      ended_.emplace_back(s.id_, std::move(outcome));
+      // The frame thread may be waiting for network activity with nothing else in flight.
+      web_.Wake();
+    } else {
+      s.outcome_ = std::move(outcome);
+      s.concluded_ = true;
+    }
     return;
   }
+}
+
+bool BundleFinisher::Put(Stream& s, const Stream::Chunk& chunk) {
+  if (chunk.offset != s.hashed_) {
+    s.failure_ = "bytes for offset " + std::to_string(chunk.offset) + " came after " + std::to_string(s.hashed_);
+    return false;
+  }
+  if (!FileIo::WriteAll(s.Fd(), chunk.bytes, chunk.offset)) {
+    s.failure_ = std::string("cannot write the partial file: ") + std::strerror(errno);
+    return false;
+  }
+  s.sha_.Update(chunk.bytes.data(), chunk.bytes.size());
+  s.hashed_ += static_cast<std::int64_t>(chunk.bytes.size());
+  return true;
 }
 
 bool BundleFinisher::TakeUpTo(Stream& s, std::int64_t end) {
@@ -342,7 +482,12 @@ BundleFinisher::Outcome BundleFinisher::Conclude(Stream& s) {
       outcome.error = Reason("cannot write", target.partialPath, errno);
       return outcome;
     }
-    if (::rename(target.partialPath.c_str(), target.bundlePath.c_str()) != 0) {
+    int renamed = 0;
+    {
+      MutexLock changing(FolderChanges());
+      renamed = ::rename(target.partialPath.c_str(), target.bundlePath.c_str());
+    }
+    if (renamed != 0) {
       outcome.error = Reason("cannot move the bundle into the cache at", target.bundlePath, errno);
       return outcome;
     }

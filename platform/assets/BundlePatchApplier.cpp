@@ -1,3 +1,4 @@
+#include "platform/core/ThreadName.h"
 #include "platform/assets/BundlePatchApplier.h"
 
 #include <fcntl.h>
@@ -85,6 +86,7 @@ void BundlePatchApplier::Deliver() {
 }
 
 void BundlePatchApplier::Loop() {
+  NameThisThread("bundle-patch");
   MutexLock lock(mutex_);
   for (;;) {
     while (!stopping_ && queue_.empty()) wake_.Wait(mutex_);

@@ -1,3 +1,4 @@
+#include "platform/core/ThreadName.h"
 #include "platform/assets/BundleTransfers.h"
 
 #include <curl/curl.h>
@@ -40,13 +41,13 @@ void BundleTransfers::SetLimit(std::size_t limit) {
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
-void BundleTransfers::Add(void* easy, Done done) {
+void BundleTransfers::Add(void* easy, Done done, EndedHere endedHere) {
   if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
   waiting_[easy] = std::move(done);
   web_.AddOutsideWork();
   {
     MutexLock lock(mutex_);
-    toAdd_.push_back(easy);
+    toAdd_.emplace_back(easy, std::move(endedHere));
   }
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
@@ -56,7 +57,8 @@ void BundleTransfers::Remove(void* easy) {
   web_.RemoveOutsideWork();
   MutexLock lock(mutex_);
   // Not yet taken up by the thread: it never starts.
-  if (const auto it = std::find(toAdd_.begin(), toAdd_.end(), easy); it != toAdd_.end()) {
+  if (const auto it = std::find_if(toAdd_.begin(), toAdd_.end(), [easy](const auto& added) { return added.first == easy; });
+      it != toAdd_.end()) {
     toAdd_.erase(it);
   } else {
     toRemove_.push_back(easy);
@@ -79,6 +81,7 @@ std::size_t BundleTransfers::Deliver() {
 }
 
 void BundleTransfers::Loop() {
+  NameThisThread("bundle-transfer");
   CURLM* multi = static_cast<CURLM*>(multi_);
   for (;;) {
     {
@@ -90,9 +93,9 @@ void BundleTransfers::Loop() {
       toRemove_.clear();
       std::size_t taken = 0;
       while (taken < toAdd_.size() && running_.size() < limit_) {
-        void* easy = toAdd_[taken++];
+        auto& [easy, endedHere] = toAdd_[taken++];
         if (curl_multi_add_handle(multi, static_cast<CURL*>(easy)) == CURLM_OK) {
-          running_.insert(easy);
+          running_.emplace(easy, std::move(endedHere));
         } else {
           ended_.emplace_back(easy, CURLE_FAILED_INIT);
         }
@@ -110,7 +113,11 @@ void BundleTransfers::Loop() {
       CURL* easy = message->easy_handle;
       const CURLcode result = message->data.result;
       curl_multi_remove_handle(multi, easy);
-      running_.erase(easy);
+      if (const auto it = running_.find(easy); it != running_.end()) {
+        const EndedHere endedHere = std::move(it->second);
+        running_.erase(it);
+        if (endedHere) endedHere(result);
+      }
       MutexLock lock(mutex_);
       ended_.emplace_back(easy, result);
       anyEnded = true;
@@ -123,7 +130,7 @@ void BundleTransfers::Loop() {
     }
     curl_multi_poll(multi, nullptr, 0, POLL_MILLISECONDS, nullptr);
   }
-  for (void* easy : running_) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
+  for (const auto& [easy, endedHere] : running_) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
   running_.clear();
   {
     MutexLock lock(mutex_);

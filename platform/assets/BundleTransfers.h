@@ -14,7 +14,6 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,10 @@ class WebService;
 class BundleTransfers {
  public:
   using Done = std::function<void(CURLcode result)>;
+  // Runs on the transfer thread the moment the transfer ends, before its completion is queued for
+  // the frame thread: work that needs nothing of the frame thread starts without waiting for a
+  // frame. Must not throw.
+  using EndedHere = std::function<void(CURLcode result)>;
 
   // While transfers are outstanding, the web pump's WaitForActivity waits for them too, and a
   // completion wakes it; `web` must outlive this object.
@@ -37,7 +40,7 @@ class BundleTransfers {
   // thread as soon as one ends, without waiting for a frame.
   void SetLimit(std::size_t limit);
   // std::runtime_error when the thread cannot be started.
-  void Add(void* easy, Done done);
+  void Add(void* easy, Done done, EndedHere endedHere = {});
   void Remove(void* easy);
   // Runs the completions of the transfers that ended since the last call; returns how many ended.
   std::size_t Deliver();
@@ -52,7 +55,7 @@ class BundleTransfers {
 
   Mutex mutex_;
   CondVar removed_;
-  std::vector<void*> toAdd_ GUARDED_BY(mutex_);  // waiting to start, in order
+  std::vector<std::pair<void*, EndedHere>> toAdd_ GUARDED_BY(mutex_);  // waiting to start, in order
   std::size_t limit_ GUARDED_BY(mutex_) = 8;
   std::vector<void*> toRemove_ GUARDED_BY(mutex_);
   std::uint64_t removeAsked_ GUARDED_BY(mutex_) = 0;
@@ -60,6 +63,6 @@ class BundleTransfers {
   std::vector<std::pair<void*, CURLcode>> ended_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;
   // Transfer thread only.
-  std::unordered_set<void*> running_;
+  std::unordered_map<void*, EndedHere> running_;
   std::thread thread_;
 };

@@ -65,7 +65,11 @@ TEST_F(BundleDownload, SizeCountsMissingBundlesOnceEach) {
   EXPECT_EQ(SizeOf({"x", "y"}), B(0).Size() + B(1).Size() + B(2).Size()) << "b is shared and counted once";
   EXPECT_EQ(SizeOf({"all"}), B(0).Size() + B(1).Size() + B(2).Size() + B(3).Size());
   EXPECT_EQ(SizeOf({B(3).fileName}), B(3).Size()) << "a bundle's own key";
+  // A file copied into the cache by hand counts from the next start: while the shell runs, files
+  // come into its cache only through its own downloads.
   Cache(B(1));
+  EXPECT_EQ(SizeOf({"x", "y"}), B(0).Size() + B(1).Size() + B(2).Size());
+  RestartEngine();
   EXPECT_EQ(SizeOf({"x", "y"}), B(0).Size() + B(2).Size()) << "cached bundles are present";
   // A cached file of the wrong size is not a verified copy.
   WriteFile(CachedBundle(B(0)), "short");
