@@ -272,6 +272,9 @@ Routine CResUpdateMgr::DownAssetImpl() {
     ShowLoadingInfo(SizeText(shown, index), shown / totalDownLoadSize);
   };
   for (int i = curUpdateIndex;; ++i) {
+    // Once the fetches ahead have all succeeded, every key still to walk has its bundles in the
+    // cache: each would find nothing to download.
+    if (i < keyCount && ahead.IsValid() && ahead.IsDone() && ahead.Status() == AsyncOperationStatus::Succeeded) i = keyCount;
     if (i >= keyCount) {
       // Every surveyed byte is in the cache now. Counting bundles fetched ahead reads their
       // operation's completed bytes, which may trail the cache by a completion not yet delivered.

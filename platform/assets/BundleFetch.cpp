@@ -51,7 +51,7 @@ bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t
 
 }  // namespace
 
-void BundleFetch::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
+void BundleFetch::EasyCleanup::operator()(void* easy) const { transfers->Dispose(easy); }
 
 BundleFetch::BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, BundlePatchApplier& applier,
                          const BundleCache& cache, BundleFetchCounts& counts, BundleRequestOptions bundle, std::string address,

@@ -80,7 +80,9 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   const std::string& Address() const { return address_; }
 
  private:
+  // Hands the handle to the transfers to be freed there.
   struct EasyCleanup {
+    BundleTransfers* transfers;
     void operator()(void* easy) const;
   };
 
@@ -141,6 +143,6 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   std::string contentRange_;      // of the last response
   std::string bodyError_;
   std::string openError_;         // the partial file could not be made: the cache's folder, not the server
-  std::unique_ptr<void, EasyCleanup> easy_;
+  std::unique_ptr<void, EasyCleanup> easy_{nullptr, EasyCleanup{&transfers_}};
   std::array<char, 256> errorBuffer_{};  // CURL_ERROR_SIZE
 };

@@ -280,15 +280,17 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
     }
   } undo{completions_, id};
   std::string warning;
-  {
+  if (stream->concludedAhead_.load(std::memory_order_acquire)) {
+    // Finished ahead, and its worker is done with the outcome: it only waited for its completion,
+    // which the next Deliver (on this thread) runs. No lock, nothing to wake.
+    readyNow_.emplace_back(id, std::move(stream->outcome_));
+  } else {
     MutexLock lock(mutex_);
     // Outcomes are posted by the workers, which must not fail for want of memory.
     ended_.reserve(completions_.size());
     stream->id_ = id;
     stream->hasId_ = true;
     if (stream->concluded_) {
-      // Finished ahead: the outcome only waited for its completion (and this is the frame thread,
-      // whose next Deliver hands it over: nothing to wake).
       ended_.emplace_back(id, std::move(stream->outcome_));
     } else if (!stream->submitted_) {
       // A busy worker sees the submit when its turn goes on; a queued stream is taken up anyway.
@@ -304,10 +306,11 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
 
 void BundleFinisher::Deliver() {
   std::vector<std::pair<std::uint64_t, Outcome>> ended;
+  ended.swap(readyNow_);
   {
     MutexLock lock(mutex_);
     // Moved out element by element: the list keeps the room Submit reserved.
-    ended.assign(std::make_move_iterator(ended_.begin()), std::make_move_iterator(ended_.end()));
+    ended.insert(ended.end(), std::make_move_iterator(ended_.begin()), std::make_move_iterator(ended_.end()));
     ended_.clear();
   }
   RunEndedWork(ended, completions_, web_, "a bundle finish");
@@ -316,7 +319,8 @@ void BundleFinisher::Deliver() {
 std::size_t BundleFinisher::InWork() {
   MutexLock lock(mutex_);
   // Every ended outcome belongs to a completion still listed: they are removed together in Deliver.
-  return completions_.size() - std::min(ended_.size(), completions_.size());
+  const std::size_t over = ended_.size() + readyNow_.size();
+  return completions_.size() - std::min(over, completions_.size());
 }
 
 void BundleFinisher::SetHeldForTesting(bool held) {
@@ -414,6 +418,8 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream) {
     } else {
       s.outcome_ = std::move(outcome);
       s.concluded_ = true;
+      // Last: once it is seen, this worker touches the outcome no more.
+      s.concludedAhead_.store(true, std::memory_order_release);
     }
     return;
   }

@@ -100,6 +100,7 @@ class BundleFinisher {
     std::uint64_t id_ = 0;            // of its completion, once submitted
     bool hasId_ = false;              // Submit has given it one
     bool concluded_ = false;          // finished ahead of Submit: outcome_ waits for it
+    std::atomic<bool> concludedAhead_{false};  // the same, readable without the lock
     Outcome outcome_;
     std::deque<Chunk> chunks_;        // handed over, to be written in order
     std::string failedText_;          // why failed_ is set
@@ -193,6 +194,8 @@ class BundleFinisher {
   // Frame thread only.
   std::uint64_t nextId_ = 0;
   std::unordered_map<std::uint64_t, Completion> completions_;
+  // Outcomes of finishes that ended ahead of their Submit, for the next Deliver.
+  std::vector<std::pair<std::uint64_t, Outcome>> readyNow_;
 
   // Shared with the workers. A stream's fields marked "under the finisher's mutex" are guarded by
   // mutex_ too, which the analysis cannot name from inside Stream.

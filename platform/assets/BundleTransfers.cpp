@@ -30,6 +30,11 @@ BundleTransfers::~BundleTransfers() {
     thread_.join();
   }
   for (std::size_t i = 0; i < waiting_.size(); ++i) web_.RemoveOutsideWork();
+  {
+    MutexLock lock(mutex_);
+    for (void* easy : toDispose_) curl_easy_cleanup(static_cast<CURL*>(easy));
+    toDispose_.clear();
+  }
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
@@ -45,11 +50,15 @@ void BundleTransfers::Add(void* easy, Done done, EndedHere endedHere) {
   if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
   waiting_[easy] = std::move(done);
   web_.AddOutsideWork();
+  bool first = false;
   {
     MutexLock lock(mutex_);
+    first = toAdd_.empty();
     toAdd_.emplace_back(easy, std::move(endedHere));
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  // Behind others waiting, it is taken up with them: the thread was woken for the first, or
+  // takes the next as soon as a running transfer ends.
+  if (first) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void BundleTransfers::Remove(void* easy) {
@@ -70,6 +79,16 @@ void BundleTransfers::Remove(void* easy) {
   std::erase_if(ended_, [easy](const std::pair<void*, int>& e) { return e.first == easy; });
 }
 
+void BundleTransfers::Dispose(void* easy) {
+  if (easy == nullptr) return;
+  if (!thread_.joinable()) {
+    curl_easy_cleanup(static_cast<CURL*>(easy));
+    return;
+  }
+  MutexLock lock(mutex_);
+  toDispose_.push_back(easy);
+}
+
 std::size_t BundleTransfers::Deliver() {
   std::vector<std::pair<void*, CURLcode>> ended;
   {
@@ -83,10 +102,12 @@ std::size_t BundleTransfers::Deliver() {
 void BundleTransfers::Loop() {
   NameThisThread("bundle-transfer");
   CURLM* multi = static_cast<CURLM*>(multi_);
+  std::vector<void*> disposing;
   for (;;) {
     {
       MutexLock lock(mutex_);
       if (stopping_) break;
+      disposing.swap(toDispose_);
       for (void* easy : toRemove_) {
         if (running_.erase(easy) != 0) curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
       }
@@ -104,6 +125,8 @@ void BundleTransfers::Loop() {
       removeDone_ = removeAsked_;
     }
     removed_.NotifyAll();
+    for (void* easy : disposing) curl_easy_cleanup(static_cast<CURL*>(easy));
+    disposing.clear();
     int still = 0;
     curl_multi_perform(multi, &still);
     bool anyEnded = false;

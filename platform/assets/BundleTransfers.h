@@ -42,6 +42,9 @@ class BundleTransfers {
   // std::runtime_error when the thread cannot be started.
   void Add(void* easy, Done done, EndedHere endedHere = {});
   void Remove(void* easy);
+  // Takes a handle whose transfer has ended or was removed (or that was never added) and frees it
+  // on the transfer thread, where its buffers were used, instead of on the frame thread.
+  void Dispose(void* easy);
   // Runs the completions of the transfers that ended since the last call; returns how many ended.
   std::size_t Deliver();
 
@@ -58,6 +61,7 @@ class BundleTransfers {
   std::vector<std::pair<void*, EndedHere>> toAdd_ GUARDED_BY(mutex_);  // waiting to start, in order
   std::size_t limit_ GUARDED_BY(mutex_) = 8;
   std::vector<void*> toRemove_ GUARDED_BY(mutex_);
+  std::vector<void*> toDispose_ GUARDED_BY(mutex_);
   std::uint64_t removeAsked_ GUARDED_BY(mutex_) = 0;
   std::uint64_t removeDone_ GUARDED_BY(mutex_) = 0;
   std::vector<std::pair<void*, CURLcode>> ended_ GUARDED_BY(mutex_);
