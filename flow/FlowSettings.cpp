@@ -11,7 +11,7 @@ const std::vector<SettingSpec>& FlowSettingSpecs() {
       {"opener", "xdg-open", "program that opens installer addresses (http/https only, started without a shell); empty = only log them"},
       {"connect-timeout", "10", "seconds for a web request to connect"},
       {"low-speed-timeout", "20", "seconds a transfer may stay below 1 byte/s before it fails"},
-      {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (sixty-four times as many, at most 512, are prepared ahead, each with one open file)"},
+      {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (sixty-four times as many, at most 512, are prepared ahead)"},
       {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
       {"content-key", "", "public key file of the content catalogs; when set, an updated catalog is used only if its catalog.sig verifies"},
   };

@@ -24,13 +24,13 @@ class BundleDownloader {
   // Downloaded bundles waiting for the finisher, each with its file open, beyond which no further
   // transfer starts: when the disk is slower than the network, the backlog stays this long.
   static constexpr std::size_t MAX_FINISHING = 128;
-  // Fetches prepared (request set up, partial file open or being made by a finisher's worker) per
-  // running transfer, so that the transfer thread starts the next one the moment a slot frees
-  // instead of at the next frame. Many small bundles finish within one frame: with too few
-  // prepared, the transfer thread idles until the next frame prepares more.
+  // Fetches prepared (request set up; a file is opened only at its first bytes, or at once to
+  // resume one) per running transfer, so that the transfer thread starts the next one the moment
+  // a slot frees instead of at the next frame. Many small bundles finish within one frame: with
+  // too few prepared, the transfer thread idles until the next frame prepares more.
   static constexpr std::size_t PREPARED_PER_TRANSFER = 64;
-  // However high the limit is set, open files (these, plus MAX_FINISHING) stay inside the usual
-  // 1024 a process may have.
+  // However high the limit is set, open files (at most one per prepared fetch, plus
+  // MAX_FINISHING) stay inside the usual 1024 a process may have.
   static constexpr std::size_t MAX_PREPARED = 512;
 
   BundleDownloader(WebService& web, const BundleCache& cache)

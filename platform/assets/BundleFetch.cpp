@@ -265,7 +265,8 @@ bool BundleFetch::RestartFromZero() {
 }
 
 void BundleFetch::HandOver() {
-  if (unsent_.empty()) return;
+  // Bytes the stream cannot take any more (its file could not be written or made) are dropped.
+  if (unsent_.empty() || partial_->Failed()) return;
   const std::int64_t at = handedOver_;
   handedOver_ += static_cast<std::int64_t>(unsent_.size());
   std::string bytes;

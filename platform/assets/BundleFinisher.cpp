@@ -60,6 +60,7 @@ BundleFinisher::~BundleFinisher() {
     stopping_ = true;
   }
   wake_.NotifyAll();
+  room_.NotifyAll();
   // No thread is started any more (that happens on the frame thread, which is here), so the list
   // is moved out under the lock and joined without it.
   std::vector<std::thread> workers;
@@ -329,6 +330,7 @@ void BundleFinisher::SetHeldForTesting(bool held) {
     held_ = held;
   }
   wake_.NotifyAll();
+  room_.NotifyAll();
 }
 
 void BundleFinisher::Work() {
