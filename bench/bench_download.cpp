@@ -20,7 +20,9 @@
 // Nothing is deleted while the run goes on: a folder an iteration starts afresh is moved aside and
 // everything is removed at the end. The file system looks long for free inodes among those deleted
 // in the last minutes, so deletes between the rows would make the later rows (the flow's) pay for
-// the earlier ones' files.
+// the earlier ones' files. For the same reason a run right after another is slowed by the files
+// the one before removed at its end: leave a few minutes between runs, or run it on a tmpfs
+// (TMPDIR=/dev/shm) to leave the disk out.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
