@@ -17,10 +17,11 @@
 //       bundles: record 1 = the durable record lists them, 0 = every bundle is hashed again
 // host: 0 = shell-tool serve, 1 = nginx.
 //
-// Nothing is deleted while the run goes on: a folder an iteration starts afresh is moved aside and
-// everything is removed at the end. The file system looks long for free inodes among those deleted
-// in the last minutes, so deletes between the rows would make the later rows (the flow's) pay for
-// the earlier ones' files. For the same reason a run right after another is slowed by the files
+// Nothing is deleted while the run goes on: a folder an iteration starts afresh is moved aside,
+// its files cut to nothing (their memory and blocks given back, or the later rows would run with
+// gigabytes of page cache the earlier ones left), and everything is removed at the end. The file
+// system looks long for free inodes among those deleted in the last minutes, so deletes between
+// the rows would make the later rows (the flow's) pay for the earlier ones' files. For the same reason a run right after another is slowed by the files
 // the one before removed at its end: leave a few minutes between runs, or run it on a tmpfs
 // (TMPDIR=/dev/shm) to leave the disk out.
 #include <benchmark/benchmark.h>
@@ -127,9 +128,16 @@ class Server {
   }
   const std::string& Base() const { return base_; }
   const fs::path& Root() const { return root_; }
-  // Makes `folder` absent without deleting anything now (see the top of this file).
+  // Makes `folder` absent without deleting anything now (see the top of this file): it is moved
+  // aside and its files are cut to nothing, so that their memory and disk blocks are given back
+  // while their inodes stay taken.
   void Clear(const fs::path& folder) {
-    if (fs::exists(folder)) fs::rename(folder, root_ / "trash" / std::to_string(trashed_++));
+    if (!fs::exists(folder)) return;
+    const fs::path aside = root_ / "trash" / std::to_string(trashed_++);
+    fs::rename(folder, aside);
+    for (const auto& entry : fs::recursive_directory_iterator(aside)) {
+      if (entry.is_regular_file()) fs::resize_file(entry.path(), 0);
+    }
   }
 
  private:
@@ -470,14 +478,16 @@ void BM_FlowDownload(benchmark::State& state) {
     FramePacer pacer(paced);
     std::chrono::steady_clock::time_point start{};
     bool downloading = false;
-    while (CVersionMgr::Instance()->mCheckUpdateState != UpdateDataState::Downloaded &&
-           CVersionMgr::Instance()->mCheckUpdateState != UpdateDataState::ResLoading) {
+    // The phase ends with the frame that finishes it, not after the wait for the next frame.
+    for (;;) {
       engine.RunFrame();
-      if (!downloading && CVersionMgr::Instance()->mCheckUpdateState == UpdateDataState::Downloading) {
+      const UpdateDataState now = CVersionMgr::Instance()->mCheckUpdateState;
+      if (!downloading && now == UpdateDataState::Downloading) {
         downloading = true;
         start = std::chrono::steady_clock::now();
       }
       if (downloading) ++frames;
+      if (now == UpdateDataState::Downloaded || now == UpdateDataState::ResLoading) break;
       if (CHotFixMgr::Instance && CHotFixMgr::Instance->mDownLoadPanel && CHotFixMgr::Instance->mDownLoadPanel->IsOpen()) {
         state.SkipWithError("the flow stopped at a prompt");
         break;
