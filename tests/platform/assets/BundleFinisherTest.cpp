@@ -321,7 +321,7 @@ TEST_F(BundleFinisherTest, AResumedFileIsDigestedFromItsKeptBytesOnThroughTheOne
       EXPECT_FALSE(fs::exists(target.bundlePath));
       EXPECT_FALSE(fs::exists(target.partialPath)) << "bytes that cannot be the bundle are not kept";
     } else {
-      EXPECT_TRUE(outcome->succeeded) << outcome->error;
+      ASSERT_TRUE(outcome->succeeded) << outcome->error;
       EXPECT_EQ(ReadFile(target.bundlePath), bytes);
       EXPECT_FALSE(fs::exists(target.partialPath));
     }
