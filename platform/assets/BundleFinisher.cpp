@@ -159,6 +159,8 @@ void BundleFinisher::Append(const std::shared_ptr<Stream>& stream, std::string b
   {
     MutexLock lock(mutex_);
     Stream& s = *stream;
+    // Nobody would ever write them: the caller broke the stream's order of calls.
+    if (s.abandoned_ || s.submitted_) throw std::logic_error("bytes handed over after the stream was abandoned or finished");
     while (queuedBytes_ >= MAX_QUEUED_BYTES && !stopping_ && !held_ && !workers_.empty()) room_.Wait(mutex_);
     bool noWorker = false;
     if (!s.queued_ && !s.busy_ && !s.abandoned_) {
@@ -407,7 +409,14 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream) {
     }
     // Every byte up to `written` was in the file before the frame thread said so, and only an
     // emptying (counted above) takes bytes away: a short read means another hand cut the file.
-    if (!whole && s.failure_.empty()) s.cut_ = true;
+    if (!whole && s.failure_.empty()) {
+      s.cut_ = true;
+      // What comes after can never be the file's: the writer stops.
+      if (!s.Failed()) {
+        s.failedText_ = "the partial file got shorter while it was read";
+        s.failed_.store(true, std::memory_order_release);
+      }
+    }
     if (!submitted || !s.chunks_.empty() || stopping_) continue;
     mutex_.Unlock();
     Outcome outcome = Conclude(s);

@@ -135,7 +135,8 @@ class BundleFinisher {
   void Written(const std::shared_ptr<Stream>& stream, std::int64_t size);
   // Bytes that belong at `offset` of the stream's file, right after the ones handed over or
   // written before: a worker writes and digests them. Waits while MAX_QUEUED_BYTES are queued.
-  // Any thread, one at a time per stream. A failure to write shows in Failed and in the finish.
+  // Any thread, one at a time per stream, and only before the stream is abandoned, finished ahead
+  // or submitted (std::logic_error after). A failure to write shows in Failed and in the finish.
   void Append(const std::shared_ptr<Stream>& stream, std::string bytes, std::int64_t offset);
   // Why a stream Failed; empty when it did not. `notMade`, when given, is told whether its file
   // could not be made (the cache's folder, not the bytes).

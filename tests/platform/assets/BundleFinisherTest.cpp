@@ -463,4 +463,21 @@ TEST_F(BundleFinisherTest, AStreamWhoseFileCannotBeMadeOrWrittenFailsAndItsFinis
   EXPECT_EQ(fs::file_size(readonly), 0u);
 }
 
+TEST_F(BundleFinisherTest, AFileCutUnderTheWriterStopsItAndLateBytesAreRefused) {
+  BundleFinisher finisher(Web());
+  const std::string bytes = NoiseBytes(40000, 71);
+  const auto target = TargetFor("cut", bytes);
+  const auto stream = OpenStream(finisher, target);
+  // Kept bytes shorter than a step: digested only once the next ones come, by which time another
+  // hand has cut the file.
+  WriteInPieces(finisher, stream, bytes.substr(0, 1000), 1000);
+  ASSERT_EQ(::ftruncate(stream->Fd(), 500), 0);
+  finisher.Append(stream, bytes.substr(1000, 20000), 1000);
+  ASSERT_TRUE(WaitFor([&] { return stream->Failed(); })) << "the transfer is told to stop at once";
+  EXPECT_THAT(finisher.FailureOf(*stream), HasSubstr("got shorter"));
+  finisher.Abandon(*stream);
+  EXPECT_THROW(finisher.Append(stream, bytes.substr(21000), 21000), std::logic_error)
+      << "nobody would write bytes handed over after the stream was abandoned";
+}
+
 }  // namespace
