@@ -8,6 +8,10 @@ cd "$(dirname "$0")/.."
 preset="${1:-default}"
 scripts/setup.sh
 if [ "${CI:-}" = "true" ]; then preset="ci-$preset"; fi
+# Races inside libraries outside this repository (.ci/tsan.supp says which) are not ours to report.
+case "$preset" in
+  *tsan) export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}:suppressions=$PWD/.ci/tsan.supp" ;;
+esac
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --parallel "$(nproc)"
 ctest --preset "$preset" --parallel "$(nproc)"

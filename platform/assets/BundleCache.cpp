@@ -1,4 +1,3 @@
-#include "platform/core/ThreadName.h"
 #include "platform/assets/BundleCache.h"
 
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include "platform/core/Log.h"
 #include "platform/assets/AssetSettings.h"
 #include "platform/core/Settings.h"
+#include "platform/core/ThreadName.h"
 
 namespace {
 

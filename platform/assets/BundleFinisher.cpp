@@ -1,4 +1,3 @@
-#include "platform/core/ThreadName.h"
 #include "platform/assets/BundleFinisher.h"
 
 #include <fcntl.h>
@@ -17,6 +16,7 @@
 #include "platform/assets/EndedWork.h"
 #include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
+#include "platform/core/ThreadName.h"
 #include "platform/web/WebService.h"
 
 namespace {
@@ -163,7 +163,7 @@ void BundleFinisher::Append(const std::shared_ptr<Stream>& stream, std::string b
     if (s.abandoned_ || s.submitted_) throw std::logic_error("bytes handed over after the stream was abandoned or finished");
     while (queuedBytes_ >= MAX_QUEUED_BYTES && !stopping_ && !held_ && !workers_.empty()) room_.Wait(mutex_);
     bool noWorker = false;
-    if (!s.queued_ && !s.busy_ && !s.abandoned_) {
+    if (!s.queued_ && !s.busy_) {
       try {
         Enqueue(stream, warning);
       } catch (const std::system_error& e) {

@@ -1,4 +1,3 @@
-#include "platform/core/ThreadName.h"
 #include "platform/assets/BundlePatchApplier.h"
 
 #include <fcntl.h>
@@ -17,6 +16,7 @@
 #include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
 #include "platform/core/UniqueFd.h"
+#include "platform/core/ThreadName.h"
 #include "platform/web/WebService.h"
 
 namespace {

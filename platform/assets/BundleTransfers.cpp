@@ -1,4 +1,3 @@
-#include "platform/core/ThreadName.h"
 #include "platform/assets/BundleTransfers.h"
 
 #include <curl/curl.h>
@@ -9,6 +8,7 @@
 
 #include "platform/assets/EndedWork.h"
 #include "platform/core/Log.h"
+#include "platform/core/ThreadName.h"
 #include "platform/web/WebService.h"
 
 namespace {
