@@ -413,9 +413,8 @@ TEST_F(BundleDownload, TheEngineGoingAwayEndsOperationsInFlight) {
   EXPECT_FALSE(called) << "no callback runs once its service is gone";
 }
 
-// Steps until every byte of the download is on the disk; the bundles are then being finished.
-// The last bytes and the hand-over to the finisher come in one frame, and the finish (a flush to
-// the disk among its steps) is delivered at the earliest in the next one.
+// Every byte of the download has arrived (on the disk or handed to the finisher's workers); the
+// bundles are then being finished, or about to be once the transfers' completions are delivered.
 bool AllBytesIn(const AsyncOperationHandle<bool>& download) {
   const DownloadStatus status = download.GetDownloadStatus();
   return download.IsDone() || (status.TotalBytes > 0 && status.DownloadedBytes == status.TotalBytes);
@@ -429,7 +428,13 @@ TEST_F(BundleDownload, ReleaseWhileFinishingLetsTheBundleInAndCallsNothing) {
   // The finish is held until the release, so it is surely under way when the release comes.
   BundleDownloader& downloader = Engine::Current().Service<AssetService>().Downloader();
   downloader.HoldFinishesForTesting(true);
-  ASSERT_TRUE(StepUntil([&] { return AllBytesIn(download); }));
+  // Every byte is in as soon as the transfer thread has it; the hand-over to the finisher comes
+  // with the transfer's completion, in a frame after that.
+  const auto finishing = [&] {
+    return downloader.Fetch(B(0).Options(), Server().Url(BundlePath(B(0))), std::nullopt, false)->GetPhase() ==
+           BundleFetch::Phase::Finishing;
+  };
+  ASSERT_TRUE(StepUntil([&] { return AllBytesIn(download) && finishing(); }));
   ASSERT_FALSE(download.IsDone()) << "still being finished";
   download.Release();
   // Another operation wants the bundle at once: it is handed the finish under way, not a second
