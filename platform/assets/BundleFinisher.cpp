@@ -295,6 +295,7 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
     stream->hasId_ = true;
     if (stream->concluded_) {
       ended_.emplace_back(id, std::move(stream->outcome_));
+      anyEnded_.store(true, std::memory_order_release);
     } else if (!stream->submitted_) {
       // A busy worker sees the submit when its turn goes on; a queued stream is taken up anyway.
       if (!stream->queued_ && !stream->busy_) Enqueue(stream, warning);
@@ -310,7 +311,7 @@ void BundleFinisher::Submit(std::shared_ptr<Stream> stream, Target target, Compl
 void BundleFinisher::Deliver() {
   std::vector<std::pair<std::uint64_t, Outcome>> ended;
   ended.swap(readyNow_);
-  {
+  if (anyEnded_.exchange(false, std::memory_order_acq_rel)) {
     MutexLock lock(mutex_);
     // Moved out element by element: the list keeps the room Submit reserved.
     ended.insert(ended.end(), std::make_move_iterator(ended_.begin()), std::make_move_iterator(ended_.end()));
@@ -424,6 +425,7 @@ void BundleFinisher::Turn(const std::shared_ptr<Stream>& stream) {
     if (s.hasId_) {
       // Never allocates: Submit reserved room for every outstanding finish.
       ended_.emplace_back(s.id_, std::move(outcome));
+      anyEnded_.store(true, std::memory_order_release);
       // The frame thread may be waiting for network activity with nothing else in flight.
       web_.Wake();
     } else {

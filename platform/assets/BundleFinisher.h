@@ -211,4 +211,7 @@ class BundleFinisher {
   CondVar room_;     // queued bytes went below MAX_QUEUED_BYTES
   std::size_t queuedBytes_ GUARDED_BY(mutex_) = 0;
   std::vector<std::pair<std::uint64_t, Outcome>> ended_ GUARDED_BY(mutex_);
+  // Set with each outcome posted (under the lock), taken by Deliver: a frame with nothing ended
+  // takes no lock.
+  std::atomic<bool> anyEnded_{false};
 };

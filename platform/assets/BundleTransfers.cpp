@@ -90,6 +90,7 @@ void BundleTransfers::Dispose(void* easy) {
 }
 
 std::size_t BundleTransfers::Deliver() {
+  if (!anyEnded_.exchange(false, std::memory_order_acq_rel)) return 0;
   std::vector<std::pair<void*, CURLcode>> ended;
   {
     MutexLock lock(mutex_);
@@ -119,6 +120,7 @@ void BundleTransfers::Loop() {
           running_.emplace(easy, std::move(endedHere));
         } else {
           ended_.emplace_back(easy, CURLE_FAILED_INIT);
+          anyEnded_.store(true, std::memory_order_release);
         }
       }
       toAdd_.erase(toAdd_.begin(), toAdd_.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -143,6 +145,7 @@ void BundleTransfers::Loop() {
       }
       MutexLock lock(mutex_);
       ended_.emplace_back(easy, result);
+      anyEnded_.store(true, std::memory_order_release);
       anyEnded = true;
     }
     if (anyEnded) {

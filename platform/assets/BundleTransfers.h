@@ -9,6 +9,7 @@
 // stops the thread; transfers still added are dropped without their completion.
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,8 @@ class BundleTransfers {
   std::uint64_t removeAsked_ GUARDED_BY(mutex_) = 0;
   std::uint64_t removeDone_ GUARDED_BY(mutex_) = 0;
   std::vector<std::pair<void*, CURLcode>> ended_ GUARDED_BY(mutex_);
+  // Set with each end (under the lock), taken by Deliver: a frame with nothing ended takes no lock.
+  std::atomic<bool> anyEnded_{false};
   bool stopping_ GUARDED_BY(mutex_) = false;
   // Transfer thread only.
   std::unordered_map<void*, EndedHere> running_;
