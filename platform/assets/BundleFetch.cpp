@@ -81,7 +81,6 @@ void BundleFetch::SetPhase(Phase next) {
   if (next == Phase::Running) ++counts_.running;
   if (!IsFinished() && (next == Phase::Succeeded || next == Phase::Failed)) ++counts_.finished;
   phase_ = next;
-  ++counts_.changes;
 }
 
 std::int64_t BundleFetch::DownloadedBytes() const {

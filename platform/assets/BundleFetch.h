@@ -40,17 +40,16 @@ struct ChosenPatch {
   std::string address;
 };
 
-// Kept by the downloader for all its fetches, frame thread only: how many are Running, and a count
-// of phase changes, so that whoever watches many fetches looks again only once something moved.
+// Kept by the downloader for all its fetches, frame thread only: how many are Running, and how
+// many times one finished, so that whoever watches many fetches looks again only once enough did.
 struct BundleFetchCounts {
   std::size_t running = 0;
-  std::uint64_t changes = 0;
   std::uint64_t finished = 0;  // times a fetch became Succeeded or Failed
 };
 
 class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
  public:
-  // Finishing: every byte is on the disk, the finisher checks and stores it.
+  // Finishing: every byte is in, the finisher writes what is left, checks and stores it.
   enum class Phase { Queued, Running, Finishing, Succeeded, Failed };
 
   // `mayHaveKept` false: whoever asked for it saw no partial file just now, so the start does not
