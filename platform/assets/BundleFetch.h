@@ -1,7 +1,7 @@
 #pragma once
 // The download of one bundle into the cache: handed to the finisher as it arrives (whose workers
-// write it to the partial file and digest it), resumed with an HTTP range request when a partial file is
-// there, checked against the catalog's size, then handed to the finisher, which checks its
+// write it to the partial file and digest it), resumed with an HTTP range request when a partial
+// file is there, checked against the catalog's size, then handed to the finisher, which checks its
 // SHA-256 and only then renames it into the cache (the cache's record makes it durable later). Shared by every operation that
 // needs the bundle; the last owner letting go stops a running transfer and keeps the partial file.
 // While it is finishing, the finisher owns it too, so that no second download of the bundle can
@@ -15,8 +15,8 @@
 //
 // Frame thread, except the body and header callbacks and the end of the transfer: they run on the
 // transfer thread while the transfer runs, and only they touch the response fields then (the
-// frame thread reads the byte count only); once the completion is delivered or the transfer removed, all is the frame
-// thread's again. The transfers and the finisher must outlive this object (the asset service
+// frame thread reads the byte count only); once the completion is delivered or the transfer
+// removed, all is the frame thread's again. The transfers and the finisher must outlive this object (the asset service
 // makes sure of that).
 #include <curl/curl.h>
 

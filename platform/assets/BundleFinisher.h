@@ -10,7 +10,8 @@
 //
 // Open, Written, Emptied, Abandon, Submit and Deliver are for the frame thread; Append and
 // FinishAhead for the thread that writes the stream. The outcome of a submitted finish is handed
-// to its completion there, in a later Deliver, exactly once, unless this object goes first. Destruction (on the frame thread) waits for the workers' current steps:
+// to its completion there, in a later Deliver, exactly once, unless this object goes first.
+// Destruction (on the frame thread) waits for the workers' current steps:
 // a finish that has begun to rename ends as it would have (a bundle that checked out is
 // in the cache); one not begun is dropped, and its partial file stays on the disk for a later
 // download to finish without a transfer. Their completions never run and are destroyed there, on
