@@ -16,6 +16,7 @@
 #include "platform/assets/EndedWork.h"
 #include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
+#include "platform/core/Result.h"
 #include "platform/core/ThreadName.h"
 #include "platform/web/WebService.h"
 

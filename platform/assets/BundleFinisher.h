@@ -34,7 +34,6 @@
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
 #include "platform/core/Mutex.h"
-#include "platform/core/Result.h"
 #include "platform/core/UniqueFd.h"
 
 class WebService;

@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/ProbeJournal.h"
 #include "tests/support/UiBox.h"
 
 // Writes "<label>:<event>" into a shared journal for every UI event it handles.
@@ -30,19 +31,13 @@ class UIProbe : public Component,
                 public IUpdateSelectedHandler,
                 public ISubmitHandler,
                 public ICancelHandler,
-                public IMoveHandler {
+                public IMoveHandler,
+                public ProbeJournal<UIProbe> {
   SHELL_OBJECT_TYPE(UIProbe)
 
  public:
-  static std::vector<std::string>& Journal() {
-    static std::vector<std::string> journal;
-    return journal;
-  }
-  static std::vector<std::string> Take() {
-    std::vector<std::string> out;
-    out.swap(Journal());
-    return out;
-  }
+  // The listener target Take(float) below would hide the journal's.
+  using ProbeJournal<UIProbe>::Take;
   std::string label = "p";
   int calls = 0;
   float lastValue = 0;

@@ -6,23 +6,15 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/RectTransform.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/ProbeJournal.h"
 #include "ui/Tweener.h"
 #include "ui/UIWidgetTypes.h"
 
 // Takes messages by name and writes them into a journal.
-class MessageProbe : public Component {
+class MessageProbe : public Component, public ProbeJournal<MessageProbe> {
   SHELL_OBJECT_TYPE(MessageProbe)
 
  public:
-  static std::vector<std::string>& Journal() {
-    static std::vector<std::string> journal;
-    return journal;
-  }
-  static std::vector<std::string> Take() {
-    std::vector<std::string> out;
-    out.swap(Journal());
-    return out;
-  }
   std::string label = "m";
   Tweener* currentDuringFinish = nullptr;
   Handle<Tweener> finished;

@@ -207,18 +207,7 @@ TEST_F(RenderScene, GoldenScrollListClippedByItsViewport) {
   crt->SetPivot({0, 1});
   scroll->SetContent(crt);
 
-  SceneObject* prefab = SceneObject::CreateWith<RectTransform>("cell", &root());
-  prefab->AddComponent<Image>()->SetColor({0.95f, 0.7f, 0.2f, 1});
-  SceneObject* label = SceneObject::CreateWith<RectTransform>("label", &prefab->transform());
-  auto& lrt = static_cast<RectTransform&>(label->transform());
-  lrt.SetAnchorMin({0, 0});
-  lrt.SetAnchorMax({1, 1});
-  lrt.SetSizeDelta({0, 0});
-  Text* text = label->AddComponent<Text>();
-  text->SetFontSize(36);
-  text->SetAlignment(TextAnchor::MiddleCenter);
-  text->SetColor({0.1f, 0.1f, 0.1f, 1});
-  prefab->SetActive(false);
+  SceneObject* prefab = LabelledCellPrefab(root(), 36);
 
   auto* view = list->AddComponent<LoopScrollView>();
   view->prefabGo = Handle<SceneObject>(prefab);

@@ -54,18 +54,7 @@ class RecycledCells : public ::testing::Test {
     content_->SetPivot({0, 1});
     scroll_->SetContent(content_);
 
-    SceneObject* prefab = SceneObject::CreateWith<RectTransform>("cell", &root);
-    prefab->AddComponent<Image>()->SetColor({0.95f, 0.7f, 0.2f, 1});
-    SceneObject* label = SceneObject::CreateWith<RectTransform>("label", &prefab->transform());
-    auto& lrt = static_cast<RectTransform&>(label->transform());
-    lrt.SetAnchorMin({0, 0});
-    lrt.SetAnchorMax({1, 1});
-    lrt.SetSizeDelta({0, 0});
-    Text* text = label->AddComponent<Text>();
-    text->SetFontSize(32);
-    text->SetAlignment(TextAnchor::MiddleCenter);
-    text->SetColor({0.1f, 0.1f, 0.1f, 1});
-    prefab->SetActive(false);
+    SceneObject* prefab = LabelledCellPrefab(root, 32);
 
     view_ = list->AddComponent<LoopScrollView>();
     view_->prefabGo = Handle<SceneObject>(prefab);

@@ -17,6 +17,9 @@
 #include "platform/render/FontService.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/ITextMeasurer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "tests/support/EngineTestSupport.h"
 
 namespace render_test {
@@ -101,6 +104,23 @@ inline bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 3) {
     if (std::abs(Channel(a, i) - Channel(b, i)) > tolerance) return false;
   }
   return true;
+}
+
+// A list cell to clone, inactive under `parent`: an orange box with a dark label filling it.
+inline SceneObject* LabelledCellPrefab(Transform& parent, int fontSize) {
+  SceneObject* prefab = SceneObject::CreateWith<RectTransform>("cell", &parent);
+  prefab->AddComponent<Image>()->SetColor({0.95f, 0.7f, 0.2f, 1});
+  SceneObject* label = SceneObject::CreateWith<RectTransform>("label", &prefab->transform());
+  auto& rect = static_cast<RectTransform&>(label->transform());
+  rect.SetAnchorMin({0, 0});
+  rect.SetAnchorMax({1, 1});
+  rect.SetSizeDelta({0, 0});
+  Text* text = label->AddComponent<Text>();
+  text->SetFontSize(fontSize);
+  text->SetAlignment(TextAnchor::MiddleCenter);
+  text->SetColor({0.1f, 0.1f, 0.1f, 1});
+  prefab->SetActive(false);
+  return prefab;
 }
 
 }  // namespace render_test
