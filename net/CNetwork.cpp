@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "net/NetSettings.h"
 #include "platform/core/EntranceHooks.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
@@ -54,8 +55,9 @@ std::shared_ptr<TcpClient> CNetwork::CheckNetworkVersion(const std::string& host
 
 bool CNetwork::ThreadIsAlive() const { return mNetTask && mNetTask->Status() == TaskStatus::Running; }
 
-void CNetwork::Connect(const std::string& orgHost, std::int32_t port) {
+std::int64_t CNetwork::Connect(const std::string& orgHost, std::int32_t port) {
   Log::Info(orgHost + "  " + std::to_string(port));
+  mSerial = mLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
   try {
     CloseNetwork();
     if (!ThreadIsAlive()) InitThread();
@@ -70,12 +72,17 @@ void CNetwork::Connect(const std::string& orgHost, std::int32_t port) {
     mMaxFrame = NetFrame::MaxFrameFromSettings();
     mMaxBacklog = NetFrame::MaxBacklogFromSettings();
     mMaxSendQueue = NetFrame::MaxSendQueueFromSettings();
+    mConnectTimeoutMs = NetConnectTimeoutMs();
+    mStatusSerial = NetStatusSerial();
   } catch (const std::exception& e) {
     Log::Error(std::string("CNetwork Connect=====:") + e.what());
   }
+  auto state = std::make_shared<ReadState>();
+  state->serial = mSerial;
+  state->statusSerial = mStatusSerial;
+  state->connectTimeoutMs = mConnectTimeoutMs;
   try {
     if (!mTcpClient) throw NullReferenceError("the TCP client is not set");
-    auto state = std::make_shared<ReadState>();
     state->client = mTcpClient;
     state->data = mMessageDataArray;
     state->cache = mCacheMessageArray;
@@ -84,14 +91,19 @@ void CNetwork::Connect(const std::string& orgHost, std::int32_t port) {
     mReadState = state;
     mRepliesSeen = 0;
     mTcpClient->SetSendQueueLimit(mMaxSendQueue);
+    mTcpClient->SetConnectTimeout(mConnectTimeoutMs);
     // Weak: the client keeps its handler, and the state keeps the client.
     mTcpClient->SetSendFailed(
         [weak = std::weak_ptr<ReadState>(state)](const std::string& reason) { SendFailed(weak, reason); });
     mTcpClient->BeginConnect(mHost, mPort, [state](const std::error_code& error) { OnConnect(state, error); });
   } catch (const std::exception& e) {
     Log::Error(std::string("CNetwork======Connect：") + e.what());
-    OnDisconnected(NetMessageId::ConnectFailed, e.what(), nullptr);
+    // The client was never connecting: its own state's 258, whether or not the client is set.
+    RecursiveMutexLock lock(mThreadObject);
+    Log::Error(std::string("CNetwork-----OnDisconnected========") + e.what());
+    QueueStatus(NetMessageId::ConnectFailed, *state);
   }
+  return mSerial;
 }
 
 void CNetwork::InitThread() {
@@ -110,20 +122,24 @@ void CNetwork::InitThread() {
 
 void CNetwork::OnConnect(const std::shared_ptr<ReadState>& state, const std::error_code& error) {
   TcpClient& client = *state->client;
-  if (client.IsClosed()) return;  // closed locally while connecting: nothing to report
+  if (client.IsClosed()) return;  // closed locally while connecting: the close queued the 258
   try {
+    if (error == asio::error::timed_out) {
+      throw std::runtime_error(error.message() + " after " + std::to_string(state->connectTimeoutMs) +
+                               " ms (--net-connect-timeout)");
+    }
     if (error) throw std::system_error(error);
     if (!client.Connected()) return;
     {
       RecursiveMutexLock lock(mThreadObject);
       if (client.IsClosed()) return;
-      QueueStatus(NetMessageId::Connected);
+      QueueStatus(NetMessageId::Connected, *state);
     }
     PostRead(state);
   } catch (const std::exception& e) {
     if (client.IsClosed()) return;
     Log::Error(std::string("CNetwork====OnConnect:") + e.what());
-    OnDisconnected(NetMessageId::ConnectFailed, e.what(), state.get());
+    OnDisconnected(NetMessageId::ConnectFailed, e.what(), *state);
   }
 }
 
@@ -150,7 +166,7 @@ void CNetwork::ReadNetworkMessage(const std::shared_ptr<ReadState>& state, const
       n = error ? 0 : bytesRead;
     }
     if (n == 0) {
-      OnDisconnected(NetMessageId::Disconnected, "Size read<1", state.get());
+      OnDisconnected(NetMessageId::Disconnected, "Size read<1", *state);
       return;
     }
     state->cache->Put(std::span<const std::uint8_t>(*state->data), 0, static_cast<int>(n));
@@ -159,7 +175,7 @@ void CNetwork::ReadNetworkMessage(const std::shared_ptr<ReadState>& state, const
   } catch (const BacklogFullError& e) {
     CloseLost(*state, e.what());
   } catch (const std::exception& e) {
-    OnDisconnected(NetMessageId::Disconnected, e.what(), state.get());
+    OnDisconnected(NetMessageId::Disconnected, e.what(), *state);
   }
 }
 
@@ -192,12 +208,13 @@ void CNetwork::DecodeMessage(ReadState& state) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void CNetwork::OnDisconnected(std::int32_t state, const std::string& message, ReadState* connection) {
+void CNetwork::OnDisconnected(std::int32_t state, const std::string& message, ReadState& connection) {
   RecursiveMutexLock lock(mThreadObject);
-  if (connection != nullptr && connection->client->IsClosed()) return;
+  if (connection.client && connection.client->IsClosed()) return;
+  const bool isOutcome = state == NetMessageId::Connected || state == NetMessageId::ConnectFailed;
+  if (isOutcome && connection.outcome) return;
   Log::Error("CNetwork-----OnDisconnected========" + message);
-  QueueStatus(state);
-  if (connection != nullptr && state == NetMessageId::Disconnected) connection->lost = true;
+  QueueStatus(state, connection);
 }
 
 void CNetwork::CloseLost(ReadState& state, const std::string& message) {
@@ -205,8 +222,7 @@ void CNetwork::CloseLost(ReadState& state, const std::string& message) {
   if (state.client->IsClosed()) return;
   if (!state.lost) {
     Log::Error("CNetwork-----OnDisconnected========" + message);
-    QueueStatus(NetMessageId::Disconnected);
-    state.lost = true;
+    QueueStatus(NetMessageId::Disconnected, state);
   }
   state.client->Close();
 }
@@ -220,10 +236,18 @@ void CNetwork::SendFailed(const std::weak_ptr<ReadState>& weak, const std::strin
   CloseLost(*state, reason);
 }
 
-void CNetwork::QueueStatus(std::int32_t state) {
+void CNetwork::QueueStatus(std::int32_t state, ReadState& connection) {
+  if (state == NetMessageId::Connected || state == NetMessageId::ConnectFailed) connection.outcome = true;
+  if (state == NetMessageId::Disconnected) connection.lost = true;
   ConvertPendingLocked();
-  mNetMessageQueue_Decode.push_back(NetMessage{state, std::nullopt});
-  mBacklogBytes += Cost(0);
+  std::optional<std::vector<std::uint8_t>> body;
+  if (connection.statusSerial) {
+    const std::string serial = std::to_string(connection.serial);
+    body.emplace(serial.begin(), serial.end());
+  }
+  const std::uint64_t cost = Cost(body ? body->size() : 0);
+  mNetMessageQueue_Decode.push_back(NetMessage{state, std::move(body)});
+  mBacklogBytes += cost;
 }
 
 void CNetwork::ConvertPendingLocked() {
@@ -298,26 +322,33 @@ void CNetwork::Tick() {
   }
 }
 
-void CNetwork::SendToServer(std::int32_t msgID, const IMessage* message) {
+bool CNetwork::SendToServer(std::int32_t msgID, const IMessage* message) {
   if (!mTcpClient || !mTcpClient->Connected()) {
     Log::Error("断网状态，不能发送数据！");
-    return;
+    return false;
   }
   try {
     // Written now as far as the socket takes it, the rest from the I/O pool: the frame thread never
     // waits for a slow peer.
     mTcpClient->Send(NetFrame::Encode(msgID, message));
     mTcpClient->Flush();
+    return true;
   } catch (const std::exception& e) {
     Log::Error(std::string("===========数据解析错误！！！") + e.what());
+    return false;
   }
 }
 
 void CNetwork::CloseNetwork() {
   Log::Error("close Network");
   if (mTcpClient) {
-    // Under mThreadObject, so no completion of this client queues anything after it.
+    // Under mThreadObject, so no completion of this client queues anything after it, and its
+    // outcome is either queued already or queued here.
     RecursiveMutexLock lock(mThreadObject);
+    if (mReadState && mReadState->client == mTcpClient && !mReadState->outcome && !mTcpClient->IsClosed()) {
+      Log::Error("CNetwork-----OnDisconnected========closed while connecting");
+      QueueStatus(NetMessageId::ConnectFailed, *mReadState);
+    }
     mTcpClient->Close();
   }
   mTcpClient = nullptr;

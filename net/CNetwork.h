@@ -16,6 +16,12 @@
 // moved to the dispatch queue, so script code sees an old connection's messages before the next
 // connection's 257, and a connection's frames before its 259.
 //
+// Outcomes: every Connect gets a serial (process-wide, from 1) and ends in exactly one of 257 or
+// 258: its connect completion queues one, or, when the connection is closed locally before that
+// (CloseNetwork, a newer Connect, the heartbeat, the component going), the close queues the 258.
+// The status messages 257 to 259 carry the serial as their body (decimal text), so script code
+// can tell a stale status from the current connection's.
+//
 // Memory: what waits for dispatch (both queues) is counted in mBacklogBytes; the frame that would
 // take it past "net-max-backlog" closes its connection with a 259 instead.
 //
@@ -58,11 +64,13 @@ class CNetwork : public Component {
   // The component created last; missing once it is destroyed.
   static CNetwork* Instance() { return mInstance.get(); }
 
-  // (Re)connects to orgHost:port; returns at once, the outcome arrives as 257 or 258.
-  void Connect(const std::string& orgHost, std::int32_t port);
-  // Frames and writes one message now, on this thread (an empty body for null).
-  void SendToServer(std::int32_t msgID, const IMessage* message);
-  // Closes the connection; queues no status message.
+  // (Re)connects to orgHost:port; returns at once with the new connection's serial, the outcome
+  // arrives as 257 or 258.
+  std::int64_t Connect(const std::string& orgHost, std::int32_t port);
+  // Frames and writes one message now, on this thread (an empty body for null). False when the
+  // frame was refused (not connected, the send queue full, a write error) and nothing of it left.
+  bool SendToServer(std::int32_t msgID, const IMessage* message);
+  // Closes the connection; queues a 258 when its Connect had no outcome yet, else nothing.
   void CloseNetwork();
   // Gives the host back unchanged and a new client with default settings.
   static std::shared_ptr<TcpClient> CheckNetworkVersion(const std::string& host, std::string& newHost);
@@ -104,6 +112,8 @@ class CNetwork : public Component {
   float LastBeatTime() const { return mLastBeatTime; }
   std::int32_t CheckTheTime() const { return mCheckTheTime; }
   std::uint32_t MaxFrame() const { return mMaxFrame; }
+  // The serial of the latest Connect; 0 before the first.
+  std::int64_t ConnectionSerial() const { return mSerial; }
 
  protected:
   void Created() override;
@@ -116,13 +126,17 @@ class CNetwork : public Component {
     std::shared_ptr<TcpClient> client;
     std::shared_ptr<std::vector<std::uint8_t>> data;               // mMessageDataArray
     std::shared_ptr<CCircularBuffer<std::uint8_t>> cache;          // mCacheMessageArray
+    std::int64_t serial = 0;
+    bool statusSerial = true;   // the status bodies carry the serial
+    int connectTimeoutMs = 0;   // for the timeout's log line
     std::uint32_t maxFrame = NetFrame::DEFAULT_MAX_FRAME;
     std::uint64_t maxBacklog = NetFrame::DEFAULT_MAX_BACKLOG;
     // Heartbeat replies read from this connection, counted as they arrive (under mThreadObject)
     // and read by the frame thread's heartbeat: an answer counts although it still waits for
     // dispatch behind a backlog.
     std::atomic<std::uint64_t> heartReplies{0};
-    bool lost GUARDED_BY(mThreadObject) = false;  // a 259 was queued for this connection
+    bool lost GUARDED_BY(mThreadObject) = false;     // a 259 was queued for this connection
+    bool outcome GUARDED_BY(mThreadObject) = false;  // its 257 or 258 was queued
   };
 
   void InitThread();
@@ -133,16 +147,18 @@ class CNetwork : public Component {
                                  std::size_t bytesRead);
   static void PostRead(const std::shared_ptr<ReadState>& state);
   static void DecodeMessage(ReadState& state);
-  // Queues `state` with no body, unless `connection` (when given) has its client closed: then the
-  // report belongs to a connection that was closed locally and is dropped silently.
-  static void OnDisconnected(std::int32_t state, const std::string& message, ReadState* connection);
+  // Logs `message` and queues the status `state` for `connection`, unless its client is closed
+  // (the report belongs to a connection closed locally and is dropped silently) or it is a 257
+  // or 258 and the connection has its outcome already.
+  static void OnDisconnected(std::int32_t state, const std::string& message, ReadState& connection);
   // The connection's stream cannot go on (a send timed out part-way, the backlog is full): a 259
   // unless one was queued for it already, then the client is closed.
   static void CloseLost(ReadState& state, const std::string& message);
   static void SendFailed(const std::weak_ptr<ReadState>& weak, const std::string& reason);
   // mThreadObject held, for these.
   static void ConvertPendingLocked() REQUIRES(mThreadObject);
-  static void QueueStatus(std::int32_t state) REQUIRES(mThreadObject);
+  // Queues the status with the connection's serial; marks its outcome or its loss.
+  static void QueueStatus(std::int32_t state, ReadState& connection) REQUIRES(mThreadObject);
   static std::uint64_t Cost(std::size_t bodySize) { return bodySize + MESSAGE_OVERHEAD; }
   void HeartBeat();
   // Heartbeat replies that arrived since the last look reset the count of unanswered ones.
@@ -165,7 +181,12 @@ class CNetwork : public Component {
   std::uint32_t mMaxFrame = NetFrame::DEFAULT_MAX_FRAME;
   std::uint64_t mMaxBacklog = NetFrame::DEFAULT_MAX_BACKLOG;
   std::uint64_t mMaxSendQueue = NetFrame::DEFAULT_MAX_SEND_QUEUE;
+  int mConnectTimeoutMs = 10000;
+  bool mStatusSerial = true;
+  std::int64_t mSerial = 0;
   static inline Handle<CNetwork> mInstance;
+  // The last serial handed out, across every component of the process.
+  static inline std::atomic<std::int64_t> mLastSerial{0};
 
   // Guards both queues; reentrant, because script code called during dispatch may connect again.
   static inline RecursiveMutex mThreadObject;

@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <asio/connect.hpp>
+#include <asio/post.hpp>
 #include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <stdexcept>
@@ -16,7 +16,7 @@ std::shared_ptr<TcpClient> TcpClient::Create() { return std::shared_ptr<TcpClien
 
 TcpClient::TcpClient()
     : socket_(IoPool::Instance().Context()),
-      resolver_(IoPool::Instance().Context()),
+      connectTimer_(IoPool::Instance().Context()),
       sendTimer_(IoPool::Instance().Context()) {}
 
 TcpClient::~TcpClient() {
@@ -62,70 +62,110 @@ void TcpClient::ApplyOptions(std::error_code& error) {
   }
 }
 
+void TcpClient::SetConnectTimeout(int milliseconds) {
+  if (milliseconds < 0) throw std::invalid_argument("a connect timeout cannot be negative");
+  RecursiveMutexLock lock(streamLock_);
+  connectTimeoutMs_ = milliseconds;
+}
+
+int TcpClient::ConnectTimeout() const {
+  RecursiveMutexLock lock(streamLock_);
+  return connectTimeoutMs_;
+}
+
 void TcpClient::BeginConnect(const std::string& host, int port, ConnectDone done) {
   if (port < 0 || port > 65535) {
     throw std::invalid_argument("port " + std::to_string(port) + " is outside 0 to 65535");
   }
+  const auto portNumber = static_cast<std::uint16_t>(port);
   RecursiveMutexLock lock(streamLock_);
   if (IsClosed()) throw std::logic_error("the client is closed");
   if (connecting_ || Connected()) throw std::logic_error("the client is already connecting or connected");
+  const std::uint64_t attempt = ++connectAttempt_;
+  if (const auto address = NameLookup::Literal(host)) {
+    connecting_ = true;
+    connectDone_ = std::move(done);
+    ArmConnectTimer(attempt);
+    auto endpoints = std::make_shared<const Endpoints>(Endpoints{asio::ip::tcp::endpoint(*address, portNumber)});
+    ConnectNext(std::move(endpoints), 0, asio::error::host_not_found, attempt);
+    return;
+  }
+  // Weak: a lookup that never returns must not keep the client (and its sockets) alive.
+  NameLookup::Start(host, portNumber,
+                    [weak = weak_from_this(), attempt](const std::error_code& error, Endpoints endpoints) {
+                      const std::shared_ptr<TcpClient> self = weak.lock();
+                      if (!self) return;
+                      if (error) {
+                        self->FinishConnect(attempt, error);
+                        return;
+                      }
+                      self->ConnectNext(std::make_shared<const Endpoints>(std::move(endpoints)), 0,
+                                        asio::error::host_not_found, attempt);
+                    });
+  // Only once the lookup runs: a thread that cannot start leaves the client as it was.
   connecting_ = true;
-  auto self = shared_from_this();
-  resolver_.async_resolve(
-      host, std::to_string(port), asio::ip::resolver_base::numeric_service,
-      [self, done = std::move(done)](const std::error_code& error, asio::ip::tcp::resolver::results_type results) {
-        if (error) {
-          {
-            RecursiveMutexLock lock(self->streamLock_);
-            self->connecting_ = false;
-          }
-          done(error);
-          return;
-        }
-        auto endpoints = std::make_shared<asio::ip::tcp::resolver::results_type>(std::move(results));
-        self->ConnectNext(std::move(endpoints), 0, asio::error::host_not_found, std::move(done));
-      });
+  connectDone_ = std::move(done);
+  ArmConnectTimer(attempt);
 }
 
-void TcpClient::ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_type> endpoints, std::size_t index,
-                            std::error_code lastError, ConnectDone done) {
+void TcpClient::ArmConnectTimer(std::uint64_t attempt) {
+  if (connectTimeoutMs_ <= 0) return;
+  connectTimer_.expires_after(std::chrono::milliseconds(connectTimeoutMs_));
+  connectTimer_.async_wait([self = shared_from_this(), attempt](const std::error_code& error) {
+    if (error) return;  // cancelled: the connect ended before
+    ConnectDone done;
+    {
+      RecursiveMutexLock lock(self->streamLock_);
+      if (attempt != self->connectAttempt_ || !self->connectDone_ || self->IsClosed()) return;
+      // Taken with the close, so the pending connect, which completes with operation_aborted,
+      // finds its attempt ended.
+      self->connecting_ = false;
+      done = std::exchange(self->connectDone_, nullptr);
+      std::error_code ignored;
+      self->socket_.close(ignored);
+    }
+    done(asio::error::timed_out);
+  });
+}
+
+void TcpClient::FinishConnect(std::uint64_t attempt, std::error_code error) {
+  ConnectDone done;
+  {
+    RecursiveMutexLock lock(streamLock_);
+    if (attempt != connectAttempt_ || !connectDone_ || IsClosed()) return;
+    connecting_ = false;
+    connectTimer_.cancel();
+    if (!error) connected_.store(true, std::memory_order_release);
+    done = std::exchange(connectDone_, nullptr);
+  }
+  done(error);
+}
+
+void TcpClient::ConnectNext(std::shared_ptr<const Endpoints> endpoints, std::size_t index, std::error_code lastError,
+                            std::uint64_t attempt) {
   RecursiveMutexLock lock(streamLock_);
-  if (IsClosed()) {
-    connecting_ = false;
-    lock.Unlock();
-    done(asio::error::operation_aborted);
-    return;
-  }
+  if (attempt != connectAttempt_ || !connectDone_ || IsClosed()) return;
   if (index >= endpoints->size()) {
-    connecting_ = false;
     lock.Unlock();
-    done(lastError);
+    FinishConnect(attempt, lastError);
     return;
   }
-  auto it = endpoints->begin();
-  std::advance(it, static_cast<std::ptrdiff_t>(index));
-  const asio::ip::tcp::endpoint endpoint = it->endpoint();
+  const asio::ip::tcp::endpoint endpoint = (*endpoints)[index];
   std::error_code error;
   if (socket_.is_open()) socket_.close(error);
   socket_.open(endpoint.protocol(), error);
   if (!error) ApplyOptions(error);
   if (error) {
     lock.Unlock();
-    ConnectNext(std::move(endpoints), index + 1, error, std::move(done));
+    ConnectNext(std::move(endpoints), index + 1, error, attempt);
     return;
   }
-  auto self = shared_from_this();
-  socket_.async_connect(endpoint, [self, endpoints, index, done = std::move(done)](const std::error_code& error) {
+  socket_.async_connect(endpoint, [self = shared_from_this(), endpoints, index, attempt](const std::error_code& error) {
     if (error && error != asio::error::operation_aborted) {
-      self->ConnectNext(endpoints, index + 1, error, done);
+      self->ConnectNext(endpoints, index + 1, error, attempt);
       return;
     }
-    {
-      RecursiveMutexLock lock(self->streamLock_);
-      self->connecting_ = false;
-      if (!error && !self->IsClosed()) self->connected_.store(true, std::memory_order_release);
-    }
-    done(self->IsClosed() ? std::error_code(asio::error::operation_aborted) : error);
+    self->FinishConnect(attempt, error);
   });
 }
 
@@ -281,7 +321,12 @@ void TcpClient::Close() {
   RecursiveMutexLock lock(streamLock_);
   if (closed_.exchange(true)) return;
   connected_.store(false, std::memory_order_release);
-  resolver_.cancel();
+  connecting_ = false;
+  connectTimer_.cancel();
+  if (ConnectDone done = std::exchange(connectDone_, nullptr)) {
+    // Never inline: the caller may hold locks the handler takes.
+    asio::post(IoPool::Instance().Context(), [done = std::move(done)] { done(asio::error::operation_aborted); });
+  }
   sendTimer_.cancel();
   sendQueue_.clear();
   queuedBytes_ = 0;

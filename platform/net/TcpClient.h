@@ -9,7 +9,12 @@
 // Every operation on the socket (starting a read, writing, closing, each connect step) holds the
 // stream lock, a reentrant mutex, and checks IsClosed() first; so a closed client starts nothing
 // new, and a completion that finds its client closed knows it is stale. Completions keep the
-// client alive (they hold a shared pointer), never its owner.
+// client alive (they hold a shared pointer), never its owner; a name lookup holds only a weak
+// one, so a lookup that hangs keeps nothing alive.
+//
+// A connect ends exactly once: connected, failed, timed out (the connect timeout counts from
+// BeginConnect, the lookup included) or closed. Whichever comes first takes the done handler;
+// every later step of that attempt finds it gone and does nothing.
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "platform/core/Mutex.h"
+#include "platform/net/NameLookup.h"
 
 // A send refused because the send queue would pass its limit; nothing of it was written.
 class SendQueueFullError : public std::length_error {
@@ -49,6 +55,10 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
 
   void SetSendTimeout(int milliseconds);
   void SetReceiveTimeout(int milliseconds);
+  // How long a connect may take, the name lookup included; 0 (the default) leaves it to the
+  // system. Applies to connects begun afterwards.
+  void SetConnectTimeout(int milliseconds);
+  int ConnectTimeout() const;
   void SetNoDelay(bool on);
   int SendTimeout() const;
   int ReceiveTimeout() const;
@@ -58,9 +68,12 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   bool Connected() const { return connected_.load(std::memory_order_acquire); }
   bool IsClosed() const { return closed_.load(std::memory_order_acquire); }
 
-  // Resolves `host` and tries its addresses in order; `done` runs once on a pool thread, with
-  // success or the last error. std::invalid_argument for a port outside 0..65535, std::logic_error
-  // when already connecting or closed.
+  // Connects to `host`: a literal address at once, a name after a lookup on a thread of its own
+  // (NameLookup), trying its addresses in order. `done` runs once, without the stream lock held,
+  // on a pool thread (or the lookup's, when the lookup failed): with success, the last error,
+  // asio::error::timed_out when the connect timeout passed first, or operation_aborted when
+  // Close came first. std::invalid_argument for a port outside 0..65535, std::logic_error when
+  // already connecting or closed, std::system_error when a lookup thread cannot start.
   void BeginConnect(const std::string& host, int port, ConnectDone done);
 
   // Posts one read of up to into.size() bytes; `done` runs on a pool thread (with
@@ -85,7 +98,8 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   // Runs at most once, on a pool thread, without the stream lock held; never after Close.
   void SetSendFailed(SendFailed handler);
 
-  // Closes the socket; pending operations complete with operation_aborted. Idempotent.
+  // Closes the socket; pending operations complete with operation_aborted, and a connect under
+  // way gets its done handler run with operation_aborted from the pool. Idempotent.
   void Close();
 
   // The local and remote ports of a connected client (0 when not connected), for logs and tests.
@@ -93,8 +107,13 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
 
  private:
   TcpClient();
-  void ConnectNext(std::shared_ptr<asio::ip::tcp::resolver::results_type> endpoints, std::size_t index,
-                   std::error_code lastError, ConnectDone done);
+  using Endpoints = NameLookup::Endpoints;
+  // One step of connect attempt `attempt`: tries endpoints[index], or finishes with lastError.
+  void ConnectNext(std::shared_ptr<const Endpoints> endpoints, std::size_t index, std::error_code lastError,
+                   std::uint64_t attempt);
+  // Ends connect attempt `attempt` with `error` unless something ended it already.
+  void FinishConnect(std::uint64_t attempt, std::error_code error);
+  void ArmConnectTimer(std::uint64_t attempt) REQUIRES(streamLock_);
   void ApplyOptions(std::error_code& error) REQUIRES(streamLock_);
   // Stream lock held, for all of these.
   void StartQueuedWrite() REQUIRES(streamLock_);
@@ -104,8 +123,13 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
 
   mutable RecursiveMutex streamLock_;
   asio::ip::tcp::socket socket_ GUARDED_BY(streamLock_);
-  asio::ip::tcp::resolver resolver_ GUARDED_BY(streamLock_);
   bool connecting_ GUARDED_BY(streamLock_) = false;
+  // The connect under way: its number (a stale step compares it), its done handler (taken by
+  // whichever step ends it) and its timer.
+  std::uint64_t connectAttempt_ GUARDED_BY(streamLock_) = 0;
+  ConnectDone connectDone_ GUARDED_BY(streamLock_);
+  asio::steady_timer connectTimer_ GUARDED_BY(streamLock_);
+  int connectTimeoutMs_ GUARDED_BY(streamLock_) = 0;
   int sendTimeoutMs_ GUARDED_BY(streamLock_) = 0;
   int receiveTimeoutMs_ GUARDED_BY(streamLock_) = 0;
   bool noDelay_ GUARDED_BY(streamLock_) = false;

@@ -8,10 +8,11 @@
 
 namespace {
 CNetwork* Instance() { return CNetwork::Instance(); }
-void SendToServer(CNetwork& n, std::int32_t id, const ScriptMessageArg& message) {
-  n.SendToServer(id, message.message);
+// False when the frame was refused and nothing of it was sent; scripts that ignore it lose nothing.
+bool SendToServer(CNetwork& n, std::int32_t id, const ScriptMessageArg& message) {
+  return n.SendToServer(id, message.message);
 }
-void SendEmpty(CNetwork& n, std::int32_t id) { n.SendToServer(id, nullptr); }
+bool SendEmpty(CNetwork& n, std::int32_t id) { return n.SendToServer(id, nullptr); }
 // The out parameter becomes the result: the host the connection would use.
 std::string CheckNetworkVersion(const std::string& host) {
   std::string newHost;
@@ -22,6 +23,7 @@ std::string Host(const CNetwork& n) { return n.Host(); }
 std::int32_t Port(const CNetwork& n) { return n.Port(); }
 float LastBeatTime(const CNetwork& n) { return n.LastBeatTime(); }
 std::int32_t CheckTheTime(const CNetwork& n) { return n.CheckTheTime(); }
+std::int64_t Serial(const CNetwork& n) { return n.ConnectionSerial(); }
 bool Connected(const CNetwork& n) { return n.TcpClientNow() && n.TcpClientNow()->Connected(); }
 std::int32_t BufferSize() { return CNetwork::BUFFER_SIZE; }
 float HeartbeatInterval() { return CNetwork::HEARTBEATINTERNAL; }
@@ -44,5 +46,6 @@ void BindCNetwork() {
       .Property<&Port>("mPort")
       .Property<&LastBeatTime>("mLastBeatTime")
       .Property<&CheckTheTime>("mCheckTheTime")
-      .Property<&Connected>("connected");
+      .Property<&Connected>("connected")
+      .Property<&Serial>("serial");
 }

@@ -104,6 +104,8 @@ TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
       {"net-max-frame", "1024"},
       {"net-max-backlog", "100000"},
       {"net-max-send-queue", "100000"},
+      {"net-connect-timeout", "2.5"},
+      {"net-status-serial", "0"},
   };
   std::vector<std::string> named;
   for (const auto& [name, value] : valid) named.push_back(name);

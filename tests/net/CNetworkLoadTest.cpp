@@ -29,22 +29,6 @@ struct Blob final : IMessage {
   void MergeFrom(ProtoInputStream&) override {}
 };
 
-// Sets a setting for one test and puts the default back afterwards.
-class ScopedSetting {
- public:
-  ScopedSetting(std::string name, const std::string& value) : name_(std::move(name)) {
-    test_support::ShellSettings().Set(name_, value);
-  }
-  ~ScopedSetting() {
-    for (const SettingSpec& setting : NetSettingSpecs()) {
-      if (setting.name == name_) test_support::ShellSettings().Set(name_, setting.defaultValue);
-    }
-  }
-
- private:
-  std::string name_;
-};
-
 std::size_t RawQueueSize() {
   CNetwork::LockedQueues queues;
   return queues.Raw().size();
@@ -151,13 +135,13 @@ TEST_F(CNetworkLoadTest, AMessageAboveTheSendQueueLimitIsRefusedAndNothingOfItIs
   auto peer = server.Peer(0);
   log->lines.clear();
   const Blob big(2000, 0x77);
-  network->SendToServer(900, &big);
+  EXPECT_FALSE(network->SendToServer(900, &big));  // the script learns that it never left
   ASSERT_EQ(log->lines.size(), 1u);
   EXPECT_EQ(log->lines[0].rfind("===========数据解析错误！！！", 0), 0u) << log->lines[0];
   EXPECT_NE(log->lines[0].find("--net-max-send-queue"), std::string::npos) << log->lines[0];
   // The stream is intact: the next frame arrives alone and whole.
   const Blob small(990, 0x11);  // exactly at the limit with its header
-  network->SendToServer(901, &small);
+  EXPECT_TRUE(network->SendToServer(901, &small));
   ASSERT_TRUE(WaitFor([&] { return !OnlyFrames(peer->Frames(), 901).empty(); }));
   const auto frames = peer->Frames();
   EXPECT_TRUE(OnlyFrames(frames, 900).empty());
@@ -253,16 +237,17 @@ TEST_F(CNetworkLoadTest, AReconnectKeepsTheOldConnectionsMessagesBeforeTheNew257
   ASSERT_TRUE(server.Peer(0)->Send(Burst(kOld)));
   // Every frame of the old connection has been read; many may still wait in the raw queue.
   ASSERT_TRUE(WaitFor([] { return QueuedTotal() == static_cast<std::size_t>(kOld); }));
-  network->Connect("127.0.0.1", server.Port());
+  const std::int64_t serial = network->Connect("127.0.0.1", server.Port());
   ASSERT_TRUE(PumpUntil([&] { return entrance->messages.size() == 2u + kOld; }));
   const auto& m = entrance->messages;
   EXPECT_EQ(m[0].messageID, 257);
+  EXPECT_EQ(StatusSerial(m[0]), serial - 1);
   for (int i = 0; i < kOld; ++i) {
     ASSERT_NE(m[1 + static_cast<std::size_t>(i)].messageID, 257) << "the new 257 came before old message " << i;
     ASSERT_EQ(IndexOf(*m[1 + static_cast<std::size_t>(i)].messageBody), i);
   }
   EXPECT_EQ(m.back().messageID, 257);
-  EXPECT_FALSE(m.back().messageBody.has_value());
+  EXPECT_EQ(StatusSerial(m.back()), serial);
 }
 
 TEST_F(CNetworkLoadTest, TheFrameLimitAgreesWithWhatTheReassemblyBufferCanHold) {

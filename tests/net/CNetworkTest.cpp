@@ -36,7 +36,8 @@ using CNetworkTest = NetFixture;
 TEST_F(CNetworkTest, ConnectQueues257OnceTheServerAccepts_AndStartsTheTaskOnce) {
   GameTestServer server;
   log->lines.clear();
-  network->Connect("127.0.0.1", server.Port());
+  const std::int64_t serial = network->Connect("127.0.0.1", server.Port());
+  EXPECT_EQ(network->ConnectionSerial(), serial);
   ASSERT_GE(log->lines.size(), 2u);
   EXPECT_EQ(log->lines[0], "127.0.0.1  " + std::to_string(server.Port()));
   EXPECT_EQ(log->lines[1], "close Network");
@@ -44,7 +45,7 @@ TEST_F(CNetworkTest, ConnectQueues257OnceTheServerAccepts_AndStartsTheTaskOnce) 
   const auto task = network->NetTask();
   ASSERT_TRUE(PumpUntilMessages(1));
   EXPECT_EQ(entrance->Ids(), (Ids{257}));
-  EXPECT_FALSE(entrance->messages[0].messageBody.has_value());
+  EXPECT_EQ(StatusSerial(entrance->messages[0]), serial);  // the body: the serial in decimal
   // The 257 does not wait for the task's thread, which may still be starting.
   EXPECT_TRUE(WaitFor([&] { return task->Status() == TaskStatus::Running; }));
   EXPECT_EQ(network->Host(), "127.0.0.1");
@@ -58,6 +59,8 @@ TEST_F(CNetworkTest, ConnectQueues257OnceTheServerAccepts_AndStartsTheTaskOnce) 
   auto first = server.Peer(0);
   ASSERT_TRUE(ConnectAndWait(server.Port()));
   EXPECT_EQ(entrance->Ids(), (Ids{257, 257}));
+  EXPECT_EQ(StatusSerial(entrance->messages[1]), serial + 1);
+  EXPECT_EQ(network->ConnectionSerial(), serial + 1);
   EXPECT_EQ(network->NetTask(), task);
   EXPECT_TRUE(WaitFor([&] { return first->ClientClosed(); }));
   EXPECT_NE(server.Peer(1), nullptr);  // the second connection reached the server
@@ -228,10 +231,10 @@ TEST_F(CNetworkTest, FailedConnectsQueue258) {
     SCOPED_TRACE(row.name);
     entrance->messages.clear();
     log->lines.clear();
-    network->Connect(row.host, row.port);
+    const std::int64_t serial = network->Connect(row.host, row.port);
     ASSERT_TRUE(PumpUntilMessages(1));
     EXPECT_EQ(entrance->Ids(), (Ids{258}));
-    EXPECT_FALSE(entrance->messages[0].messageBody.has_value());
+    EXPECT_EQ(StatusSerial(entrance->messages[0]), serial);
     ASSERT_TRUE(PumpUntil([&] { return log->HasPrefix(row.logPrefix); }));
     EXPECT_TRUE(log->HasPrefix("CNetwork-----OnDisconnected========"));
     // The client stays set until the next Connect or CloseNetwork.
@@ -302,53 +305,26 @@ TEST_F(CNetworkTest, AReplyThatDoesNotParseEndsThatFramesDispatch) {
   EXPECT_TRUE(entrance->serverTimes.empty());
 }
 
-// A listener whose backlog is full: the next connect's handshake is never answered, so the client
-// stays in Connecting for as long as the test needs.
-class StuckListener {
- public:
-  StuckListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 0);
-    socklen_t size = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    for (int& filler : fillers_) {
-      filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-  }
-  ~StuckListener() {
-    for (int filler : fillers_) ::close(filler);
-    ::close(fd_);
-  }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  int fillers_[4] = {-1, -1, -1, -1};
-};
-
-TEST_F(CNetworkTest, SendsWhileConnectingAreRefused_AndACloseThenReportsNothing) {
+TEST_F(CNetworkTest, SendsWhileConnectingAreRefused_AndACloseEndsTheConnectWithOne258) {
   StuckListener stuck;
-  network->Connect("127.0.0.1", stuck.Port());
+  const std::int64_t serial = network->Connect("127.0.0.1", stuck.Port());
   Tick();
-  if (network->TcpClientNow()->Connected()) GTEST_SKIP() << "the kernel accepted despite the full backlog";
+  ASSERT_FALSE(network->TcpClientNow()->Connected()) << "the kernel accepted despite the full backlog";
   log->lines.clear();
   UserheartV2::ReqHeart request;
   request.SetClientTime(5);
-  network->SendToServer(1234, &request);
+  EXPECT_FALSE(network->SendToServer(1234, &request));
   EXPECT_EQ(log->lines, (std::vector<std::string>{"断网状态，不能发送数据！"}));
   network->CloseNetwork();
+  // The close itself queued the Connect's outcome; the aborted connect's completion adds nothing.
+  EXPECT_EQ(DecodeQueueSize(), 1u);
   for (int i = 0; i < 30; ++i) {
     Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_TRUE(entrance->messages.empty());
+  EXPECT_EQ(entrance->Ids(), (Ids{258}));
+  EXPECT_EQ(StatusSerial(entrance->messages[0]), serial);
+  EXPECT_TRUE(log->Has("CNetwork-----OnDisconnected========closed while connecting"));
   EXPECT_EQ(DecodeQueueSize(), 0u);
 }
 

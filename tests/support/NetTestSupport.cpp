@@ -1,5 +1,14 @@
 #include "tests/support/NetTestSupport.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <asio/error.hpp>
+
+#include "net/NetSettings.h"
+#include "tests/support/ShellSettings.h"
+
 #include <asio/connect.hpp>
 #include <asio/read.hpp>
 
@@ -274,6 +283,88 @@ bool NetFixture::ConnectAndWait(int port) {
     }
     return false;
   });
+}
+
+ScopedSetting::ScopedSetting(std::string name, const std::string& value) : name_(std::move(name)) {
+  test_support::ShellSettings().Set(name_, value);
+}
+
+ScopedSetting::~ScopedSetting() {
+  for (const SettingSpec& setting : NetSettingSpecs()) {
+    if (setting.name == name_) test_support::ShellSettings().Set(name_, setting.defaultValue);
+  }
+}
+
+std::optional<std::int64_t> StatusSerial(const NetMessage& message) {
+  if (!message.messageBody || message.messageBody->empty()) return std::nullopt;
+  std::int64_t serial = 0;
+  for (const std::uint8_t c : *message.messageBody) {
+    if (c < '0' || c > '9') return std::nullopt;
+    serial = serial * 10 + (c - '0');
+  }
+  return serial;
+}
+
+StuckListener::StuckListener() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::listen(fd_, 0), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+  port_ = ntohs(address.sin_port);
+  for (int& filler : fillers_) {
+    filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+}
+
+StuckListener::~StuckListener() {
+  for (int filler : fillers_) ::close(filler);
+  ::close(fd_);
+}
+
+HeldLookup::HeldLookup(NameLookup::Endpoints answer) {
+  // The function holds the shared part, not this: a lookup may outlive the object.
+  previous_ = NameLookup::Replace([shared = shared_, answer](const std::string& host, std::uint16_t port,
+                                                             std::error_code& error) {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->hosts.push_back(host);
+    shared->changed.notify_all();
+    shared->changed.wait(lock, [&] { return shared->released; });
+    if (answer.empty()) error = asio::error::host_not_found;
+    NameLookup::Endpoints endpoints = answer;
+    for (auto& endpoint : endpoints) endpoint.port(port);
+    return endpoints;
+  });
+}
+
+HeldLookup::~HeldLookup() {
+  Release();
+  NameLookup::Replace(std::move(previous_));
+}
+
+bool HeldLookup::WaitForStarted(std::size_t count) {
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, PATIENCE, [&] { return shared_->hosts.size() >= count; });
+}
+
+std::size_t HeldLookup::Started() {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->hosts.size();
+}
+
+std::vector<std::string> HeldLookup::Hosts() {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->hosts;
+}
+
+void HeldLookup::Release() {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->released = true;
+  shared_->changed.notify_all();
 }
 
 std::size_t NetFixture::DecodeQueueSize() {

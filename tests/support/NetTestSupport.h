@@ -21,7 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include <condition_variable>
+#include <optional>
+
 #include "net/CNetwork.h"
+#include "platform/net/NameLookup.h"
 #include "net/NetMessage.h"
 #include "net/UserheartV2.h"
 #include "platform/proto/IMessage.h"
@@ -162,6 +166,63 @@ class LogLines {
 
  private:
   Log::Handler handler_;
+};
+
+// Sets one of the game connection's settings for a test and puts its default back afterwards.
+class ScopedSetting {
+ public:
+  ScopedSetting(std::string name, const std::string& value);
+  ~ScopedSetting();
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  std::string name_;
+};
+
+// The connection serial a status message carries in its body; none for a nil or other body.
+std::optional<std::int64_t> StatusSerial(const NetMessage& message);
+
+// A listener on 127.0.0.1 whose accept queue is full: the kernel drops the SYNs of any further
+// connect, so that connect stays unanswered (a black hole) for as long as the test needs.
+class StuckListener {
+ public:
+  StuckListener();
+  ~StuckListener();
+  StuckListener(const StuckListener&) = delete;
+  StuckListener& operator=(const StuckListener&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  int fillers_[4] = {-1, -1, -1, -1};
+};
+
+// While it lives, every name lookup goes to it and waits until Release, then answers with
+// `answer` (or fails with host_not_found when it is empty): a resolver that never answers until
+// the test lets it. Literal addresses never reach it.
+class HeldLookup {
+ public:
+  explicit HeldLookup(NameLookup::Endpoints answer = {});
+  ~HeldLookup();  // releases what still waits and puts the previous lookup function back
+  HeldLookup(const HeldLookup&) = delete;
+  HeldLookup& operator=(const HeldLookup&) = delete;
+  // Waits (bounded) until `count` lookups have started; false when they did not.
+  bool WaitForStarted(std::size_t count);
+  std::size_t Started();
+  std::vector<std::string> Hosts();
+  void Release();
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;                 // mutex
+    std::vector<std::string> hosts;        // mutex: one per lookup started
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  NameLookup::Function previous_;
 };
 
 // An engine on the manual clock with an entrance and a CNetwork on one object. The clock starts

@@ -55,5 +55,25 @@ TEST_F(ScriptMessages, AScriptMessageTravelsBothWaysThroughTheConnection) {
   EXPECT_EQ(Eval(*domain, "result = incoming.text"), "you");
 }
 
+TEST_F(ScriptMessages, ScriptsSeeRefusedSendsAndTheSerialOfTheirConnection) {
+  auto domain = RegisteredDomain("");
+  GameTestServer server;
+  EXPECT_EQ(Eval(*domain, "result = tostring(CNetwork.Instance:SendToServer(7003))"), "false");
+  const std::string serial =
+      Eval(*domain, "local s = CNetwork.Instance:Connect('127.0.0.1', " + std::to_string(server.Port()) +
+                        ") result = tostring(s == CNetwork.Instance.serial and s)");
+  EXPECT_EQ(serial, std::to_string(network->ConnectionSerial()));
+  ASSERT_TRUE(PumpUntilMessages(1));
+  ASSERT_EQ(entrance->messages[0].messageID, 257);
+  domain->Push(Value::Box(entrance->messages[0]));
+  lua_setglobal(domain->State(), "status");
+  EXPECT_EQ(Eval(*domain, "result = tostring(tonumber(status.messageBody) == CNetwork.Instance.serial)"), "true");
+  EXPECT_EQ(Eval(*domain, "result = tostring(CNetwork.Instance:SendToServer(7004))"), "true");
+  ASSERT_TRUE(WaitFor([&] {
+    const auto frames = server.Peer(0)->Frames();
+    return !frames.empty() && frames.back().id == 7004;
+  }));
+}
+
 }  // namespace
 }  // namespace nettest
