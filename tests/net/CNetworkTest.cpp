@@ -322,7 +322,7 @@ TEST_F(CNetworkTest, SendsWhileConnectingAreRefused_AndACloseEndsTheConnectWithO
     Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(entrance->Ids(), (Ids{258}));
+  ASSERT_EQ(entrance->Ids(), (Ids{258}));
   EXPECT_EQ(StatusSerial(entrance->messages[0]), serial);
   EXPECT_TRUE(log->Has("CNetwork-----OnDisconnected========closed while connecting"));
   EXPECT_EQ(DecodeQueueSize(), 0u);
