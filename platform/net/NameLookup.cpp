@@ -46,6 +46,8 @@ std::error_code LookupError(int code) {
 
 std::optional<asio::ip::address> NameLookup::Literal(std::string_view host) {
   std::string_view text = host;
+  // The parser reads up to the first NUL: "127.0.0.1\0junk" is no address.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   const bool bracketed = text.size() >= 2 && text.front() == '[' && text.back() == ']';
   if (bracketed) text = text.substr(1, text.size() - 2);
   std::error_code error;

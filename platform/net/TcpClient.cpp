@@ -77,6 +77,8 @@ void TcpClient::BeginConnect(const std::string& host, int port, ConnectDone done
   if (port < 0 || port > 65535) {
     throw std::invalid_argument("port " + std::to_string(port) + " is outside 0 to 65535");
   }
+  // The resolver reads up to the first NUL; a host that holds one would be another host.
+  if (host.find('\0') != std::string::npos) throw std::invalid_argument("the host holds a NUL byte");
   const auto portNumber = static_cast<std::uint16_t>(port);
   RecursiveMutexLock lock(streamLock_);
   if (IsClosed()) throw std::logic_error("the client is closed");

@@ -72,8 +72,9 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   // (NameLookup), trying its addresses in order. `done` runs once, without the stream lock held,
   // on a pool thread (or the lookup's, when the lookup failed): with success, the last error,
   // asio::error::timed_out when the connect timeout passed first, or operation_aborted when
-  // Close came first. std::invalid_argument for a port outside 0..65535, std::logic_error when
-  // already connecting or closed, std::system_error when a lookup thread cannot start.
+  // Close came first. std::invalid_argument for a port outside 0..65535 or a host holding a NUL
+  // byte, std::logic_error when already connecting or closed, std::system_error when a lookup
+  // thread cannot start.
   void BeginConnect(const std::string& host, int port, ConnectDone done);
 
   // Posts one read of up to into.size() bytes; `done` runs on a pool thread (with

@@ -72,6 +72,7 @@ TEST(NameLookupTest, LiteralAddressesAreRecognisedWithoutALookup) {
       {"", nullptr},
       {"1.2.3.4.5", nullptr},
   };
+  EXPECT_FALSE(NameLookup::Literal(std::string("127.0.0.1\0junk", 14)).has_value());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.host);
     const auto address = NameLookup::Literal(row.host);
@@ -120,6 +121,19 @@ TEST_F(ConnectionEdges, LiteralAddressesConnectWithoutAnyLookup) {
   }
   EXPECT_EQ(held.Started(), 0u);
   if (v6.Port() == 0) GTEST_SKIP() << "no IPv6 loopback here: only the IPv4 literal was tried";
+}
+
+TEST_F(ConnectionEdges, AHostHoldingANulByteIsRefusedNotCutShort) {
+  // Read up to its NUL the host would be 127.0.0.1, where a server listens.
+  HeldLookup held;
+  GameTestServer server;
+  log->lines.clear();
+  const std::int64_t serial = network->Connect(std::string("127.0.0.1\0.example", 17), server.Port());
+  ASSERT_TRUE(PumpUntilMessages(1));
+  EXPECT_EQ(entrance->Ids(), (Ids{258}));
+  EXPECT_EQ(StatusSerial(entrance->messages[0]), serial);
+  EXPECT_TRUE(log->Has("CNetwork======Connect：the host holds a NUL byte"));
+  EXPECT_EQ(held.Started(), 0u);
 }
 
 TEST_F(ConnectionEdges, AHungLookupHoldsUpNeitherALaterConnectNorTheClose) {
