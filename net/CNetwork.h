@@ -5,12 +5,13 @@
 //
 // Threads: the frame thread runs the frame tick, the heartbeat, Connect, SendToServer and
 // CloseNetwork, and is the only one that touches the instance fields. Connect and read
-// completions run on the I/O pool and touch only what they were started with (a ReadState: the
-// client, its receive and reassembly buffers) and the static queues; so a completion that runs
-// after a reconnect, a close or the component's destruction reads nothing of the current
-// connection. A completion is stale exactly when its client is closed; every client is closed
-// while mThreadObject is held, and completions test it under the same lock before they queue
-// anything, so nothing of an old client is queued after the close returns.
+// completions run on the I/O pool (a failed name lookup's on its lookup thread) and touch only
+// what they were started with (a ReadState: the client, its receive and reassembly buffers) and
+// the static queues; so a completion that runs after a reconnect, a close or the component's
+// destruction reads nothing of the current connection. A completion is stale exactly when its
+// client is closed; every client is closed while mThreadObject is held, and completions test it
+// under the same lock before they queue anything, so nothing of an old client is queued after
+// the close returns.
 //
 // Order of events: a status message is queued only after every raw message queued before it has
 // moved to the dispatch queue, so script code sees an old connection's messages before the next
