@@ -181,7 +181,7 @@ TEST(VersionListSignature, SignsAnyObjectAndVerifiesWithAnyKeyOfTheList) {
   const Ed25519::KeyPair a = Ed25519::Generate();
   const Ed25519::KeyPair b = Ed25519::Generate();
   const SigningKeys onlyB = SigningKeys::FromPem(b.publicPem, "the key").value();
-  for (const std::string plain : {std::string("{}"), std::string("\xEF\xBB\xBF {\n \"VersionList\": []}\n"),
+  for (const std::string& plain : {std::string("{}"), std::string("\xEF\xBB\xBF {\n \"VersionList\": []}\n"),
                                    std::string(R"({"a": "\u00e9 é"})")}) {
     const std::string both = VersionListSignature::Sign(plain, {a.privatePem, b.privatePem}).value();
     EXPECT_EQ(VersionListSignature::Verify(both, onlyB).value(), plain);

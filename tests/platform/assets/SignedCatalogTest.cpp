@@ -220,7 +220,9 @@ TEST_F(SignedCatalog, ARollbackToAnOlderSignedCatalogIsRefusedEvenAfterTheCached
   // v3's bundles are still in use: housekeeping keeps them.
   (void)Assets::RemoveUnusedFiles(10);
   for (const CatalogEntry& entry : ContentCatalog::Parse(v3).locations) {
-    if (entry.provider == ResourceLocation::BUNDLE) EXPECT_TRUE(fs::exists(CacheDir() / "bundles" / entry.sha256));
+    if (entry.provider == ResourceLocation::BUNDLE) {
+      EXPECT_TRUE(fs::exists(CacheDir() / "bundles" / entry.sha256));
+    }
   }
 
   // The cached catalog lost (a reinstall of the package drops it): the recorded sequence still
