@@ -6,6 +6,7 @@
 #include "flow/ClientConfigReader.h"
 #include "flow/Encryption.h"
 #include "flow/VersionListReader.h"
+#include "flow/VersionListSignature.h"
 #include "platform/core/Errors.h"
 #include "platform/core/JsonValue.h"
 #include "platform/core/Log.h"
@@ -114,7 +115,9 @@ Routine CVersionMgr::LoadVersion(std::string _configUrl) {
   co_await request;
   if (request.IsDone() && request.Error().empty()) {
     try {
-      InitVersionInfo(Encryption::DeEncrypConfig(request.Text()));
+      const Result<std::string> text = Authenticated(Encryption::DeEncrypConfig(request.Text()));
+      if (!text) throw FormatError(text.error());
+      InitVersionInfo(text.value());
     } catch (const FormatError& e) {
       // A list that cannot be used gets the same retry prompt as one that did not arrive.
       ReportVersionListFailure();
@@ -126,6 +129,15 @@ Routine CVersionMgr::LoadVersion(std::string _configUrl) {
     Log::Error(request.Error());
   }
   request.Release();
+}
+
+Result<std::string> CVersionMgr::Authenticated(std::string text) {
+  const std::string keyFile = FlowSettings().Get("version-list-key");
+  if (keyFile.empty()) return text;
+  // Read at each list: a key that cannot be read refuses the list rather than trusting it.
+  const Result<SigningKeys> keys = SigningKeys::ReadFile(keyFile, "the version-list key (--version-list-key)");
+  if (!keys) return Failure{keys.error()};
+  return VersionListSignature::Verify(text, keys.value());
 }
 
 void CVersionMgr::InitVersionInfo(const std::string& text) {

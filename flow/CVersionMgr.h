@@ -9,6 +9,7 @@
 #include "flow/UpdateDataState.h"
 #include "platform/core/CSingletonBaseInClient.h"
 #include "platform/core/Delegate.h"
+#include "platform/core/Result.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Texture.h"
 
@@ -58,6 +59,9 @@ class CVersionMgr : public CSingletonBaseInClient<CVersionMgr> {
   Routine LoadVersion(std::string _configUrl);
   Routine RequestGetAppAddress();
   void ReportVersionListFailure();
+  // The unscrambled list as InitVersionInfo reads it: with a version-list key, only a list whose
+  // signature verifies, without its signature member; the failure says why it is refused.
+  static Result<std::string> Authenticated(std::string text);
 
   std::optional<std::string> appName_;
   std::optional<std::string> appID_;

@@ -13,7 +13,9 @@ const std::vector<SettingSpec>& FlowSettingSpecs() {
       {"low-speed-timeout", "20", "seconds a transfer may stay below 1 byte/s before it fails"},
       {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (sixty-four times as many, at most 512, are prepared ahead)"},
       {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
-      {"content-key", "", "public key file of the content catalogs; when set, an updated catalog is used only if its catalog.sig verifies"},
+      {"content-key", "", "public key file (or key list) of the content catalogs; when set, an updated catalog is used only if its catalog.sig verifies and it is bound to this client (channel, sequence, expiry)"},
+      {"version-list-key", "", "public key file of the version list; when set, a version list is used only if its signature verifies, and installer addresses must be https on --installer-hosts"},
+      {"installer-hosts", "", "with --version-list-key: the hosts installer addresses may name, separated by commas or spaces"},
   };
   return specs;
 }

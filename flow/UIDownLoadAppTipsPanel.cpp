@@ -3,6 +3,8 @@
 #include "device/HttpRequestLocalMgr.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
+#include "flow/InstallerHosts.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/host/AddressOpener.h"
@@ -87,6 +89,12 @@ void UIDownLoadAppTipsPanel::OnBtnDownObjClick() {
   const std::size_t first = answer->find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return;
   const std::string address = answer->substr(first, answer->find_last_not_of(" \t\r\n") - first + 1);
+  // With a signed version list the installer must come from a host the package names.
+  if (const Result<void> allowed = InstallerHosts::Check(address); !allowed) {
+    Log::Error("the installer address " + std::string(AddressOpener::IsOpenable(address) ? "'" + address + "' " : "") +
+               "is refused: " + allowed.error());
+    return;
+  }
   // A refused or failed open is logged by the opener; the prompt stays and the next press tries again.
   if (!AddressOpener::Open(address)) return;
 }

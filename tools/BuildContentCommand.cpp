@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -18,7 +19,8 @@
 #include "platform/assets/ResourceLocation.h"
 #include "platform/assets/Sha256.h"
 #include "platform/assets/ZipBundleWriter.h"
-#include "platform/crypto/Base64.h"
+#include "platform/assets/CatalogTrust.h"
+#include "platform/assets/SigningKeys.h"
 #include "platform/crypto/Ed25519.h"
 #include "tools/ContentHistory.h"
 #include "tools/DesignerContentCheck.h"
@@ -29,7 +31,8 @@ namespace fs = std::filesystem;
 
 const char* const USAGE =
     "usage: shell-tool build-content SRC OUT [--remote-base URL] [--catalog-id ID] [--local]\n"
-    "                                 [--patch-depth N] [--sign KEY]\n"
+    "                                 [--patch-depth N] [--sign KEY]... [--channel NAME]\n"
+    "                                 [--expires TIME]\n"
     "\n"
     "Makes one zip bundle of each top-level folder of SRC and writes\n"
     "  OUT/Bundles/<folder>_<sha256>.zip   the bundles, named after their SHA-256\n"
@@ -54,8 +57,16 @@ const char* const USAGE =
     "                     (default 3; 0 writes none); a patch is kept only when it is at most\n"
     "                     three quarters of its bundle\n"
     "  --sign KEY         signs the catalog with the Ed25519 private key KEY (shell-tool keygen)\n"
-    "                     into OUT/catalog.sig; shells given the public key (--content-key) refuse\n"
-    "                     a catalog whose signature is missing or wrong\n"
+    "                     into OUT/catalog.sig, and its hash into OUT/catalog.hash.signed; shells\n"
+    "                     given the public key (--content-key) refuse a catalog whose signature is\n"
+    "                     missing or wrong. Given twice (while keys rotate), signs with both.\n"
+    "                     A signed catalog carries a sequence number, one more than the last one\n"
+    "                     published to OUT (kept in catalog-history.json); rebuilding unchanged\n"
+    "                     content keeps it\n"
+    "  --channel NAME     with --sign: the channel the catalog belongs to (letters, digits, - _ . ~);\n"
+    "                     shells take only catalogs of their package catalog's channel\n"
+    "  --expires TIME     with --sign: when shells stop accepting the catalog, as a UTC time\n"
+    "                     YYYY-MM-DDTHH:MM:SSZ or as a number of days (30d) or hours (12h) from now\n"
     "  --help             this text\n"
     "\n"
     "Exit status: 0 written, 1 failed (the catalog in OUT is then left as it was), 2 bad usage.\n";
@@ -72,8 +83,23 @@ struct Options {
   std::string catalogId = "main";
   bool local = false;
   std::size_t patchDepth = 3;
-  std::string signKey;  // file of the private key; empty: not signed
+  std::vector<std::string> signKeys;  // files of the private keys; none: not signed
+  std::string channel;
+  std::string expires;  // as given
 };
+
+// An --expires value as the catalog's UTC time; none when it is neither form.
+std::optional<std::string> ExpiryOf(const std::string& given) {
+  if (ContentCatalog::ParseTime(given)) return given;
+  if (given.size() < 2 || (given.back() != 'd' && given.back() != 'h')) return std::nullopt;
+  std::int64_t count = 0;
+  const auto [end, error] = std::from_chars(given.data(), given.data() + given.size() - 1, count);
+  if (error != std::errc() || end != given.data() + given.size() - 1 || count <= 0 || count > 3650 * 24) return std::nullopt;
+  const std::int64_t seconds = count * (given.back() == 'd' ? 86400 : 3600);
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return ContentCatalog::FormatTime(now + seconds);
+}
 
 // Folder names end up in bundle addresses: kept to the characters an address needs no escape for.
 bool IsPlainAddressName(const std::string& name) {
@@ -113,10 +139,17 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     };
     if (name == "--local" && equals == std::string::npos) {
       options.local = true;
-    } else if (name == "--remote-base" || name == "--catalog-id" || name == "--sign") {
+    } else if (name == "--sign") {
       const std::optional<std::string> given = value();
       if (!given) return Usage("option '" + name + "' needs a value");
-      (name == "--remote-base" ? options.remoteBase : name == "--sign" ? options.signKey : options.catalogId) = *given;
+      options.signKeys.push_back(*given);
+    } else if (name == "--remote-base" || name == "--catalog-id" || name == "--channel" || name == "--expires") {
+      const std::optional<std::string> given = value();
+      if (!given) return Usage("option '" + name + "' needs a value");
+      (name == "--remote-base" ? options.remoteBase
+       : name == "--channel"   ? options.channel
+       : name == "--expires"   ? options.expires
+                               : options.catalogId) = *given;
     } else if (name == "--patch-depth") {
       const std::optional<std::string> given = value();
       if (!given) return Usage("option '" + name + "' needs a value");
@@ -140,6 +173,17 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   if (options.remoteBase.empty() && !options.local) return Usage("needs --remote-base URL or --local");
   const Result<void> safe = PathRules::CheckSafeName(options.catalogId);
   if (!safe) return Usage("--catalog-id '" + options.catalogId + "' " + safe.error());
+  if (options.signKeys.empty() && (!options.channel.empty() || !options.expires.empty())) {
+    return Usage("--channel and --expires belong to signed catalogs: they need --sign KEY");
+  }
+  if (!options.channel.empty() && !ContentCatalog::IsChannelName(options.channel)) {
+    return Usage("--channel '" + options.channel + "' must be 1 to 64 letters, digits, '-', '_', '.' or '~'");
+  }
+  if (!options.expires.empty()) {
+    const std::optional<std::string> expires = ExpiryOf(options.expires);
+    if (!expires) return Usage("--expires must be a UTC time YYYY-MM-DDTHH:MM:SSZ or a count of days (30d) or hours (12h), not '" + options.expires + "'");
+    options.expires = *expires;
+  }
   return std::nullopt;
 }
 
@@ -240,13 +284,15 @@ std::vector<CatalogPatch> WritePatches(const Options& options, const fs::path& o
 
 int Build(const Options& options) {
   const std::vector<Group> groups = ReadGroups(options.source);
-  // The key is read first: a build that cannot sign publishes nothing.
-  std::optional<std::string> signingKey;
-  if (!options.signKey.empty()) {
-    signingKey = ContentFiles::ReadIfExists(options.signKey);
-    if (!signingKey) throw std::runtime_error("the signing key '" + options.signKey + "' does not exist");
-    (void)Ed25519::Sign("", *signingKey);  // CryptoError now, before anything is written
+  // The keys are read first: a build that cannot sign publishes nothing.
+  std::vector<std::string> signingKeys;
+  for (const std::string& file : options.signKeys) {
+    std::optional<std::string> key = ContentFiles::ReadIfExists(file);
+    if (!key) throw std::runtime_error("the signing key '" + file + "' does not exist");
+    (void)Ed25519::Sign("", *key);  // CryptoError now, before anything is written
+    signingKeys.push_back(std::move(*key));
   }
+  const bool signing = !signingKeys.empty();
   // Atlases and templates are checked before anything is written, so a broken one changes nothing.
   int designerFiles = 0;
   for (const Group& group : groups) designerFiles += CheckDesignerContent(group.name, group.entries);
@@ -313,20 +359,37 @@ int Build(const Options& options) {
       patchesListed += bundle.patches.size();
     }
   }
+  if (signing) {
+    catalog.channel = options.channel;
+    catalog.expires = options.expires;
+    // Unchanged content keeps its number (and its bytes); anything new gets the next one.
+    catalog.sequence = std::max<std::int64_t>(history.LastSequence(), 1);
+    const std::optional<std::string> current = ContentFiles::ReadIfExists((out / "catalog.json").string());
+    if (!current || *current != catalog.ToJson()) {
+      if (history.LastSequence() >= ContentCatalog::MAX_SEQUENCE) throw std::runtime_error("the sequence numbers of OUT are used up");
+      catalog.sequence = history.LastSequence() + 1;
+    }
+    history.SetLastSequence(catalog.sequence);
+  }
   const std::string document = catalog.ToJson();
   const std::string sha = Sha256::Hex(document);
-  // The hash file goes last: a client that sees the new hash finds the catalog (and its
+  const std::string hashFile = sha + "\n";
+  // The hash files go last: a client that sees the new hash finds the catalog (and its
   // signature) it belongs to.
   ContentFiles::WriteAtomically((out / "catalog.json").string(), document);
   const fs::path signature = out / "catalog.sig";
-  if (signingKey) {
-    ContentFiles::WriteAtomically(signature.string(), Base64::Encode(Ed25519::Sign(document, *signingKey)) + "\n");
+  const fs::path signedHash = out / "catalog.hash.signed";
+  if (signing) {
+    ContentFiles::WriteAtomically(signature.string(), SigningKeys::Sign(document, signingKeys));
+    ContentFiles::WriteAtomically(signedHash.string(),
+                                  CatalogTrust::SignedHashText(hashFile, SigningKeys::Sign(hashFile, signingKeys)));
   } else {
-    // A signature of an earlier catalog would only make signed shells refuse this one as forged.
+    // Signatures of an earlier catalog would only make signed shells refuse this one as forged.
     std::error_code ignored;
     fs::remove(signature, ignored);
+    fs::remove(signedHash, ignored);
   }
-  ContentFiles::WriteAtomically((out / "catalog.hash").string(), sha + "\n");
+  ContentFiles::WriteAtomically((out / "catalog.hash").string(), hashFile);
   history.Push(std::move(published), std::max<std::size_t>(options.patchDepth, 3));
   try {
     history.Write(out);
@@ -338,7 +401,12 @@ int Build(const Options& options) {
   if (patchesListed > 0) {
     std::printf("build-content: %zu patches from earlier bundles (%zu written now)\n", patchesListed, patchesWritten);
   }
-  if (signingKey) std::printf("build-content: signed into catalog.sig\n");
+  if (signing) {
+    std::printf("build-content: signed with %zu key%s into catalog.sig and catalog.hash.signed: sequence %lld, %s, %s\n",
+                signingKeys.size(), signingKeys.size() == 1 ? "" : "s", static_cast<long long>(catalog.sequence),
+                catalog.channel.empty() ? "no channel" : ("channel '" + catalog.channel + "'").c_str(),
+                catalog.expires.empty() ? "no expiry" : ("expires " + catalog.expires).c_str());
+  }
   if (designerFiles > 0) std::printf("build-content: %d atlases and templates checked\n", designerFiles);
   return 0;
 }

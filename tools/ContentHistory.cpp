@@ -13,9 +13,21 @@
 
 ContentHistory ContentHistory::Read(const std::filesystem::path& out) {
   ContentHistory history;
+  // The published catalog's own sequence counts too: a history lost or older than sequences must
+  // not make the next build reuse a number clients have already accepted.
+  try {
+    if (const auto text = ContentFiles::ReadIfExists((out / "catalog.json").string())) {
+      history.lastSequence_ = ContentCatalog::Parse(*text).sequence;
+    }
+  } catch (const std::exception&) {
+    // Read again below, where a catalog that cannot be read is reported.
+  }
   try {
     if (const auto text = ContentFiles::ReadIfExists(PathIn(out).string())) {
       const nlohmann::json root = nlohmann::json::parse(*text);
+      if (const auto sequence = root.find("sequence"); sequence != root.end() && sequence->is_number_integer()) {
+        history.SetLastSequence(std::clamp<std::int64_t>(sequence->get<std::int64_t>(), 0, ContentCatalog::MAX_SEQUENCE));
+      }
       for (const auto& catalog : root.at("catalogs")) {
         Bundles bundles;
         for (const auto& [folder, sha] : catalog.items()) {
@@ -62,6 +74,7 @@ void ContentHistory::Push(Bundles bundles, std::size_t depth) {
 void ContentHistory::Write(const std::filesystem::path& out) const {
   nlohmann::ordered_json root;
   root["format"] = 1;
+  if (lastSequence_ > 0) root["sequence"] = lastSequence_;
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const Bundles& bundles : catalogs_) list.push_back(bundles);
   root["catalogs"] = std::move(list);

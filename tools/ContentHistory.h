@@ -2,6 +2,8 @@
 // What `build-content` remembers of the catalogs it published to an output folder: for each of
 // the last few, the SHA-256 of every bundle folder's bundle. Kept in OUT/catalog-history.json,
 // newest first, so that the next build can write patches from those bundles to its own.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,6 +31,13 @@ class ContentHistory {
   // Writes it atomically; std::runtime_error when that fails.
   void Write(const std::filesystem::path& out) const;
 
+  // The sequence number of the last signed catalog published to the folder (0: none yet), and
+  // the one just published. The history keeps it even when OUT/catalog.json is replaced by an
+  // unsigned build, so sequences never go back.
+  std::int64_t LastSequence() const { return lastSequence_; }
+  void SetLastSequence(std::int64_t sequence) { lastSequence_ = std::max(lastSequence_, sequence); }
+
  private:
   std::vector<Bundles> catalogs_;  // newest first
+  std::int64_t lastSequence_ = 0;
 };

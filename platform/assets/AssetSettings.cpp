@@ -1,5 +1,6 @@
 #include "platform/assets/AssetSettings.h"
 
+#include <chrono>
 #include <utility>
 
 #include "platform/core/SharedValue.h"
@@ -18,6 +19,11 @@ T Ask(std::function<T()> AssetSettings::*source, T fallback) {
   return ask ? ask() : fallback;
 }
 
+SharedValue<std::function<std::int64_t()>>& UnixTimeSource() {
+  static SharedValue<std::function<std::int64_t()>> source;
+  return source;
+}
+
 }  // namespace
 
 void AssetSettings::Install(AssetSettings sources) {
@@ -29,3 +35,11 @@ std::string AssetSettings::DataFolder() { return Ask<std::string>(&AssetSettings
 std::size_t AssetSettings::TransferLimit() { return Ask<std::size_t>(&AssetSettings::transferLimit, 8); }
 std::string AssetSettings::StatedFreeSpace() { return Ask<std::string>(&AssetSettings::statedFreeSpace, ""); }
 std::string AssetSettings::ContentKeyFile() { return Ask<std::string>(&AssetSettings::contentKeyFile, ""); }
+
+std::int64_t AssetSettings::UnixTime() {
+  const std::function<std::int64_t()> source = UnixTimeSource().Get();
+  if (source) return source();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void AssetSettings::SetUnixTimeSource(std::function<std::int64_t()> source) { UnixTimeSource().Set(std::move(source)); }

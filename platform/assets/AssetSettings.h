@@ -6,6 +6,7 @@
 //
 // Install belongs to start-up and tests; the getters may be called from any thread.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,4 +27,9 @@ struct AssetSettings {
   static std::size_t TransferLimit();
   static std::string StatedFreeSpace();
   static std::string ContentKeyFile();
+
+  // The wall clock catalog expiry is judged by, in seconds since 1970 (UTC). The system clock
+  // unless a source is set (tests set a fixed one); an empty source restores the system clock.
+  static std::int64_t UnixTime();
+  static void SetUnixTimeSource(std::function<std::int64_t()> source);
 };

@@ -3,14 +3,28 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/assets/AssetSettings.h"
 #include "platform/assets/PathRules.h"
 
 CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> state)
     : service_(service), state_(std::move(state)) {
+  Result<std::optional<CatalogTrust>> trust = CatalogTrust::FromSettings();
+  if (!trust) throw std::runtime_error(trust.error());
+  trust_ = std::move(trust).value();
   for (const CatalogInUse& entry : service.Catalogs().Catalogs()) {
-    if (entry.catalog.remoteHash.empty()) continue;
-    const ResourceLocation location(entry.catalog.id, entry.catalog.remoteHash, ResourceLocation::CATALOG_HASH);
-    Check check{entry.catalog.id, entry.sha256, service.AddressOf(location), WebRequest(), false};
+    const ContentCatalog& steering = CatalogTrust::Steering(entry, trust_.has_value());
+    if (steering.remoteHash.empty()) continue;
+    // With a key the signed hash file beside the hash file is read in its place.
+    const std::string hash = trust_ ? CatalogTrust::SignedHashAddressOf(steering.remoteHash) : steering.remoteHash;
+    const ResourceLocation location(entry.catalog.id, hash, ResourceLocation::CATALOG_HASH);
+    Check check;
+    check.catalogId = entry.catalog.id;
+    check.inUse = entry.sha256;
+    check.address = service.AddressOf(location);
+    if (trust_) {
+      check.expires = entry.catalog.ExpiresAt();
+      check.expiresText = entry.catalog.expires;
+    }
     // An update whose download was cut short (a crash, a quit, a lost network) is not finished:
     // its catalog counts as changed until every bundle it needs is verified in the cache.
     check.unfinished = entry.fromCache && service.MissingBundles(entry) > 0;
@@ -18,6 +32,18 @@ CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> s
   }
   // Started only once every address is known, so a throwing hook leaves no request behind.
   for (Check& check : checks_) check.request = WebRequest::Get(check.address);
+}
+
+Result<std::string> CatalogCheckJob::Published(const Check& check) const {
+  if (!check.request.Error().empty()) return Failure{check.request.Error()};
+  if (!trust_) {
+    try {
+      return ReadHashFile(check.request.Text());
+    } catch (const std::runtime_error& e) {
+      return Failure{e.what()};
+    }
+  }
+  return trust_->ReadSignedHash(check.request.Text());
 }
 
 std::string CatalogCheckJob::ReadHashFile(const std::string& text) {
@@ -38,18 +64,18 @@ bool CatalogCheckJob::Advance() {
   std::vector<std::string> changed;
   for (const Check& check : checks_) {
     const std::string where = "cannot check catalog '" + check.catalogId + "' for updates: hash file '" + check.address + "': ";
-    if (!check.request.Error().empty()) {
-      state_->Fail(where + check.request.Error());
+    const Result<std::string> digest = Published(check);
+    if (!digest) {
+      state_->Fail(where + digest.error());
       return true;
     }
-    std::string published;
-    try {
-      published = ReadHashFile(check.request.Text());
-    } catch (const std::runtime_error& e) {
-      state_->Fail(where + e.what());
-      return true;
-    }
+    const std::string& published = digest.value();
     service_.RememberRemoteHash(check.catalogId, published);
+    if (published == check.inUse && check.expires && *check.expires <= AssetSettings::UnixTime()) {
+      state_->Fail("cannot check catalog '" + check.catalogId + "' for updates: the catalog in use expired at " +
+                   check.expiresText + " and the server still publishes it (its content is stale)");
+      return true;
+    }
     if (published != check.inUse || check.unfinished) changed.push_back(check.catalogId);
   }
   state_->result = std::move(changed);

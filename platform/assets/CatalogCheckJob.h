@@ -1,12 +1,16 @@
 #pragma once
 // Fetches the hash file of every catalog in use that names one, and lists the catalogs whose
-// published hash differs from the one in use. Any fetch that fails fails the check.
+// published hash differs from the one in use. Any fetch that fails fails the check. With a content
+// key the signed hash file is read instead and its signature must verify, and a catalog in use whose
+// expiry has passed while the server still publishes it fails the check: a server that keeps
+// answering with what the client has (frozen, or a stale cache) is noticed at the expiry.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/assets/AssetJob.h"
 #include "platform/assets/AssetService.h"
+#include "platform/assets/CatalogTrust.h"
 #include "platform/web/WebRequest.h"
 
 class CatalogCheckJob : public AssetJob {
@@ -31,9 +35,15 @@ class CatalogCheckJob : public AssetJob {
     std::string address;
     WebRequest request;
     bool unfinished = false;  // in use, but bundles it needs are missing from the cache
+    std::optional<std::int64_t> expires;  // of the catalog in use
+    std::string expiresText;
   };
+
+  // The digest the hash file states (checked against its signature with a key).
+  Result<std::string> Published(const Check& check) const;
 
   AssetService& service_;
   std::shared_ptr<State> state_;
   std::vector<Check> checks_;
+  std::optional<CatalogTrust> trust_;  // none: catalogs are not signed
 };

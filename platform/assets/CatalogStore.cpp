@@ -56,8 +56,10 @@ void CatalogStore::Load() {
         throw CatalogError(file + ": catalog id '" + catalog.id + "' is also the id of " + other.source);
       }
     }
+    auto package = std::make_shared<const ContentCatalog>(catalog);
     loaded.push_back(Make(std::move(catalog), *bytes, file));
     loaded.back().packageSha256 = loaded.back().sha256;
+    loaded.back().package = std::move(package);
   }
 
   for (CatalogInUse& entry : loaded) {
@@ -76,9 +78,11 @@ void CatalogStore::Load() {
       ContentCatalog catalog = ContentCatalog::Parse(*bytes);
       if (catalog.id != entry.catalog.id) throw CatalogError("it is the catalog '" + catalog.id + "'");
       const std::string packageSha256 = entry.packageSha256;
+      std::shared_ptr<const ContentCatalog> package = entry.package;
       entry = Make(std::move(catalog), *bytes, cached);
       entry.fromCache = true;
       entry.packageSha256 = packageSha256;
+      entry.package = std::move(package);
     } catch (const std::runtime_error& e) {
       Log::Warning("ignoring the cached catalog '" + cached + "': " + e.what());
     }
@@ -105,7 +109,10 @@ const CatalogInUse& CatalogStore::Install(ContentCatalog catalog, const std::str
   for (CatalogInUse& candidate : catalogs_) {
     if (candidate.catalog.id == id) inUse = &candidate;
   }
-  if (inUse != nullptr) entry.packageSha256 = inUse->packageSha256;
+  if (inUse != nullptr) {
+    entry.packageSha256 = inUse->packageSha256;
+    entry.package = inUse->package;
+  }
   ContentFiles::EnsureFolder(cacheFolder_);
   // The base first: a cached catalog is never on the disk with another install's base.
   if (!entry.packageSha256.empty()) ContentFiles::WriteAtomically(BasePath(id), entry.packageSha256);

@@ -18,6 +18,9 @@ struct CatalogInUse {
   std::string source;  // the file it was read from, for messages
   bool fromCache = false;      // an update fetched earlier, not the package's own catalog
   std::string packageSha256;   // of the package's catalog with this id
+  // The package's catalog with this id: with signed catalogs its channel binds every update, its
+  // sequence is the floor, and its remote addresses are where updates are looked for.
+  std::shared_ptr<const ContentCatalog> package;
 };
 
 class CatalogStore {

@@ -5,43 +5,32 @@
 
 #include "platform/assets/CatalogCheckJob.h"
 #include "platform/assets/CatalogError.h"
-#include "platform/assets/ContentFiles.h"
 #include "platform/assets/Sha256.h"
 #include "platform/assets/AssetSettings.h"
-#include "platform/crypto/Base64.h"
-#include "platform/crypto/CryptoError.h"
-#include "platform/crypto/Ed25519.h"
 
 CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State> state, const std::vector<std::string>& ids)
-    : service_(service), state_(std::move(state)) {
+    : service_(service), state_(std::move(state)), accepted_(service.Cache().CatalogFolder()) {
   // Read once per update: a key that cannot be read refuses the update instead of trusting it.
-  const std::string keyFile = AssetSettings::ContentKeyFile();
-  if (!keyFile.empty()) {
-    std::optional<std::string> pem;
-    try {
-      pem = ContentFiles::ReadIfExists(keyFile);
-    } catch (const std::runtime_error& e) {
-      throw std::runtime_error(std::string("cannot read the content key (--content-key): ") + e.what());
-    }
-    if (!pem || pem->empty()) throw std::runtime_error("the content key file (--content-key) '" + keyFile + "' does not exist or is empty");
-    contentKey_ = std::move(*pem);
-  }
+  Result<std::optional<CatalogTrust>> trust = CatalogTrust::FromSettings();
+  if (!trust) throw std::runtime_error(trust.error());
+  trust_ = std::move(trust).value();
   CatalogStore& store = service.Catalogs();
   for (const std::string& id : ids) {
     if (std::any_of(updates_.begin(), updates_.end(), [&id](const Update& u) { return u.catalogId == id; })) continue;
     const CatalogInUse* inUse = store.Find(id);
     if (inUse == nullptr) throw std::runtime_error("cannot update catalog '" + id + "': no catalog in use has that id");
-    if (inUse->catalog.remoteCatalog.empty()) {
+    const ContentCatalog& steering = CatalogTrust::Steering(*inUse, trust_.has_value());
+    if (steering.remoteCatalog.empty()) {
       throw std::runtime_error("cannot update catalog '" + id + "': it names no remote catalog");
     }
     Update update;
     update.catalogId = id;
-    update.catalogAddress =
-        service.AddressOf(ResourceLocation(id, inUse->catalog.remoteCatalog, ResourceLocation::CATALOG));
-    update.hashAddress = service.AddressOf(ResourceLocation(id, inUse->catalog.remoteHash, ResourceLocation::CATALOG_HASH));
-    if (!contentKey_.empty()) {
+    update.catalogAddress = service.AddressOf(ResourceLocation(id, steering.remoteCatalog, ResourceLocation::CATALOG));
+    const std::string hash = trust_ ? CatalogTrust::SignedHashAddressOf(steering.remoteHash) : steering.remoteHash;
+    update.hashAddress = service.AddressOf(ResourceLocation(id, hash, ResourceLocation::CATALOG_HASH));
+    if (trust_) {
       update.signatureAddress = service.AddressOf(
-          ResourceLocation(id, SignatureAddressOf(inUse->catalog.remoteCatalog), ResourceLocation::CATALOG_SIGNATURE));
+          ResourceLocation(id, CatalogTrust::SignatureAddressOf(steering.remoteCatalog), ResourceLocation::CATALOG_SIGNATURE));
     }
     update.expected = service.RemoteHash(id).value_or("");
     updates_.push_back(std::move(update));
@@ -55,18 +44,6 @@ CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State>
   }
 }
 
-std::string CatalogUpdateJob::SignatureAddressOf(const std::string& catalogAddress) {
-  // The query (a version suffix, say) stays at the end.
-  const std::size_t query = catalogAddress.find_first_of("?#");
-  std::string path = catalogAddress.substr(0, query);
-  const std::string rest = query == std::string::npos ? std::string() : catalogAddress.substr(query);
-  constexpr std::string_view JSON = ".json";
-  if (path.size() >= JSON.size() && path.compare(path.size() - JSON.size(), JSON.size(), JSON) == 0) {
-    path.resize(path.size() - JSON.size());
-  }
-  return path + ".sig" + rest;
-}
-
 void CatalogUpdateJob::StartCatalog(Update& update) {
   update.catalogRequest = WebRequest::Get(update.catalogAddress);
   if (!update.signatureAddress.empty()) update.signatureRequest = WebRequest::Get(update.signatureAddress);
@@ -76,36 +53,33 @@ void CatalogUpdateJob::StartCatalog(Update& update) {
 Result<void> CatalogUpdateJob::CheckSignature(const Update& update) const {
   const std::string where = "signature file '" + update.signatureAddress + "': ";
   if (!update.signatureRequest.Error().empty()) return Failure{where + update.signatureRequest.Error()};
-  std::string text = update.signatureRequest.Text();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  std::string signature;
-  try {
-    signature = Base64::Decode(text);
-  } catch (const CryptoError& e) {
-    return Failure{where + "it does not hold a signature in Base64: " + e.what()};
-  }
-  try {
-    if (!Ed25519::Verify(update.bytes, signature, contentKey_)) {
-      return Failure{where + "the catalog's signature does not verify against the content key"};
-    }
-  } catch (const CryptoError& e) {
-    return Failure{std::string("the content key (--content-key): ") + e.what()};
-  }
+  const Result<void> signature = trust_->CheckCatalogSignature(update.bytes, update.signatureRequest.Text());
+  if (!signature) return Failure{where + signature.error()};
   return {};
+}
+
+Result<std::string> CatalogUpdateJob::ReadHash(const Update& update) const {
+  const std::string where = "hash file '" + update.hashAddress + "': ";
+  if (!update.hashRequest.Error().empty()) return Failure{where + update.hashRequest.Error()};
+  if (trust_) {
+    Result<std::string> digest = trust_->ReadSignedHash(update.hashRequest.Text());
+    if (!digest) return Failure{where + digest.error()};
+    return digest;
+  }
+  try {
+    return CatalogCheckJob::ReadHashFile(update.hashRequest.Text());
+  } catch (const std::runtime_error& e) {
+    return Failure{where + e.what()};
+  }
 }
 
 Result<void> CatalogUpdateJob::Step(Update& update) {
   const std::string where = "cannot update catalog '" + update.catalogId + "': ";
   if (!update.started) {
     if (!update.hashRequest.IsDone()) return {};
-    if (!update.hashRequest.Error().empty()) {
-      return Failure{where + "hash file '" + update.hashAddress + "': " + update.hashRequest.Error()};
-    }
-    try {
-      update.expected = CatalogCheckJob::ReadHashFile(update.hashRequest.Text());
-    } catch (const std::runtime_error& e) {
-      return Failure{where + "hash file '" + update.hashAddress + "': " + e.what()};
-    }
+    Result<std::string> digest = ReadHash(update);
+    if (!digest) return Failure{where + digest.error()};
+    update.expected = std::move(digest).value();
     service_.RememberRemoteHash(update.catalogId, update.expected);
     StartCatalog(update);
     return {};
@@ -123,10 +97,15 @@ Result<void> CatalogUpdateJob::Step(Update& update) {
     ContentCatalog catalog = ContentCatalog::Parse(bytes);
     if (catalog.id != update.catalogId) return Failure{from + "it is the catalog '" + catalog.id + "'"};
     update.bytes = bytes;
-    // Signed catalogs: nothing of one whose signature is missing or wrong is used or kept.
-    if (!contentKey_.empty()) {
+    // Signed catalogs: nothing of one whose signature is missing or wrong, or that is not bound
+    // to this client (another channel, an older sequence, expired), is used or kept.
+    if (trust_) {
       const Result<void> signature = CheckSignature(update);
       if (!signature) return Failure{from + signature.error()};
+      const CatalogInUse* inUse = service_.Catalogs().Find(update.catalogId);
+      if (inUse == nullptr) return Failure{from + "no catalog in use has that id"};
+      const Result<void> bound = CatalogTrust::CheckFetched(catalog, digest, *inUse, accepted_, AssetSettings::UnixTime());
+      if (!bound) return Failure{from + bound.error()};
     }
     update.fetched = std::move(catalog);
   } catch (const CatalogError& e) {
@@ -149,6 +128,12 @@ bool CatalogUpdateJob::Advance() {
   if (!ready) return false;
   std::vector<std::shared_ptr<ResourceLocator>> locators;
   try {
+    // The sequences first: a crash after this leaves them recorded, never a catalog in use above them.
+    if (trust_) {
+      for (const Update& update : updates_) {
+        accepted_.Record(update.catalogId, {update.fetched->channel, update.fetched->sequence, update.expected});
+      }
+    }
     for (Update& update : updates_) {
       locators.push_back(service_.Catalogs().Install(std::move(*update.fetched), update.bytes).locator);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Downloads updated catalogs, checks each against its hash file (and, when a content key is set,
-// against its signature file beside it), and only when every one of them is good writes them into
-// the cache and puts them in use.
+// against its signature file beside it and against what this client accepted before: channel,
+// sequence, expiry), and only when every one of them is good writes them into the cache and puts
+// them in use.
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/assets/AssetJob.h"
 #include "platform/assets/AssetService.h"
+#include "platform/assets/CatalogTrust.h"
 #include "platform/core/Result.h"
 #include "platform/web/WebRequest.h"
 
@@ -43,13 +45,13 @@ class CatalogUpdateJob : public AssetJob {
   Result<void> Step(Update& update);
   // Whether the signature file vouches for the catalog's bytes; the failure says why not.
   Result<void> CheckSignature(const Update& update) const;
+  // The published digest from the hash file (the signed one, with a key).
+  Result<std::string> ReadHash(const Update& update) const;
   void StartCatalog(Update& update);
-
-  // The address of the signature file beside a catalog: its name with ".json" replaced by ".sig".
-  static std::string SignatureAddressOf(const std::string& catalogAddress);
 
   AssetService& service_;
   std::shared_ptr<State> state_;
   std::vector<Update> updates_;
-  std::string contentKey_;  // the public key's PEM text; empty: catalogs are not signed
+  std::optional<CatalogTrust> trust_;  // none: catalogs are not signed
+  AcceptedSequences accepted_;
 };

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 #include "platform/assets/CatalogError.h"
@@ -112,6 +113,14 @@ ContentCatalog ContentCatalog::Parse(std::string_view json) {
   catalog.id = RequiredString(root, "catalogId", "");
   catalog.remoteCatalog = OptionalString(root, "remoteCatalog", "");
   catalog.remoteHash = OptionalString(root, "remoteHash", "");
+  if (const JsonValue* sequence = root.Find("sequence"); sequence != nullptr && !sequence->IsNull()) {
+    if (sequence->GetKind() != JsonValue::Kind::Integer) {
+      Refuse("\"sequence\" must be " + std::string(JsonValue::KindName(JsonValue::Kind::Integer)) + ", not " + sequence->Describe());
+    }
+    catalog.sequence = sequence->AsInteger();
+  }
+  catalog.channel = OptionalString(root, "channel", "");
+  catalog.expires = OptionalString(root, "expires", "");
 
   const JsonValue& locations = Required(root, "locations", JsonValue::Kind::List, "");
   for (std::size_t i = 0; i < locations.Size(); ++i) {
@@ -160,6 +169,14 @@ void ContentCatalog::Check() const {
   }
   if (!remoteHash.empty() && !PathRules::IsRemoteAddress(remoteHash)) {
     Refuse("\"remoteHash\" " + Quoted(remoteHash) + " is not an http or https address");
+  }
+
+  if (sequence < 0 || sequence > MAX_SEQUENCE) Refuse("\"sequence\" " + std::to_string(sequence) + " is not from 0 to 2^53");
+  if (!channel.empty() && !IsChannelName(channel)) {
+    Refuse("\"channel\" " + Quoted(channel) + " must be 1 to 64 letters, digits, '-', '_', '.' or '~'");
+  }
+  if (!expires.empty() && !ParseTime(expires)) {
+    Refuse("\"expires\" " + Quoted(expires) + " is not a UTC time of the form YYYY-MM-DDTHH:MM:SSZ");
   }
 
   std::unordered_map<std::string, const CatalogEntry*> byPrimaryKey;
@@ -232,6 +249,9 @@ std::string ContentCatalog::ToJson() const {
     root["remoteCatalog"] = remoteCatalog;
     root["remoteHash"] = remoteHash;
   }
+  if (sequence != 0) root["sequence"] = sequence;
+  if (!channel.empty()) root["channel"] = channel;
+  if (!expires.empty()) root["expires"] = expires;
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const CatalogEntry& entry : locations) {
     nlohmann::ordered_json item;
@@ -267,4 +287,78 @@ std::string ContentCatalog::ToJson() const {
   } catch (const nlohmann::json::exception& e) {
     Refuse(std::string("cannot be written: ") + e.what());
   }
+}
+
+std::optional<std::int64_t> ContentCatalog::ExpiresAt() const {
+  if (expires.empty()) return std::nullopt;
+  return ParseTime(expires);
+}
+
+bool ContentCatalog::IsChannelName(std::string_view name) {
+  return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '~';
+  });
+}
+
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, in 64-bit arithmetic so that
+// no platform's time_t width matters.
+std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = year / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+bool LeapYear(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+}  // namespace
+
+std::optional<std::int64_t> ContentCatalog::ParseTime(std::string_view text) {
+  constexpr std::string_view PATTERN = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != PATTERN.size()) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (PATTERN[i] == 'd' ? !digit : text[i] != PATTERN[i]) return std::nullopt;
+  }
+  const auto number = [&text](std::size_t at, std::size_t length) {
+    std::int64_t value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const std::int64_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const std::int64_t hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  static constexpr std::int64_t DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1970 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  if (day > DAYS[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0)) return std::nullopt;
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+std::string ContentCatalog::FormatTime(std::int64_t unixSeconds) {
+  std::int64_t days = unixSeconds / 86400;
+  std::int64_t rest = unixSeconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // The inverse of DaysFromCivil.
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+  const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  char out[128];
+  std::snprintf(out, sizeof out, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest % 3600 / 60), static_cast<long long>(rest % 60));
+  return out;
 }

@@ -3,6 +3,7 @@
 // bundles, and where the catalog's own updates are published. Read by the asset service, written
 // by `shell-tool build-content`.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,18 @@ class ContentCatalog {
   // The largest bundle size a catalog may state.
   static constexpr std::int64_t MAX_BUNDLE_SIZE = std::int64_t{1} << 53;
 
+  // The largest sequence number a catalog may carry (exact as a JSON number everywhere).
+  static constexpr std::int64_t MAX_SEQUENCE = std::int64_t{1} << 53;
+
   std::string id;
   std::string remoteCatalog;  // both empty, or both http(s) addresses
   std::string remoteHash;
+  // Set by signed builds: the publication's number (each one more than the one before, 0 = none),
+  // the channel it belongs to (empty = none) and when it stops being good (empty = never), as
+  // "YYYY-MM-DDTHH:MM:SSZ" in UTC. Written only when set, so other catalogs keep their bytes.
+  std::int64_t sequence = 0;
+  std::string channel;
+  std::string expires;
   std::vector<CatalogEntry> locations;
 
   // Reads and checks a document; CatalogError (and only that) for anything that is not a usable
@@ -51,4 +61,13 @@ class ContentCatalog {
   // The document: two-space indented JSON, fields in a fixed order, ending in a newline. The same
   // catalog always gives the same bytes. Checks first (CatalogError).
   std::string ToJson() const;
+
+  // `expires` as seconds since 1970 (UTC); none when the catalog does not expire.
+  std::optional<std::int64_t> ExpiresAt() const;
+
+  // "YYYY-MM-DDTHH:MM:SSZ" (UTC, years 1970 to 9999) as seconds since 1970; none for any other text.
+  static std::optional<std::int64_t> ParseTime(std::string_view text);
+  static std::string FormatTime(std::int64_t unixSeconds);
+  // Channel names: 1 to 64 letters, digits, '-', '_', '.' or '~'.
+  static bool IsChannelName(std::string_view name);
 };

@@ -260,7 +260,7 @@ TEST_F(ContentUpdateShellTest, WithAContentKeyAnUnsignedCatalogIsRefusedUntilItI
   ShellProcess shell(args, shellLog.string());
   ASSERT_TRUE(shell.WaitFor("获取更新失败!")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor("继续获取")) << shell.Output();
-  EXPECT_NE(Read(shellLog).find("catalog.sig"), std::string::npos) << Read(shellLog);
+  EXPECT_NE(Read(shellLog).find("catalog.hash.signed': HTTP 404"), std::string::npos) << Read(shellLog);
   EXPECT_FALSE(fs::exists(Cache() / "catalogs" / "main.json")) << "nothing of the refused catalog is cached";
   EXPECT_EQ(server_->AccessLog().find("GET /content/Bundles/"), std::string::npos) << server_->AccessLog();
   // The operator signs what is published; the retry button fetches it again and goes on.

@@ -95,6 +95,8 @@ TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
       {"content-transfers", "4"},
       {"content-free-space", "1000000000"},
       {"content-key", ""},
+      {"version-list-key", ""},
+      {"installer-hosts", "dl.example.com"},
       {"module-key", ""},
       {"script-call-limit", "2"},
       {"script-memory-limit", "100000000"},

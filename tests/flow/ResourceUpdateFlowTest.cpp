@@ -6,6 +6,7 @@
 #include "tests/support/TestHttpServer.h"
 #include "tests/flow/FlowTestSupport.h"
 #include "platform/assets/Sha256.h"
+#include "platform/crypto/Ed25519.h"
 #include "tests/support/ToolRunner.h"
 #include "tests/support/ShellSettings.h"
 
@@ -57,10 +58,15 @@ class ResourceUpdateFlowTest : public FlowTest {
   }
   using FlowTest::WriteFile;
 
-  int Build(const std::string& src, const std::string& out) {
-    return RunShellTool({"build-content", (package_ / src).string(), (package_ / out).string(), "--remote-base",
-                         content_->Url("/remote")},
-                        package_);
+  int Build(const std::string& src, const std::string& out, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"build-content", (package_ / src).string(), (package_ / out).string(), "--remote-base",
+                                  content_->Url("/remote")};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunShellTool(args, package_);
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   // The server path of a group's bundle.
   std::string BundlePath(int group) const {
@@ -298,6 +304,64 @@ TEST_F(ResourceUpdateFlowTest, ACatalogNamingAPathOutsideTheCacheIsRefused) {
   EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
     return e.find("escaped.zip") != std::string::npos;
   })) << "the refused name is reported";
+}
+
+TEST_F(ResourceUpdateFlowTest, ARefusedSignedCatalogPromptsLikeADamagedOneAndThePressRecoversOnceTheServerIsRight) {
+  const Ed25519::KeyPair key = Ed25519::Generate();
+  FlowTest::WriteFile("content.key", key.privatePem);
+  FlowTest::WriteFile("content.pub", key.publicPem);
+  const std::string savedKey = test_support::ShellSettings().Get("content-key");
+  test_support::ShellSettings().Set("content-key", (package_ / "content.pub").string());
+  const std::vector<std::string> sign{"--sign", (package_ / "content.key").string(), "--channel", "live"};
+  const fs::path site = package_ / "server" / "remote";
+  // Sequences 1 (the package's), 2 and 3 from the one publishing folder; 2 is kept as it was.
+  ASSERT_EQ(Build("src-old", "server/remote", sign), 0);
+  fs::copy_file(site / "catalog.json", package_ / "content" / "catalog.json", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Build("src", "server/remote", sign), 0);
+  for (const char* file : {"catalog.json", "catalog.sig", "catalog.hash", "catalog.hash.signed"}) {
+    fs::copy_file(site / file, package_ / (std::string("v2.") + file));
+  }
+  WriteFile("src/g0/more.bin", "a third version", true);
+  ASSERT_EQ(Build("src", "server/remote", sign), 0);
+  StartScene();
+  ASSERT_TRUE(RunUntilState(UpdateDataState::ResLoading));
+  const fs::path cached = package_ / "data" / "content-cache" / "catalogs" / "main.json";
+  const std::string v3 = Read(cached);
+  ASSERT_EQ(v3, Read(site / "catalog.json"));
+
+  // The old catalog is served again (a replay, a stale CDN node): refused with the prompt of a
+  // damaged catalog, the reason logged, nothing cached.
+  for (const char* file : {"catalog.json", "catalog.sig", "catalog.hash", "catalog.hash.signed"}) {
+    fs::copy_file(site / file, package_ / (std::string("v3.") + file));
+    fs::copy_file(package_ / (std::string("v2.") + file), site / file, fs::copy_options::overwrite_existing);
+  }
+  std::vector<std::string> errors;
+  auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) {
+    if (type == LogType::Error) errors.push_back(t);
+  });
+  Log::Hook().Add(handler);
+  engine_.reset();
+  StartScene();
+  const bool prompted = RunUntil([this] { return Prompt().IsOpen(); });
+  Log::Hook().Remove(handler);
+  ASSERT_TRUE(prompted);
+  EXPECT_EQ(Panel().Tips(), "获取更新失败!");
+  EXPECT_EQ(Prompt().Tips(), "获取更新失败!请检查网络或设备是否正常,再尝试获取...");
+  EXPECT_EQ(Prompt().ButtonName(), "继续获取");
+  EXPECT_EQ(State(), UpdateDataState::CheckUpdateing);
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+    return e.find("its sequence 2 is lower than 3 of the catalog in use") != std::string::npos;
+  })) << "the failed check is named";
+  EXPECT_EQ(Read(cached), v3);
+
+  // The real server answers again: the press checks again and the game starts on what it has.
+  for (const char* file : {"catalog.json", "catalog.sig", "catalog.hash", "catalog.hash.signed"}) {
+    fs::copy_file(package_ / (std::string("v3.") + file), site / file, fs::copy_options::overwrite_existing);
+  }
+  Prompt().OnBtnDownObjClick();
+  ASSERT_TRUE(RunUntilState(UpdateDataState::ResLoading));
+  EXPECT_EQ(Read(cached), v3);
+  test_support::ShellSettings().Set("content-key", savedKey);
 }
 
 struct VersionListFault {

@@ -192,6 +192,13 @@ TEST_F(BuildContentTool, RefusesBadUsageAndBadSources) {
       {{(src_.parent_path() / "empty").string(), out, "--local"}, 1, "has no folders"},
       {{(src_.parent_path() / "spaced").string(), out, "--local"}, 1, "folder 'has space'"},
       {{(src_.parent_path() / "hollow").string(), out, "--local"}, 1, "folder 'nothing' has no files"},
+      {{src_.string(), out, "--local", "--channel", "live"}, 2, "they need --sign KEY"},
+      {{src_.string(), out, "--local", "--expires", "30d"}, 2, "they need --sign KEY"},
+      {{src_.string(), out, "--local", "--sign", "k", "--channel", "a/b"}, 2, "--channel 'a/b' must be 1 to 64"},
+      {{src_.string(), out, "--local", "--sign", "k", "--expires", "2030-01-01"}, 2, "--expires must be a UTC time"},
+      {{src_.string(), out, "--local", "--sign", "k", "--expires", "0d"}, 2, "--expires must be a UTC time"},
+      {{src_.string(), out, "--local", "--sign", "k", "--expires", "x12h"}, 2, "--expires must be a UTC time"},
+      {{src_.string(), out, "--local", "--sign", (src_.parent_path() / "absent.key").string()}, 1, "the signing key"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"build-content"};

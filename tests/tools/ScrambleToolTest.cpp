@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "flow/Encryption.h"
+#include "flow/VersionListSignature.h"
+#include "platform/assets/SigningKeys.h"
 #include "platform/core/TextUnits.h"
+#include "platform/crypto/Ed25519.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
@@ -150,7 +154,7 @@ TEST_F(ScrambleTool, HelpAndUsageErrors) {
   };
   const std::vector<Case> cases = {
       {{"--help"}, 0, "scramble", ""},
-      {{"scramble", "--help"}, 0, "usage: shell-tool scramble [FILE...]", ""},
+      {{"scramble", "--help"}, 0, "usage: shell-tool scramble [--sign KEY]... [FILE...]", ""},
       {{"unscramble", "x.json", "--help"}, 0, "usage: shell-tool unscramble [FILE...]", ""},
       {{}, 2, "", "usage: shell-tool <command>"},
       {{"unscramblex"}, 2, "", "unknown command 'unscramblex'"},
@@ -167,6 +171,51 @@ TEST_F(ScrambleTool, HelpAndUsageErrors) {
     }
   }
   EXPECT_NE(Run({"--help"}).out.find("unscramble"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrambleTool, SignedVersionListsVerifyWithEitherKeyAfterUnscrambling) {
+  const Ed25519::KeyPair oldKey = Ed25519::Generate();
+  const Ed25519::KeyPair newKey = Ed25519::Generate();
+  const std::string oldFile = Write("old.key", oldKey.privatePem);
+  const std::string newFile = Write("new.key", newKey.privatePem);
+  const std::string plain = "{\"VersionList\": [{\"version\": \"1.0\"}]}\n";
+  const ToolRun run = Run({"scramble", "--sign", oldFile, "--sign=" + newFile, Write("versions.json", plain)});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string unscrambled = Encryption::DeEncrypConfig(run.out);
+  EXPECT_EQ(unscrambled.rfind("{\"ListSignature\":\"", 0), 0u) << unscrambled;
+  for (const Ed25519::KeyPair* key : {&oldKey, &newKey}) {
+    const SigningKeys keys = SigningKeys::FromPem(key->publicPem, "the key").value();
+    EXPECT_EQ(VersionListSignature::Verify(unscrambled, keys).value(), plain);
+  }
+  // The same through the tool's own unscrambler, as an operator checks a published list.
+  const ToolRun back = Run({"unscramble", Write("list.txt", run.out)});
+  EXPECT_EQ(back.out, unscrambled);
+}
+
+TEST_F(ScrambleTool, SigningRefusesWhatItCannotSignAndWritesNothing) {
+  const std::string key = Write("k.key", Ed25519::Generate().privatePem);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"scramble", "--sign"}, 2, "option '--sign' needs a value"},
+      {{"scramble", "--sign", Write("pub.key", Ed25519::Generate().publicPem), Write("a.json", "{}")}, 1, "the signing key"},
+      {{"scramble", "--sign", (dir_ / "absent.key").string(), Write("b.json", "{}")}, 1, "the signing key"},
+      {{"scramble", "--sign", key, Write("c.json", "[1, 2]")}, 1, "must be a JSON object"},
+      {{"unscramble", "--sign", key}, 2, "unknown option '--sign'"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.message;
+  }
 }
 
 }  // namespace

@@ -141,7 +141,13 @@ class PatchedUpdate : public AssetFixture {
     const std::size_t logBefore = nginx_->AccessLog().size();
     const auto check = Assets::CheckForCatalogUpdates();
     EXPECT_TRUE(WaitDone(check));
-    EXPECT_EQ(check.Status(), AsyncOperationStatus::Succeeded) << check.OperationException();
+    // With a content key a refusal can come as early as the signed hash file, in the check.
+    if (check.Status() != AsyncOperationStatus::Succeeded) {
+      outcome.status = check.Status();
+      outcome.failure = check.OperationException();
+      outcome.requests = nginx_->AccessLog().substr(logBefore);
+      return outcome;
+    }
     const auto update = Assets::UpdateCatalogs(check.Result());
     EXPECT_TRUE(WaitDone(update));
     if (update.Status() != AsyncOperationStatus::Succeeded || update.Result().empty()) {
@@ -348,7 +354,7 @@ TEST_F(PatchedUpdate, WithAContentKeyOnlyACatalogWithAGoodSignatureIsUsed) {
   };
   const std::vector<Case> cases = {
       {"signed, key set", {"--sign", key.string()}, pub.string(), ""},
-      {"not signed, key set", {}, pub.string(), "signature file '" + Base() + "/catalog.sig': HTTP 404"},
+      {"not signed, key set", {}, pub.string(), "hash file '" + Base() + "/catalog.hash.signed': HTTP 404"},
       {"signed with another key, key set", {"--sign", otherKey.string()}, pub.string(), "does not verify against the content key"},
       {"not signed, no key", {}, "", ""},
       {"signed with another key, no key", {"--sign", otherKey.string()}, "", ""},
@@ -365,7 +371,7 @@ TEST_F(PatchedUpdate, WithAContentKeyOnlyACatalogWithAGoodSignatureIsUsed) {
       EXPECT_TRUE(fs::exists(CacheDir() / "catalogs" / "main.json"));
     } else {
       EXPECT_EQ(outcome.status, AsyncOperationStatus::Failed);
-      EXPECT_THAT(outcome.failure, HasSubstr("cannot update catalog 'main'"));
+      EXPECT_THAT(outcome.failure, HasSubstr("catalog 'main'"));
       EXPECT_THAT(outcome.failure, HasSubstr(c.refusal));
       EXPECT_FALSE(fs::exists(CacheDir() / "catalogs" / "main.json")) << "nothing of a refused catalog is cached";
       EXPECT_EQ(Count(outcome.requests, "/content/Bundles/"), 0u);
