@@ -1,8 +1,11 @@
 #include "platform/assets/CatalogCheckJob.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
+#include "platform/assets/ContentFiles.h"
+#include "platform/core/Log.h"
 #include "platform/assets/PathRules.h"
 
 CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> state)
@@ -10,14 +13,41 @@ CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> s
   for (const CatalogInUse& entry : service.Catalogs().Catalogs()) {
     if (entry.catalog.remoteHash.empty()) continue;
     const ResourceLocation location(entry.catalog.id, entry.catalog.remoteHash, ResourceLocation::CATALOG_HASH);
-    Check check{entry.catalog.id, entry.sha256, service.AddressOf(location), WebRequest(), false};
+    Check check{entry.catalog.id, entry.sha256, service.AddressOf(location), WebRequest(),
+                ConditionalCopy(service.Catalogs().HashCopyPath(entry.catalog.id)), false};
     // An update whose download was cut short (a crash, a quit, a lost network) is not finished:
     // its catalog counts as changed until every bundle it needs is verified in the cache.
     check.unfinished = entry.fromCache && service.MissingBundles(entry) > 0;
     checks_.push_back(std::move(check));
   }
   // Started only once every address is known, so a throwing hook leaves no request behind.
-  for (Check& check : checks_) check.request = WebRequest::Get(check.address);
+  for (Check& check : checks_) check.request = RequestHashFile(check.address, *check.copy);
+}
+
+WebRequest CatalogCheckJob::RequestHashFile(const std::string& address, const ConditionalCopy& copy) {
+  WebRequest::Options options;
+  options.maxBytes = WebRequest::SMALL_RESPONSE_BYTES;
+  options.noCache = true;
+  return WebRequest::Get(address, copy.Conditional(options));
+}
+
+Result<std::string> CatalogCheckJob::TakeHashFile(const WebRequest& request, ConditionalCopy& copy, const std::string& catalogId) {
+  if (!request.Error().empty()) return Failure{request.Error()};
+  Result<std::string> text = copy.BodyOf(request);
+  if (!text) return Failure{text.error()};
+  std::string digest;
+  try {
+    digest = ReadHashFile(text.value());
+  } catch (const std::runtime_error& e) {
+    return Failure{e.what()};
+  }
+  try {
+    ContentFiles::EnsureFolder(std::filesystem::path(copy.Path()).parent_path().string());
+    copy.Keep(request, text.value(), true);
+  } catch (const std::runtime_error& e) {
+    Log::Warning("cannot keep the hash file of catalog '" + catalogId + "' for conditional requests: " + e.what());
+  }
+  return digest;
 }
 
 std::string CatalogCheckJob::ReadHashFile(const std::string& text) {
@@ -36,19 +66,14 @@ bool CatalogCheckJob::Advance() {
     if (!check.request.IsDone()) return false;
   }
   std::vector<std::string> changed;
-  for (const Check& check : checks_) {
+  for (Check& check : checks_) {
     const std::string where = "cannot check catalog '" + check.catalogId + "' for updates: hash file '" + check.address + "': ";
-    if (!check.request.Error().empty()) {
-      state_->Fail(where + check.request.Error());
+    const Result<std::string> taken = TakeHashFile(check.request, *check.copy, check.catalogId);
+    if (!taken) {
+      state_->Fail(where + taken.error());
       return true;
     }
-    std::string published;
-    try {
-      published = ReadHashFile(check.request.Text());
-    } catch (const std::runtime_error& e) {
-      state_->Fail(where + e.what());
-      return true;
-    }
+    const std::string& published = taken.value();
     service_.RememberRemoteHash(check.catalogId, published);
     if (published != check.inUse || check.unfinished) changed.push_back(check.catalogId);
   }

@@ -2,11 +2,14 @@
 // Fetches the hash file of every catalog in use that names one, and lists the catalogs whose
 // published hash differs from the one in use. Any fetch that fails fails the check.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/assets/AssetJob.h"
 #include "platform/assets/AssetService.h"
+#include "platform/assets/ConditionalCopy.h"
+#include "platform/core/Result.h"
 #include "platform/web/WebRequest.h"
 
 class CatalogCheckJob : public AssetJob {
@@ -24,12 +27,20 @@ class CatalogCheckJob : public AssetJob {
   // std::runtime_error otherwise.
   static std::string ReadHashFile(const std::string& text);
 
+  // The request for a catalog's hash file: small, revalidated by caches on the way, and
+  // conditional on the copy kept of it (`copy`, at CatalogStore::HashCopyPath).
+  static WebRequest RequestHashFile(const std::string& address, const ConditionalCopy& copy);
+  // The digest a finished hash file request states, the copy standing in on a 304; a good answer
+  // is kept as the new copy (a failure to keep it is only logged: the check itself succeeded).
+  static Result<std::string> TakeHashFile(const WebRequest& request, ConditionalCopy& copy, const std::string& catalogId);
+
  private:
   struct Check {
     std::string catalogId;
     std::string inUse;  // SHA-256 of the catalog in use
     std::string address;
     WebRequest request;
+    std::optional<ConditionalCopy> copy;
     bool unfinished = false;  // in use, but bundles it needs are missing from the cache
   };
 

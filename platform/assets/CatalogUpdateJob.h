@@ -9,6 +9,7 @@
 
 #include "platform/assets/AssetJob.h"
 #include "platform/assets/AssetService.h"
+#include "platform/assets/ConditionalCopy.h"
 #include "platform/core/Result.h"
 #include "platform/web/WebRequest.h"
 
@@ -34,6 +35,8 @@ class CatalogUpdateJob : public AssetJob {
     WebRequest hashRequest;
     WebRequest catalogRequest;
     WebRequest signatureRequest;
+    std::optional<ConditionalCopy> hashCopy;
+    std::optional<ConditionalCopy> catalogCopy;  // the cached update in use, when there is one
     bool started = false;  // the catalog request
     std::optional<ContentCatalog> fetched;
     std::string bytes;

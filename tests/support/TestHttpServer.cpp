@@ -234,6 +234,28 @@ void TestHttpServer::AddRoutes() {
       return true;
     });
   });
+  Route(R"(/chunked/(\d+))", [](const Request& req, Response& res) {
+    const std::size_t length = std::stoul(req.matches[1]);
+    res.set_chunked_content_provider("text/plain", [length](std::size_t offset, DataSink& sink) {
+      if (offset >= length) {
+        sink.done();
+        return true;
+      }
+      const std::string piece(std::min(CHUNK, length - offset), 'x');
+      sink.write(piece.data(), piece.size());
+      return true;
+    });
+  });
+  Route("/endless", [this](const Request&, Response& res) {
+    res.set_chunked_content_provider("text/plain", [this](std::size_t, DataSink& sink) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+      }
+      const std::string piece(CHUNK, 'x');
+      return sink.write(piece.data(), piece.size());
+    });
+  });
   Route("/gate", [this](const Request&, Response& res) {
     res.set_content_provider(10, "text/plain", [this](std::size_t offset, std::size_t, DataSink& sink) {
       if (offset == 0) {

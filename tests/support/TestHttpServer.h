@@ -14,6 +14,8 @@
 //   /drop                  closes the connection without any response
 //   /truncated             announces 100 bytes, sends 10 ("0123456789"), closes the connection
 //   /trickle/<n>/<ms>      n bytes of 'x' with their length announced, one every <ms> milliseconds
+//   /chunked/<n>           n bytes of 'x' without a length (chunked)
+//   /endless               'x' without a length and without an end, until the client goes
 //   /gate                  announces 10 bytes, sends "01234", and the rest ("56789") only once
 //                          OpenGate() is called
 //   anything set with SetBody; else, with a folder given, the file at /<relative path>
