@@ -192,17 +192,9 @@ void WebService::Start(const std::shared_ptr<State>& state) {
       Stage(state, "a form can only be posted to an http or https address");
       return;
     }
-    std::uint64_t cap = state->options.maxBytes;
-    if (cap == 0) {
-      try {
-        cap = TransferLimits::Current().documentBytes;
-      } catch (const std::exception& e) {
-        Stage(state, e.what());
-        return;
-      }
-    }
-    state->maxBytes = cap;
-    std::string error = ReadWholeFile(FilePathOf(state->url, scheme), cap, state->text);
+    // Like a transfer's start, a malformed setting throws SettingsError out of it.
+    state->maxBytes = state->options.maxBytes != 0 ? state->options.maxBytes : TransferLimits::Current().documentBytes;
+    std::string error = ReadWholeFile(FilePathOf(state->url, scheme), state->maxBytes, state->text);
     state->downloaded = state->expected = state->text.size();
     Stage(state, std::move(error));
   } else {

@@ -1,7 +1,10 @@
 #pragma once
 // nginx serving a folder on 127.0.0.1, for the suites where static hosting is the point: a
 // generated configuration on a free loopback port, run as a child in the foreground (no daemon,
-// no master process) and stopped when this object goes. Needs the nginx binary (/usr/sbin/nginx).
+// no master process) and stopped when this object goes. The server block includes the content
+// hosting configuration operators are given (content/hosting/nginx-content.conf: cache headers,
+// validators), so the suites meet what a content host sends. Needs the nginx binary
+// (/usr/sbin/nginx) and SHELL_SOURCE_DIR (the build defines it).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -43,9 +46,14 @@ class NginxServer {
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
 
+  static std::filesystem::path ContentHostingConfig() {
+    return std::filesystem::path(SHELL_SOURCE_DIR) / "content" / "hosting" / "nginx-content.conf";
+  }
+
   int Port() const { return port_; }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  // The access log: one line per request with its Range header.
+  // The access log: one line per request with its status, its Range header and the validators and
+  // cache control it sent ("-" for none).
   std::string AccessLog() const {
     std::ifstream in(scratch_ / "ranges.log", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -76,13 +84,16 @@ class NginxServer {
     out << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << s << "/nginx.pid;\n"
         << "error_log " << s << "/error.log;\nevents { worker_connections 256; }\n"
         << "http {\n"
-        << "  log_format ranges '$request $status $http_range';\n  access_log " << s << "/ranges.log ranges;\n"
+        << "  log_format ranges '$request $status $http_range if-range=$http_if_range if-none-match=$http_if_none_match "
+           "if-modified-since=$http_if_modified_since cache-control=$http_cache_control';\n"
+        << "  access_log " << s << "/ranges.log ranges;\n"
         << "  client_body_temp_path " << s << "/body;\n  proxy_temp_path " << s << "/proxy;\n"
         << "  fastcgi_temp_path " << s << "/fastcgi;\n  uwsgi_temp_path " << s << "/uwsgi;\n"
         << "  scgi_temp_path " << s << "/scgi;\n  types { application/zip zip; application/json json; }\n"
         << "  default_type application/octet-stream;\n  sendfile on;\n"
         << "  server {\n    listen 127.0.0.1:" << port_ << " reuseport;\n    root " << root_.string() << ";\n";
     if (options_.rateLimit > 0) out << "    limit_rate " << options_.rateLimit << ";\n";
+    out << "    include " << ContentHostingConfig().string() << ";\n";
     out << "  }\n}\n";
   }
 
