@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,20 @@ class NginxServer {
   std::string AccessLog() const {
     std::ifstream in(scratch_ / "ranges.log", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The access log from byte `from` on, once it holds at least `lines` lines: nginx writes a
+  // request's line after its response, so a client can be done before the line is there.
+  // Bounded (5 s); whatever is there then is returned.
+  std::string AccessLogSince(std::size_t from, std::size_t lines) const {
+    std::string fresh;
+    for (int i = 0; i < 5000; ++i) {
+      const std::string log = AccessLog();
+      fresh = from < log.size() ? log.substr(from) : std::string();
+      if (static_cast<std::size_t>(std::count(fresh.begin(), fresh.end(), '\n')) >= lines) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fresh;
   }
 
   void Stop() {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -299,6 +301,17 @@ std::optional<TestHttpServer::Rule> TestHttpServer::RuleFor(const std::string& p
   return std::nullopt;
 }
 
+std::string TestHttpServer::EtagOf(const std::string& bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "\"%zx-%zx\"", bytes.size(), std::hash<std::string>{}(bytes));
+  return text;
+}
+
+void TestHttpServer::SendValidators(bool on) {
+  std::lock_guard lock(mutex_);
+  validators_ = on;
+}
+
 void TestHttpServer::ServeFile(const httplib::Request& req, httplib::Response& res, int n) {
   const std::string range = req.get_header_value("Range");
   // The server library would cut the body to the range on its own; this server answers ranges
@@ -338,7 +351,20 @@ void TestHttpServer::ServeFile(const httplib::Request& req, httplib::Response& r
   }
   std::string body = file;
   res.status = 200;
-  if (!range.empty() && !(rule && rule->fault == Fault::IgnoreRange) && !file.empty()) {
+  bool rangeApplies = !range.empty();
+  bool validators = false;
+  {
+    std::lock_guard lock(mutex_);
+    validators = validators_;
+  }
+  if (validators) {
+    const std::string etag = EtagOf(file);
+    res.set_header("ETag", etag);
+    // If-Range: a range of the object named, or the whole file when the object changed.
+    const std::string ifRange = req.get_header_value("If-Range");
+    if (!ifRange.empty() && ifRange != etag) rangeApplies = false;
+  }
+  if (rangeApplies && !(rule && rule->fault == Fault::IgnoreRange) && !file.empty()) {
     const ByteRange part = ByteRange::Parse(range, file.size());
     if (part.kind() == ByteRange::Kind::kUnsatisfiable) {
       res.status = 416;

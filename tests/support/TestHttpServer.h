@@ -32,6 +32,7 @@
 //   ErrorPage           200 text/html with a proxy's error page (with its length)
 //   ErrorPageChunked    the same without a length
 //   RangeFromZero       a range request answered 206 from byte 0
+// With SendValidators(true), folder files carry an ETag and a range request honours If-Range.
 // Every wait ends early when the server stops, so Stop() never waits for a slow route.
 //
 // Stop it (or destroy it) after the clients that use it: idle keep-alive connections are
@@ -99,6 +100,11 @@ class TestHttpServer {
 
   void OpenGate();
 
+  // Folder files then carry an ETag made from their bytes (EtagOf) and honour If-Range: a range
+  // request whose If-Range names another ETag gets the whole file. Off by default.
+  void SendValidators(bool on);
+  static std::string EtagOf(const std::string& bytes);
+
   std::vector<Received> Requests() const;
   std::vector<Received> RequestsFor(const std::string& path) const;
   std::size_t CountFor(const std::string& path) const;
@@ -157,6 +163,7 @@ class TestHttpServer {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool gateOpen_ = false;
+  bool validators_ = false;
   int held_ = 0;
   int mostHeld_ = 0;
   std::map<std::string, Fixed> fixed_;

@@ -244,6 +244,62 @@ TEST_F(BundleDownload, ResumesWithARangeAfterADroppedConnection) {
   EXPECT_FALSE(fs::exists(PartialOf(B(0))));
 }
 
+TEST_F(BundleDownload, AResumeNamesItsObjectWithIfRangeAndAChangedObjectStartsFromZero) {
+  // Small files keep the validator when their transfer stops short, large ones as their body begins.
+  struct Case {
+    std::string name;
+    std::size_t size;
+    bool changed;  // the first try got another object under the bundle's name (a stale cache's)
+  };
+  const std::vector<Case> cases = {
+      {"small, same object", BUNDLE_BYTES, false},
+      {"small, changed object", BUNDLE_BYTES, true},
+      {"large, same object", 1536 * 1024, false},
+      {"large, changed object", 1536 * 1024, true},
+  };
+  Server().SendValidators(true);
+  std::uint32_t seed = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestBundle right = NoiseBundle("r", c.size, ++seed);
+    const std::string stale = NoiseBytes(right.bytes.size(), ++seed);
+    const std::string firstServed = c.changed ? stale : right.bytes;
+    ShipInPackage(CatalogOf("main", {&right}, RemoteBase()));
+    RestartEngine();
+    const fs::path served = ServerDir() / "content" / "Bundles" / right.fileName;
+    WriteFile(served, firstServed);
+    constexpr std::size_t kept = 6000;
+    Server().Inject(BundlePath(right), 1, Fault::DropAfter, kept);
+    const auto cut = Download(right.fileName);
+    ASSERT_EQ(cut.Status(), AsyncOperationStatus::Failed);
+    ASSERT_EQ(fs::file_size(PartialOf(right)), kept);
+    const fs::path range = PartialOf(right).string() + ".range";
+    EXPECT_EQ(ReadFile(range), test_support::TestHttpServer::EtagOf(firstServed) + "\n");
+
+    WriteFile(served, right.bytes);
+    const auto again = Download(right.fileName);
+    EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
+    const auto last = Server().RequestsFor(BundlePath(right)).back();
+    EXPECT_EQ(last.range, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(last.Header("If-Range"), test_support::TestHttpServer::EtagOf(firstServed));
+    EXPECT_EQ(ReadFile(CachedBundle(right)), right.bytes);
+    EXPECT_FALSE(fs::exists(range)) << "the validator goes with the partial file";
+  }
+}
+
+TEST_F(BundleDownload, APartialFileWithoutAKeptValidatorResumesWithoutIfRange) {
+  Ship(Catalog());
+  Server().SendValidators(true);
+  const std::size_t kept = 5000;
+  WriteFile(PartialOf(B(0)), B(0).bytes.substr(0, kept));
+  const auto download = Download(B(0).fileName);
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+  const auto last = Server().RequestsFor(BundlePath(B(0))).back();
+  EXPECT_EQ(last.range, "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(last.Header("If-Range"), "");
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+}
+
 TEST_F(BundleDownload, APartialFileIsOnlyEverResumedForItsOwnHash) {
   Ship(Catalog());
   // Another version of bundle "a": its partial file is named after its own digest.

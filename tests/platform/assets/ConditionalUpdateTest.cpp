@@ -54,11 +54,10 @@ class ConditionalUpdate : public AssetFixture {
     fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10 * ++step));
   }
   fs::path Catalogs() const { return CacheDir() / "catalogs"; }
-  // nginx's lines since the last call.
-  std::string NewRequests() {
-    const std::string log = nginx_->AccessLog();
-    const std::string fresh = log.substr(seen_);
-    seen_ = log.size();
+  // nginx's lines since the last call, once there are `lines` of them.
+  std::string NewRequests(std::size_t lines) {
+    const std::string fresh = nginx_->AccessLogSince(seen_, lines);
+    seen_ += fresh.size();
     return fresh;
   }
   // The identity of every file in the catalogs folder: a rewrite (always a rename) changes it.
@@ -90,7 +89,7 @@ class ConditionalUpdate : public AssetFixture {
 
 TEST_F(ConditionalUpdate, AnUnchangedHashFileIsAnswered304AndItsCopyIsUsedAcrossRestarts) {
   EXPECT_THAT(Check(), ElementsAre("main"));
-  std::string log = NewRequests();
+  std::string log = NewRequests(1);
   EXPECT_THAT(log, HasSubstr("GET /content/catalog.hash HTTP/1.1 200 - if-range=- if-none-match=- "));
   EXPECT_THAT(log, HasSubstr("cache-control=no-cache"));
   EXPECT_EQ(ReadFile(Catalogs() / "main.hash"), ReadFile(ServerDir() / "content" / "catalog.hash"));
@@ -101,7 +100,7 @@ TEST_F(ConditionalUpdate, AnUnchangedHashFileIsAnswered304AndItsCopyIsUsedAcross
     SCOPED_TRACE(run == 0 ? "same engine" : "after a restart");
     if (run == 1) RestartEngine();
     EXPECT_THAT(Check(), ElementsAre("main")) << "the copy stands for the published hash";
-    log = NewRequests();
+    log = NewRequests(1);
     EXPECT_EQ(Count(log, "GET /content/catalog.hash HTTP/1.1 304 "), 1u) << log;
     EXPECT_THAT(log, Not(HasSubstr("if-none-match=- "))) << log;
     EXPECT_EQ(Files(), kept) << "nothing is written again";
@@ -112,14 +111,14 @@ TEST_F(ConditionalUpdate, AnUnchangedHashFileIsAnswered304AndItsCopyIsUsedAcross
   WriteFile(ServerDir() / "content" / "catalog.hash", Sha256::Hex(shipped) + "\n");
   Republished(ServerDir() / "content" / "catalog.hash");
   EXPECT_THAT(Check(), IsEmpty());
-  EXPECT_THAT(NewRequests(), HasSubstr("GET /content/catalog.hash HTTP/1.1 200 "));
+  EXPECT_THAT(NewRequests(1), HasSubstr("GET /content/catalog.hash HTTP/1.1 200 "));
   EXPECT_EQ(ReadFile(Catalogs() / "main.hash"), Sha256::Hex(shipped) + "\n");
 }
 
 TEST_F(ConditionalUpdate, FetchingTheCatalogInUseAgainIsAnswered304AndRewritesNothing) {
   ASSERT_THAT(Check(), ElementsAre("main"));
   Update();
-  std::string log = NewRequests();
+  std::string log = NewRequests(2);
   EXPECT_THAT(log, HasSubstr("GET /content/catalog.json HTTP/1.1 200 - if-range=- if-none-match=- "));
   EXPECT_THAT(log, HasSubstr("cache-control=no-cache"));
   EXPECT_EQ(ReadFile(Catalogs() / "main.json"), update_.ToJson());
@@ -131,7 +130,7 @@ TEST_F(ConditionalUpdate, FetchingTheCatalogInUseAgainIsAnswered304AndRewritesNo
   RestartEngine();
   ASSERT_THAT(Check(), ElementsAre("main"));
   Update();
-  log = NewRequests();
+  log = NewRequests(2);
   EXPECT_EQ(Count(log, "GET /content/catalog.json HTTP/1.1 304 "), 1u) << log;
   EXPECT_EQ(Files(), kept) << "nothing is written again";
   const auto load = Assets::LoadTextAsync("ui/new.txt");
@@ -147,7 +146,7 @@ TEST_F(ConditionalUpdate, FetchingTheCatalogInUseAgainIsAnswered304AndRewritesNo
   RestartEngine();
   ASSERT_THAT(Check(), ElementsAre("main"));
   Update();
-  EXPECT_THAT(NewRequests(), HasSubstr("GET /content/catalog.json HTTP/1.1 200 "));
+  EXPECT_THAT(NewRequests(3), HasSubstr("GET /content/catalog.json HTTP/1.1 200 ")) << "after the bundle and the hash file";
   EXPECT_EQ(ReadFile(Catalogs() / "main.json"), next.ToJson());
   EXPECT_NE(Files().at("main.json.validators"), kept.at("main.json.validators"));
 }
