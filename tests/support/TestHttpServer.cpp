@@ -349,6 +349,18 @@ void TestHttpServer::ServeFile(const httplib::Request& req, httplib::Response& r
     res.set_content("no such file", "text/plain");
     return;
   }
+  if (rule && rule->fault == Fault::EndlessChunked) {
+    res.status = 200;
+    res.set_chunked_content_provider("application/octet-stream", [this, file](std::size_t offset, httplib::DataSink& sink) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+      }
+      const std::string piece = offset < file.size() ? file.substr(offset, CHUNK) : std::string(CHUNK, 'x');
+      return sink.write(piece.data(), piece.size());
+    });
+    return;
+  }
   std::string body = file;
   res.status = 200;
   bool rangeApplies = !range.empty();

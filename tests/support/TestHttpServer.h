@@ -32,6 +32,7 @@
 //   ErrorPage           200 text/html with a proxy's error page (with its length)
 //   ErrorPageChunked    the same without a length
 //   RangeFromZero       a range request answered 206 from byte 0
+//   EndlessChunked      200 without a length: the file, then 'x' without end until the client goes
 // With SendValidators(true), folder files carry an ETag and a range request honours If-Range.
 // Every wait ends early when the server stops, so Stop() never waits for a slow route.
 //
@@ -56,7 +57,7 @@ namespace test_support {
 
 class TestHttpServer {
  public:
-  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold, ErrorPage, ErrorPageChunked, RangeFromZero };
+  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold, ErrorPage, ErrorPageChunked, RangeFromZero, EndlessChunked };
   static constexpr const char* ERROR_PAGE = "<html><body><h1>502 Bad Gateway</h1>the proxy could not reach the origin</body></html>";
 
   struct Received {

@@ -614,6 +614,19 @@ TEST_F(BundleDownload, AResponseThatCannotContinueThePartialFileDropsItAndTheFir
   }
 }
 
+TEST_F(BundleDownload, AnEndlessBodyWithoutALengthStopsAtTheCatalogsSizeAndNothingIsKept) {
+  Ship(Catalog());
+  Server().Inject(BundlePath(B(0)), 1, Fault::EndlessChunked);
+  const auto bad = Download(B(0).fileName);
+  EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(bad.OperationException(), HasSubstr("the server sent more than the catalog's " + std::to_string(B(0).Size()) + " bytes"));
+  EXPECT_FALSE(fs::exists(PartialOf(B(0))));
+  EXPECT_FALSE(fs::exists(CachedBundle(B(0))));
+  const auto retry = Download(B(0).fileName);
+  EXPECT_EQ(retry.Status(), AsyncOperationStatus::Succeeded) << retry.OperationException();
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+}
+
 TEST_F(BundleDownload, ADamagedCachedBundleIsRemovedAndFetchedAgain) {
   Ship(Catalog());
   ASSERT_EQ(Download("all").Status(), AsyncOperationStatus::Succeeded);
