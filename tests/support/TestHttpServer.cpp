@@ -374,7 +374,7 @@ void TestHttpServer::ServeFile(const httplib::Request& req, httplib::Response& r
     res.set_header("ETag", etag);
     // If-Range: a range of the object named, or the whole file when the object changed.
     const std::string ifRange = req.get_header_value("If-Range");
-    if (!ifRange.empty() && ifRange != etag) rangeApplies = false;
+    if (!ifRange.empty() && ifRange != etag && !(rule && rule->fault == Fault::IgnoreIfRange)) rangeApplies = false;
   }
   if (rangeApplies && !(rule && rule->fault == Fault::IgnoreRange) && !file.empty()) {
     const ByteRange part = ByteRange::Parse(range, file.size());
@@ -396,7 +396,7 @@ void TestHttpServer::ServeFile(const httplib::Request& req, httplib::Response& r
     res.set_content(file, "application/octet-stream");
     return;
   }
-  if (!rule || rule->fault == Fault::IgnoreRange) {
+  if (!rule || rule->fault == Fault::IgnoreRange || rule->fault == Fault::IgnoreIfRange) {
     res.set_content(body, "application/octet-stream");
     return;
   }

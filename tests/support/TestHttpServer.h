@@ -33,6 +33,7 @@
 //   ErrorPageChunked    the same without a length
 //   RangeFromZero       a range request answered 206 from byte 0
 //   EndlessChunked      200 without a length: the file, then 'x' without end until the client goes
+//   IgnoreIfRange       with SendValidators: a range is answered whatever If-Range names
 // With SendValidators(true), folder files carry an ETag and a range request honours If-Range.
 // Every wait ends early when the server stops, so Stop() never waits for a slow route.
 //
@@ -57,7 +58,8 @@ namespace test_support {
 
 class TestHttpServer {
  public:
-  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold, ErrorPage, ErrorPageChunked, RangeFromZero, EndlessChunked };
+  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold, ErrorPage, ErrorPageChunked, RangeFromZero, EndlessChunked,
+                     IgnoreIfRange };
   static constexpr const char* ERROR_PAGE = "<html><body><h1>502 Bad Gateway</h1>the proxy could not reach the origin</body></html>";
 
   struct Received {

@@ -287,6 +287,24 @@ TEST_F(BundleDownload, AResumeNamesItsObjectWithIfRangeAndAChangedObjectStartsFr
   }
 }
 
+TEST_F(BundleDownload, ARangeOfAnotherObjectThanTheKeptOneIsRefusedAndTheRetryStartsFromZero) {
+  Ship(Catalog());
+  Server().SendValidators(true);
+  constexpr std::size_t kept = 5000;
+  WriteFile(PartialOf(B(0)), NoiseBytes(kept, 99));  // the start of an object served earlier
+  WriteFile(PartialOf(B(0)).string() + ".range", "\"earlier-object\"\n");
+  Server().Inject(BundlePath(B(0)), 1, Fault::IgnoreIfRange);
+  const auto bad = Download(B(0).fileName);
+  EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(bad.OperationException(), HasSubstr("the server's file changed since the partial download began"));
+  EXPECT_FALSE(fs::exists(PartialOf(B(0))));
+  EXPECT_FALSE(fs::exists(PartialOf(B(0)).string() + ".range"));
+  const auto retry = Download(B(0).fileName);
+  EXPECT_EQ(retry.Status(), AsyncOperationStatus::Succeeded) << retry.OperationException();
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(0))).back().range, "") << "the retry starts from the beginning";
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+}
+
 TEST_F(BundleDownload, APartialFileWithoutAKeptValidatorResumesWithoutIfRange) {
   Ship(Catalog());
   Server().SendValidators(true);
