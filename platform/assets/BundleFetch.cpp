@@ -67,6 +67,8 @@ void BundleFetch::EasyCleanup::operator()(void* easy) const { transfers->Dispose
 void BundleFetch::HeaderListCleanup::operator()(void* list) const { curl_slist_free_all(static_cast<curl_slist*>(list)); }
 
 std::string BundleFetch::ResponseValidator() const {
+  // A file changed in the second it was served may share its validators with the next version.
+  if (!WebRequest::ValidatorsSettled(lastModified_, date_)) return {};
   // A weak ETag may not be used with If-Range: the date is the fallback then.
   if (!etag_.empty() && etag_.rfind("W/", 0) != 0) return etag_;
   return lastModified_;
@@ -189,6 +191,7 @@ void BundleFetch::FallBack(const std::string& reason) {
   contentRange_.clear();
   etag_.clear();
   lastModified_.clear();
+  date_.clear();
   fullResponse_ = false;
   bodyError_.clear();
   openError_.clear();
@@ -375,12 +378,15 @@ std::size_t BundleFetch::OnHeader(char* data, std::size_t size, std::size_t coun
       self.contentRange_.clear();
       self.etag_.clear();
       self.lastModified_.clear();
+      self.date_.clear();
     } else if (SameLettersPrefix(line, "content-range:")) {
       self.contentRange_ = std::string(line.substr(14));
     } else if (SameLettersPrefix(line, "etag:")) {
       self.etag_ = SendableValue(line.substr(5));
     } else if (SameLettersPrefix(line, "last-modified:")) {
       self.lastModified_ = SendableValue(line.substr(14));
+    } else if (SameLettersPrefix(line, "date:")) {
+      self.date_ = SendableValue(line.substr(5));
     }
   } catch (const std::exception& e) {
     self.bodyError_ = e.what();

@@ -163,6 +163,7 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   std::string contentRange_;      // of the last response
   std::string etag_;              // validators of the last response
   std::string lastModified_;
+  std::string date_;
   std::string ifRange_;           // sent with the resume; empty when none is
   bool rangeOnDisk_ = false;      // a "<partial>.range" may be there
   bool fullResponse_ = false;     // the body arriving is the whole file (200)

@@ -75,6 +75,9 @@ Result<std::string> ConditionalCopy::BodyOf(const WebRequest& request) const {
 void ConditionalCopy::Keep(const WebRequest& request, const std::string& bytes, bool writeCopy) {
   if (request.NotModified()) return;
   if (request.ETag().empty() && request.LastModified().empty()) return;
+  // Validators that a change within the same second could share would let a 304 stand for a file
+  // that has changed: the next request goes without them.
+  if (!request.ValidatorsSettled()) return;
   const Record record{Sha256::Hex(bytes), request.ETag(), request.LastModified()};
   if (record_ && *record_ == record && copy_ && (!writeCopy || *copy_ == bytes)) return;
   if (writeCopy && (!copy_ || *copy_ != bytes)) {

@@ -38,8 +38,9 @@ class ConditionalCopy {
   Result<std::string> BodyOf(const WebRequest& request) const;
   // Remembers what a successful request was answered with, `bytes` being the body it stands for:
   // writes the copy (when `writeCopy`; otherwise the caller has put the bytes at the copy's path)
-  // and the validators, each only when it changed; a response without validators leaves the
-  // files as they are. std::runtime_error when a write fails.
+  // and the validators, each only when it changed; a response without validators, or with ones
+  // not settled yet (WebRequest::ValidatorsSettled), leaves the files as they are.
+  // std::runtime_error when a write fails.
   void Keep(const WebRequest& request, const std::string& bytes, bool writeCopy);
 
   // The validators file's text: "sha256 <hex>\netag <value>\nlast-modified <value>\n" (empty

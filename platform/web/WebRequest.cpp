@@ -77,6 +77,15 @@ bool WebRequest::IsSendableValidator(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
+bool WebRequest::ValidatorsSettled() const { return !state_ || ValidatorsSettled(state_->lastModified, state_->date); }
+
+bool WebRequest::ValidatorsSettled(const std::string& lastModified, const std::string& date) {
+  if (lastModified.empty()) return true;
+  const time_t modified = curl_getdate(lastModified.c_str(), nullptr);
+  const time_t served = curl_getdate(date.c_str(), nullptr);
+  return modified != -1 && served != -1 && served - modified >= 1;
+}
+
 const std::string& WebRequest::ETag() const { return state_ ? state_->etag : NOTHING; }
 
 const std::string& WebRequest::LastModified() const { return state_ ? state_->lastModified : NOTHING; }

@@ -85,6 +85,13 @@ class WebRequest {
   static bool IsSendableValidator(std::string_view value);
   const std::string& ETag() const;
   const std::string& LastModified() const;
+  // Whether the validators of the last response name its object for good: a Last-Modified less
+  // than a second before the response's Date (a file changed in the very second it was served)
+  // may be shared with the next version, and so may a validator made from it (a server's ETag
+  // from the modification time and size). Such validators must not be kept for a later request.
+  // True without a Last-Modified (nothing to judge by).
+  bool ValidatorsSettled() const;
+  static bool ValidatorsSettled(const std::string& lastModified, const std::string& date);
   // Share of the body received, 0..1; 0 while the size is unknown, 1 once done successfully.
   float Progress() const;
   // Body bytes received, including those of a transfer that later failed.
@@ -147,6 +154,7 @@ class WebRequest {
     std::string statusReason;    // reason phrase of the last status line
     std::string etag;            // validators of the last response
     std::string lastModified;
+    std::string date;            // the last response's Date header
     std::string storeError;      // why the body or a header could not be kept, if it could not
     std::vector<Callback> callbacks;
 

@@ -361,6 +361,8 @@ std::size_t WebService::OnHeader(char* data, std::size_t size, std::size_t count
         state.etag = SendableValidator(*etag);
       } else if (const auto modified = HeaderValue(line, "last-modified")) {
         state.lastModified = SendableValidator(*modified);
+      } else if (const auto date = HeaderValue(line, "date")) {
+        state.date = std::string(*date);
       }
     } catch (const std::exception& e) {
       state.storeError = e.what();
@@ -370,6 +372,7 @@ std::size_t WebService::OnHeader(char* data, std::size_t size, std::size_t count
   }
   state.etag.clear();
   state.lastModified.clear();
+  state.date.clear();
   const std::size_t code = line.find(' ');
   const std::size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
   try {

@@ -40,6 +40,8 @@ class ConditionalUpdate : public AssetFixture {
     ShipInPackage(CatalogOf("main", {&v1_}, "", Base()), {&v1_});
     update_ = CatalogOf("main", {&v2_}, Base(), Base());
     Publish({&v2_}, &update_);
+    Published(ServerDir() / "content" / "catalog.json");
+    Published(ServerDir() / "content" / "catalog.hash");
   }
   void TearDown() override {
     nginx_.reset();
@@ -47,11 +49,11 @@ class ConditionalUpdate : public AssetFixture {
   }
 
   std::string Base() const { return nginx_->Url("/content"); }
-  // nginx's validators are the file's size and its modification time in whole seconds: a file
-  // published again within the second is given a later time, as a later publication would have.
-  void Republished(const fs::path& file) {
-    static int step = 0;
-    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10 * ++step));
+  // nginx's validators are the file's size and its modification time in whole seconds, and the
+  // shell keeps none of a file changed in the second it was served: each publication is dated
+  // in the past, a later one later.
+  void Published(const fs::path& file) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(1000 - 10 * ++publications_));
   }
   fs::path Catalogs() const { return CacheDir() / "catalogs"; }
   // nginx's lines since the last call, once there are `lines` of them.
@@ -83,6 +85,7 @@ class ConditionalUpdate : public AssetFixture {
 
   std::unique_ptr<test_support::NginxServer> nginx_;
   std::size_t seen_ = 0;
+  int publications_ = 0;
   TestBundle v1_, v2_;
   ContentCatalog update_;
 };
@@ -109,7 +112,7 @@ TEST_F(ConditionalUpdate, AnUnchangedHashFileIsAnswered304AndItsCopyIsUsedAcross
   // The operator publishes what the package has: the changed hash file comes whole and is kept.
   const std::string shipped = ReadFile(PackageDir() / "content" / "catalog.json");
   WriteFile(ServerDir() / "content" / "catalog.hash", Sha256::Hex(shipped) + "\n");
-  Republished(ServerDir() / "content" / "catalog.hash");
+  Published(ServerDir() / "content" / "catalog.hash");
   EXPECT_THAT(Check(), IsEmpty());
   EXPECT_THAT(NewRequests(1), HasSubstr("GET /content/catalog.hash HTTP/1.1 200 "));
   EXPECT_EQ(ReadFile(Catalogs() / "main.hash"), Sha256::Hex(shipped) + "\n");
@@ -141,14 +144,25 @@ TEST_F(ConditionalUpdate, FetchingTheCatalogInUseAgainIsAnswered304AndRewritesNo
   const TestBundle v3 = MakeBundle("ui", {{"a.txt", "v3"}});
   const ContentCatalog next = CatalogOf("main", {&v3}, Base(), Base());
   Publish({&v3}, &next);
-  Republished(ServerDir() / "content" / "catalog.json");
-  Republished(ServerDir() / "content" / "catalog.hash");
+  Published(ServerDir() / "content" / "catalog.json");
+  Published(ServerDir() / "content" / "catalog.hash");
   RestartEngine();
   ASSERT_THAT(Check(), ElementsAre("main"));
   Update();
   EXPECT_THAT(NewRequests(3), HasSubstr("GET /content/catalog.json HTTP/1.1 200 ")) << "after the bundle and the hash file";
   EXPECT_EQ(ReadFile(Catalogs() / "main.json"), next.ToJson());
   EXPECT_NE(Files().at("main.json.validators"), kept.at("main.json.validators"));
+}
+
+TEST_F(ConditionalUpdate, AHashFileChangedInTheSecondItIsServedKeepsNoValidators) {
+  // Dated no earlier than the answer (a file changed in the second it is served, or a clock
+  // ahead): a later version may share its validators.
+  fs::last_write_time(ServerDir() / "content" / "catalog.hash", fs::file_time_type::clock::now() + std::chrono::seconds(30));
+  EXPECT_THAT(Check(), ElementsAre("main"));
+  EXPECT_FALSE(fs::exists(Catalogs() / "main.hash.validators"));
+  EXPECT_THAT(Check(), ElementsAre("main"));
+  const std::string log = NewRequests(2);
+  EXPECT_EQ(Count(log, "GET /content/catalog.hash HTTP/1.1 200 - if-range=- if-none-match=- "), 2u) << log;
 }
 
 }  // namespace

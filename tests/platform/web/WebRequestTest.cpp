@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -783,11 +784,33 @@ TEST_F(WebConditional, NoCacheAndValidatorsAreSentOnlyWhenAskedAndOnlyWhenSafe) 
   }
 }
 
+TEST(WebValidators, OnlyALastModifiedASecondBeforeTheDateIsSettled) {
+  struct Case {
+    std::string lastModified;
+    std::string date;
+    bool settled;
+  };
+  const std::vector<Case> cases = {
+      {"", "", true},  // nothing to judge by (an ETag alone)
+      {"Tue, 05 Jan 2027 04:00:00 GMT", "Tue, 05 Jan 2027 04:00:01 GMT", true},
+      {"Tue, 05 Jan 2027 04:00:00 GMT", "Tue, 05 Jan 2027 04:10:00 GMT", true},
+      {"Tue, 05 Jan 2027 04:00:00 GMT", "Tue, 05 Jan 2027 04:00:00 GMT", false},
+      {"Tue, 05 Jan 2027 04:00:05 GMT", "Tue, 05 Jan 2027 04:00:00 GMT", false},
+      {"Tue, 05 Jan 2027 04:00:00 GMT", "", false},
+      {"yesterday-ish", "Tue, 05 Jan 2027 04:00:01 GMT", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WebRequest::ValidatorsSettled(c.lastModified, c.date), c.settled) << c.lastModified << " / " << c.date;
+  }
+}
+
 TEST_F(WebConditional, NginxAnswersAConditionalRequestForAnUnchangedFileWith304) {
   TempFolder folder;
   std::filesystem::create_directories(folder.Path() + "/site");
   const std::string file = folder.Path() + "/site/catalog.hash";
   std::ofstream(file, std::ios::binary) << std::string(64, 'a') << "\n";
+  // Dated no earlier than the answers: as a file changed in the second it is served.
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(30));
   test_support::NginxServer nginx(folder.Path() + "/site", folder.Path() + "/nginx");
   const WebRequest first = WebRequest::Get(nginx.Url("/catalog.hash"));
   ASSERT_TRUE(WaitDone(first));
@@ -795,6 +818,8 @@ TEST_F(WebConditional, NginxAnswersAConditionalRequestForAnUnchangedFileWith304)
   EXPECT_FALSE(first.NotModified());
   ASSERT_THAT(first.ETag(), Not(IsEmpty()));
   ASSERT_THAT(first.LastModified(), HasSubstr("GMT"));
+  // A change within that second could keep the same validators.
+  EXPECT_FALSE(first.ValidatorsSettled());
 
   WebRequest::Options byTag;
   byTag.ifNoneMatch = first.ETag();
@@ -809,14 +834,21 @@ TEST_F(WebConditional, NginxAnswersAConditionalRequestForAnUnchangedFileWith304)
     EXPECT_EQ(again.Text(), "");
     EXPECT_EQ(again.ETag(), first.ETag());
   }
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(100));
+  const WebRequest aged = WebRequest::Get(nginx.Url("/catalog.hash"));
+  ASSERT_TRUE(WaitDone(aged));
+  EXPECT_TRUE(aged.ValidatorsSettled());
+  EXPECT_NE(aged.ETag(), first.ETag());
   // Another object under the name: the whole new file, with its own validators.
   std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(64, 'b') << "\n\n";
-  const WebRequest changed = WebRequest::Get(nginx.Url("/catalog.hash"), byTag);
+  WebRequest::Options byAgedTag;
+  byAgedTag.ifNoneMatch = aged.ETag();
+  const WebRequest changed = WebRequest::Get(nginx.Url("/catalog.hash"), byAgedTag);
   ASSERT_TRUE(WaitDone(changed));
   EXPECT_FALSE(changed.NotModified());
   EXPECT_EQ(changed.ResponseCode(), 200);
   EXPECT_EQ(changed.Text(), std::string(64, 'b') + "\n\n");
-  EXPECT_NE(changed.ETag(), first.ETag());
+  EXPECT_NE(changed.ETag(), aged.ETag());
   // A 304 to a request that asked nothing confirms no copy.
   server.SetBody("/unasked", "", 304);
   const WebRequest unasked = WebRequest::Get(server.Url("/unasked"));
