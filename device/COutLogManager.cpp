@@ -106,7 +106,9 @@ Routine COutLogManager::PostWaiting() {
     const Form form = std::move(waiting_.front());
     waiting_.pop_front();
     if (collector.empty()) continue;
-    WebRequest request = WebRequest::PostForm(collector, form);
+    WebRequest::Options options;
+    options.maxBytes = WebRequest::SMALL_RESPONSE_BYTES;
+    WebRequest request = WebRequest::PostForm(collector, form, options);
     co_await request;
     request.Release();
   }

@@ -63,7 +63,9 @@ std::string HttpRequestLocalMgr::BuildReportAddress(std::int32_t type) {
 // The answer, its status and any error are not looked at: the report never retries or logs.
 Routine HttpRequestLocalMgr::RequestSubmitData(std::int32_t type) {
   const std::string address = BuildReportAddress(type);
-  WebRequest request = WebRequest::Get(address);
+  WebRequest::Options options;
+  options.maxBytes = WebRequest::SMALL_RESPONSE_BYTES;
+  WebRequest request = WebRequest::Get(address, options);
   co_await request;
   request.Release();
 }

@@ -111,7 +111,10 @@ void CVersionMgr::ReportVersionListFailure() {
 }
 
 Routine CVersionMgr::LoadVersion(std::string _configUrl) {
-  WebRequest request = WebRequest::Get(_configUrl);
+  // The list changes under one address: caches on the way must not answer with an old one.
+  WebRequest::Options options;
+  options.noCache = true;
+  WebRequest request = WebRequest::Get(_configUrl, options);
   co_await request;
   if (request.IsDone() && request.Error().empty()) {
     try {
@@ -177,7 +180,9 @@ Routine CVersionMgr::RequestGetAppAddress() {
   const ::ClientParams& params = *clientParams_;
   const std::string address = params.CenterServerURL.value_or("") + "?action=platformbox&pid=" +
                               std::to_string(params.Platform);
-  WebRequest request = WebRequest::Get(address);
+  WebRequest::Options options;
+  options.maxBytes = WebRequest::SMALL_RESPONSE_BYTES;
+  WebRequest request = WebRequest::Get(address, options);
   co_await request;
   if (request.Error().empty()) {
     appDownLoadAddress = request.Text();

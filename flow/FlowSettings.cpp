@@ -4,13 +4,17 @@
 #include "platform/host/AddressOpener.h"
 #include "platform/web/WebService.h"
 
+#include <cstdint>
+
 const std::vector<SettingSpec>& FlowSettingSpecs() {
   static const std::vector<SettingSpec> specs = {
       {"package", "package", "the package files folder"},
       {"data", "data", "the writable data folder: content cache, downloads"},
       {"opener", "xdg-open", "program that opens installer addresses (http/https only, started without a shell); empty = only log them"},
       {"connect-timeout", "10", "seconds for a web request to connect"},
-      {"low-speed-timeout", "20", "seconds a transfer may stay below 1 byte/s before it fails"},
+      {"low-speed-timeout", "20", "seconds a transfer may stay below --low-speed-limit before it fails"},
+      {"low-speed-limit", "1024", "bytes a second a transfer must keep up, over --low-speed-timeout, 1 to 1073741824"},
+      {"max-document-size", "16777216", "bytes a catalog, the version list or a package file fetched by a web request may have, 1024 to 1073741824"},
       {"content-transfers", "8", "bundle downloads that run at once, 1 to 64 (sixty-four times as many, at most 512, are prepared ahead)"},
       {"content-free-space", "", "bytes the content download counts as free on the data folder's disk; empty = ask the file system"},
       {"content-key", "", "public key file (or key list) of the content catalogs; when set, an updated catalog is used only if its catalog.sig verifies and it is bound to this client (channel, sequence, expiry)"},
@@ -23,7 +27,11 @@ const std::vector<SettingSpec>& FlowSettingSpecs() {
 void InstallFlowSettings() {
   WebService::TransferLimits::SetSource([] {
     const Settings& settings = FlowSettings();
-    return WebService::TransferLimits::FromSeconds(settings.GetSeconds("connect-timeout"), settings.GetSeconds("low-speed-timeout"));
+    WebService::TransferLimits limits =
+        WebService::TransferLimits::FromSeconds(settings.GetSeconds("connect-timeout"), settings.GetSeconds("low-speed-timeout"));
+    limits.lowSpeedBytes = static_cast<long>(settings.GetInteger("low-speed-limit", 1, std::int64_t{1} << 30));
+    limits.documentBytes = static_cast<std::uint64_t>(settings.GetInteger("max-document-size", 1024, std::int64_t{1} << 30));
+    return limits;
   });
   AssetSettings sources;
   sources.packageFolder = [] { return FlowSettings().Get("package"); };

@@ -391,7 +391,10 @@ std::size_t AssetService::RemoveUnusedFiles(double budgetSeconds) {
     }
     return true;
   };
-  if (sweep(cache_.PartialFolder(), ".part", false)) sweep(cache_.BundleFolder(), "", true);
+  // A partial file's kept validator ("<hash>.part.range") goes with it.
+  if (sweep(cache_.PartialFolder(), ".part", false) && sweep(cache_.PartialFolder(), ".part.range", false)) {
+    sweep(cache_.BundleFolder(), "", true);
+  }
   if (removed > 0) Log::Info("content cache: removed " + std::to_string(removed) + " files no catalog names");
   return removed;
 }

@@ -9,15 +9,19 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
+#include "platform/assets/ContentFiles.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/assets/BundleTransfers.h"
 #include "platform/web/CurlOptionCheck.h"
+#include "platform/web/WebRequest.h"
 #include "platform/web/WebService.h"
 
 namespace {
@@ -49,9 +53,56 @@ bool ParseContentRange(std::string_view value, std::int64_t& start, std::int64_t
   return true;
 }
 
+// A header value that can be sent back as If-Range; empty otherwise.
+std::string SendableValue(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  return WebRequest::IsSendableValidator(value) ? std::string(value) : std::string();
+}
+
 }  // namespace
 
 void BundleFetch::EasyCleanup::operator()(void* easy) const { transfers->Dispose(easy); }
+
+void BundleFetch::HeaderListCleanup::operator()(void* list) const { curl_slist_free_all(static_cast<curl_slist*>(list)); }
+
+std::string BundleFetch::ResponseValidator() const {
+  // A file changed in the second it was served may share its validators with the next version.
+  if (!WebRequest::ValidatorsSettled(lastModified_, date_)) return {};
+  // A weak ETag may not be used with If-Range: the date is the fallback then.
+  if (!etag_.empty() && etag_.rfind("W/", 0) != 0) return etag_;
+  return lastModified_;
+}
+
+bool BundleFetch::KeepRange() noexcept {
+  try {
+    const std::string value = ResponseValidator();
+    const std::string path = RangePath();
+    if (value.empty()) {
+      DropRange();
+      return true;
+    }
+    // Not flushed: a validator lost with a power cut only means a resume without If-Range, and a
+    // torn one never matches, so the server sends the whole file.
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) return false;
+    rangeOnDisk_ = true;
+    const std::string line = value + "\n";
+    return ::write(file.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  } catch (const std::exception&) {
+    return false;  // out of memory: the resume goes without If-Range
+  }
+}
+
+void BundleFetch::DropRange() noexcept {
+  if (!rangeOnDisk_) return;
+  try {
+    ::unlink(RangePath().c_str());
+  } catch (const std::exception&) {
+    return;  // out of memory making the path: the sweep of unused files removes it later
+  }
+  rangeOnDisk_ = false;
+}
 
 BundleFetch::BundleFetch(BundleTransfers& transfers, BundleFinisher& finisher, BundlePatchApplier& applier,
                          const BundleCache& cache, BundleFetchCounts& counts, BundleRequestOptions bundle, std::string address,
@@ -93,7 +144,9 @@ void BundleFetch::StopTransfer() {
     easy_.reset();
   }
   if (partial_) {
-    // What arrived before the stop stays for a resume.
+    // What arrived before the stop stays for a resume, with the validator of the object it is
+    // the start of (a large file's was kept when its body began).
+    if (fullResponse_ && keepable_ && !discardPartial_ && onDisk_ > 0 && FileSize() < RANGE_KEPT_AT_START) KeepRange();
     HandOver();
     finisher_.Abandon(*partial_);
     partial_.reset();
@@ -102,7 +155,10 @@ void BundleFetch::StopTransfer() {
 
 void BundleFetch::Fail(const std::string& reason) {
   StopTransfer();
-  if (discardPartial_ || (bodyStarted_ && !keepable_)) ::unlink(FilePartialPath().c_str());
+  if (discardPartial_ || (bodyStarted_ && !keepable_)) {
+    ::unlink(FilePartialPath().c_str());
+    DropRange();
+  }
   SetPhase(Phase::Failed);
   error_ = "bundle '" + bundle_.BundleName + "' from '" + FileAddress() + "': " + reason;
 }
@@ -119,6 +175,7 @@ void BundleFetch::FallBack(const std::string& reason) {
   StopTransfer();
   // The patch is not tried again: its bytes are of no more use.
   ::unlink(FilePartialPath().c_str());
+  DropRange();
   Log::Warning("bundle '" + bundle_.BundleName + "': the patch from '" + patch_->address + "' cannot be used (" + reason +
                "); the whole bundle is fetched instead");
   applier_.MarkFailed(patch_->patch.Hash);
@@ -132,6 +189,10 @@ void BundleFetch::FallBack(const std::string& reason) {
   discardPartial_ = false;
   keepable_ = false;
   contentRange_.clear();
+  etag_.clear();
+  lastModified_.clear();
+  date_.clear();
+  fullResponse_ = false;
   bodyError_.clear();
   openError_.clear();
   errorBuffer_[0] = '\0';
@@ -215,7 +276,29 @@ void BundleFetch::Begin() {
     return;
   }
   resumedFrom_ = onDisk_;
+  fullResponse_ = false;
   const std::string range = std::to_string(resumedFrom_) + "-";
+  ifRange_.clear();
+  if (resumedFrom_ > 0) {
+    // Read only to resume: a fresh start looks for no file.
+    try {
+      std::optional<std::string> kept = ContentFiles::ReadIfExists(RangePath());
+      rangeOnDisk_ = kept.has_value();
+      if (kept && !kept->empty() && kept->back() == '\n') kept->pop_back();
+      if (kept && WebRequest::IsSendableValidator(*kept)) ifRange_ = std::move(*kept);
+    } catch (const std::runtime_error& e) {
+      Log::Warning("bundle '" + bundle_.BundleName + "': resumed without If-Range: " + e.what());
+    }
+  }
+  headers_.reset();
+  if (!ifRange_.empty()) {
+    curl_slist* list = curl_slist_append(nullptr, ("If-Range: " + ifRange_).c_str());
+    if (list == nullptr) {
+      Fail("cannot make the request's headers");
+      return;
+    }
+    headers_.reset(list);
+  }
   // Larger reads per call: fewer wake-ups per bundle on a fast link; no larger than the file (a
   // buffer is made and freed per transfer, and a large one costs more than a small file's reads).
   constexpr std::int64_t RECEIVE_BUFFER = 256 * 1024;
@@ -232,6 +315,7 @@ void BundleFetch::Begin() {
   check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
   check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBuffer));
   if (resumedFrom_ > 0) check(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()));
+  if (headers_) check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_.get())));
   if (!rules || !check.Ok()) {
     Fail(rules ? check.Text() : rules.error());
     return;
@@ -292,8 +376,17 @@ std::size_t BundleFetch::OnHeader(char* data, std::size_t size, std::size_t coun
     // Each response of a redirect chain starts with a status line; only the last one's range counts.
     if (line.rfind("HTTP/", 0) == 0) {
       self.contentRange_.clear();
+      self.etag_.clear();
+      self.lastModified_.clear();
+      self.date_.clear();
     } else if (SameLettersPrefix(line, "content-range:")) {
       self.contentRange_ = std::string(line.substr(14));
+    } else if (SameLettersPrefix(line, "etag:")) {
+      self.etag_ = SendableValue(line.substr(5));
+    } else if (SameLettersPrefix(line, "last-modified:")) {
+      self.lastModified_ = SendableValue(line.substr(14));
+    } else if (SameLettersPrefix(line, "date:")) {
+      self.date_ = SendableValue(line.substr(5));
     }
   } catch (const std::exception& e) {
     self.bodyError_ = e.what();
@@ -329,6 +422,13 @@ bool BundleFetch::BeginBody() {
                    (contentRange_.empty() ? std::string("none") : contentRange_) + ")";
       return false;
     }
+    // A server that does not honour If-Range still names its object: another one than the partial
+    // file's cannot continue it.
+    if (!ifRange_.empty() && ifRange_.front() == '"' && !etag_.empty() && etag_ != ifRange_) {
+      discardPartial_ = true;
+      bodyError_ = "the server's file changed since the partial download began (ETag " + etag_ + ", kept " + ifRange_ + ")";
+      return false;
+    }
     if (total != FileSize()) {
       // The server's file is another one than the catalog's (or does not say): the kept bytes are
       // worthless too.
@@ -353,8 +453,15 @@ bool BundleFetch::BeginBody() {
     }
     // Only a response of the bundle's length can be the start of the bundle if it breaks off.
     keepable_ = length == FileSize();
-    // A server that ignores the range sends the whole file: start the partial file again.
+    // A server that ignores the range, or whose object changed (If-Range), sends the whole file:
+    // start the partial file again.
     if (onDisk_ > 0 && !RestartFromZero()) return false;
+    fullResponse_ = true;
+    if (keepable_ && FileSize() >= RANGE_KEPT_AT_START) {
+      KeepRange();
+    } else if (rangeOnDisk_) {
+      DropRange();  // it describes the bytes just dropped
+    }
     return true;
   }
   discardPartial_ = true;
@@ -456,9 +563,12 @@ void BundleFetch::Complete() {
 void BundleFetch::OnFinished(BundleFinisher::Outcome&& outcome) {
   if (phase_ != Phase::Finishing) return;
   if (!outcome.succeeded) {
+    // The finisher drops a partial file that can never become the file; its validator goes too.
+    if (!std::filesystem::exists(FilePartialPath())) DropRange();
     Reject(outcome.error);
     return;
   }
+  DropRange();
   if (!patch_) {
     SetPhase(Phase::Succeeded);
     return;

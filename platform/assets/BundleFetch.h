@@ -7,6 +7,11 @@
 // While it is finishing, the finisher owns it too, so that no second download of the bundle can
 // start on the same partial file meanwhile.
 //
+// A resume sends If-Range with the validator of the response the partial file came from (its
+// strong ETag, else its Last-Modified, kept in "<partial>.range"), so that a server whose object
+// changed under the name sends the whole new file and the partial file starts again from zero
+// instead of joining two objects. A partial file without a kept validator resumes without one.
+//
 // With a patch, the patch file is fetched instead (its own partial file, the same resume rules),
 // checked by the finisher against its SHA-256, then applied by the patch applier to the cached
 // base. Whatever goes wrong with the patch itself (the server has none, it is damaged, the base
@@ -84,6 +89,14 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
     BundleTransfers* transfers;
     void operator()(void* easy) const;
   };
+  struct HeaderListCleanup {
+    void operator()(void* list) const;
+  };
+
+  // Files at least this large keep their validator as soon as their body starts, so that even a
+  // killed process resumes them with If-Range; smaller ones keep it only when their transfer
+  // stops short (one small file write a bundle would cost the download phase more than it saves).
+  static constexpr std::int64_t RANGE_KEPT_AT_START = 1024 * 1024;
 
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
@@ -114,6 +127,14 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   // The file the transfer fills: the patch's or the bundle's.
   std::int64_t FileSize() const { return WireSize(); }
   std::string FilePartialPath() const;
+  std::string RangePath() const { return FilePartialPath() + ".range"; }
+  // The If-Range value of the response whose body is arriving: its strong ETag, else its
+  // Last-Modified; empty when it has neither.
+  std::string ResponseValidator() const;
+  // Writes the response's validator beside the partial file, or removes an old one when it has
+  // none. Returns false only for a write that failed (the resume then goes without If-Range).
+  bool KeepRange() noexcept;
+  void DropRange() noexcept;
   const std::string& FileAddress() const { return patch_ ? patch_->address : address_; }
   void StopTransfer();
 
@@ -140,8 +161,16 @@ class BundleFetch : public std::enable_shared_from_this<BundleFetch> {
   bool discardPartial_ = false;   // its bytes cannot belong to this bundle
   bool keepable_ = false;         // the response can be a prefix of the bundle: kept for a resume
   std::string contentRange_;      // of the last response
+  std::string etag_;              // validators of the last response
+  std::string lastModified_;
+  std::string date_;
+  std::string ifRange_;           // sent with the resume; empty when none is
+  bool rangeOnDisk_ = false;      // a "<partial>.range" may be there
+  bool fullResponse_ = false;     // the body arriving is the whole file (200)
   std::string bodyError_;
   std::string openError_;         // the partial file could not be made: the cache's folder, not the server
+  // Read by the transfer in place: declared before `easy_`, so that it goes after it.
+  std::unique_ptr<void, HeaderListCleanup> headers_;
   std::unique_ptr<void, EasyCleanup> easy_{nullptr, EasyCleanup{&transfers_}};
   std::array<char, 256> errorBuffer_{};  // CURL_ERROR_SIZE
 };

@@ -1,9 +1,12 @@
 #include "platform/assets/CatalogCheckJob.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/assets/AssetSettings.h"
+#include "platform/assets/ContentFiles.h"
+#include "platform/core/Log.h"
 #include "platform/assets/PathRules.h"
 
 CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> state)
@@ -21,6 +24,7 @@ CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> s
     check.catalogId = entry.catalog.id;
     check.inUse = entry.sha256;
     check.address = service.AddressOf(location);
+    check.copy.emplace(service.Catalogs().HashCopyPath(entry.catalog.id, trust_.has_value()));
     if (trust_) {
       check.expires = entry.catalog.ExpiresAt();
       check.expiresText = entry.catalog.expires;
@@ -31,19 +35,41 @@ CatalogCheckJob::CatalogCheckJob(AssetService& service, std::shared_ptr<State> s
     checks_.push_back(std::move(check));
   }
   // Started only once every address is known, so a throwing hook leaves no request behind.
-  for (Check& check : checks_) check.request = WebRequest::Get(check.address);
+  for (Check& check : checks_) check.request = RequestHashFile(check.address, *check.copy);
 }
 
-Result<std::string> CatalogCheckJob::Published(const Check& check) const {
-  if (!check.request.Error().empty()) return Failure{check.request.Error()};
-  if (!trust_) {
+WebRequest CatalogCheckJob::RequestHashFile(const std::string& address, const ConditionalCopy& copy) {
+  WebRequest::Options options;
+  options.maxBytes = WebRequest::SMALL_RESPONSE_BYTES;
+  options.noCache = true;
+  return WebRequest::Get(address, copy.Conditional(options));
+}
+
+Result<std::string> CatalogCheckJob::TakeHashFile(const WebRequest& request, ConditionalCopy& copy, const std::string& catalogId,
+                                                  const std::optional<CatalogTrust>& trust) {
+  if (!request.Error().empty()) return Failure{request.Error()};
+  Result<std::string> text = copy.BodyOf(request);
+  if (!text) return Failure{text.error()};
+  std::string digest;
+  if (trust) {
+    // A kept signed copy is checked again: a 304 must not stand for a signature nobody verified.
+    Result<std::string> read = trust->ReadSignedHash(text.value());
+    if (!read) return Failure{read.error()};
+    digest = std::move(read).value();
+  } else {
     try {
-      return ReadHashFile(check.request.Text());
+      digest = ReadHashFile(text.value());
     } catch (const std::runtime_error& e) {
       return Failure{e.what()};
     }
   }
-  return trust_->ReadSignedHash(check.request.Text());
+  try {
+    ContentFiles::EnsureFolder(std::filesystem::path(copy.Path()).parent_path().string());
+    copy.Keep(request, text.value(), true);
+  } catch (const std::runtime_error& e) {
+    Log::Warning("cannot keep the hash file of catalog '" + catalogId + "' for conditional requests: " + e.what());
+  }
+  return digest;
 }
 
 std::string CatalogCheckJob::ReadHashFile(const std::string& text) {
@@ -62,14 +88,14 @@ bool CatalogCheckJob::Advance() {
     if (!check.request.IsDone()) return false;
   }
   std::vector<std::string> changed;
-  for (const Check& check : checks_) {
+  for (Check& check : checks_) {
     const std::string where = "cannot check catalog '" + check.catalogId + "' for updates: hash file '" + check.address + "': ";
-    const Result<std::string> digest = Published(check);
-    if (!digest) {
-      state_->Fail(where + digest.error());
+    const Result<std::string> taken = TakeHashFile(check.request, *check.copy, check.catalogId, trust_);
+    if (!taken) {
+      state_->Fail(where + taken.error());
       return true;
     }
-    const std::string& published = digest.value();
+    const std::string& published = taken.value();
     service_.RememberRemoteHash(check.catalogId, published);
     if (published == check.inUse && check.expires && *check.expires <= AssetSettings::UnixTime()) {
       state_->Fail("cannot check catalog '" + check.catalogId + "' for updates: the catalog in use expired at " +

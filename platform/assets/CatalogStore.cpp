@@ -102,7 +102,7 @@ const CatalogInUse* CatalogStore::Find(const std::string& id) const {
 
 const CatalogInUse& CatalogStore::Install(ContentCatalog catalog, const std::string& bytes) {
   const std::string id = catalog.id;
-  const std::string path = cacheFolder_ + "/" + id + ".json";
+  const std::string path = CachedPath(id);
   CatalogInUse entry = Make(std::move(catalog), bytes, path);
   entry.fromCache = true;
   CatalogInUse* inUse = nullptr;
@@ -113,10 +113,14 @@ const CatalogInUse& CatalogStore::Install(ContentCatalog catalog, const std::str
     entry.packageSha256 = inUse->packageSha256;
     entry.package = inUse->package;
   }
-  ContentFiles::EnsureFolder(cacheFolder_);
-  // The base first: a cached catalog is never on the disk with another install's base.
-  if (!entry.packageSha256.empty()) ContentFiles::WriteAtomically(BasePath(id), entry.packageSha256);
-  ContentFiles::WriteAtomically(path, bytes);
+  // The same update again (a conditional request answered 304): the files are what they must be.
+  const bool unchanged = inUse != nullptr && inUse->fromCache && inUse->source == path && inUse->sha256 == entry.sha256;
+  if (!unchanged) {
+    ContentFiles::EnsureFolder(cacheFolder_);
+    // The base first: a cached catalog is never on the disk with another install's base.
+    if (!entry.packageSha256.empty()) ContentFiles::WriteAtomically(BasePath(id), entry.packageSha256);
+    ContentFiles::WriteAtomically(path, bytes);
+  }
   if (inUse != nullptr) {
     *inUse = std::move(entry);
     return *inUse;

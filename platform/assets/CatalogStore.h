@@ -39,8 +39,18 @@ class CatalogStore {
   const CatalogInUse* Find(const std::string& id) const;
 
   // Writes an update's bytes into the cache (atomically) and puts it in use in place of the
-  // catalog with its id. std::runtime_error when the write fails; nothing changes then.
+  // catalog with its id; bytes that are already the cached update in use are not written again.
+  // std::runtime_error when the write fails; nothing changes then.
   const CatalogInUse& Install(ContentCatalog catalog, const std::string& bytes);
+
+  // Where the cached update of a catalog is kept, and the copy of its hash file beside it.
+  std::string CachedPath(const std::string& id) const { return cacheFolder_ + "/" + id + ".json"; }
+  // The signed hash file is kept apart from the plain one: adding or dropping a content key never
+  // makes a kept copy of the other kind stand for the file asked for.
+  std::string HashCopyPath(const std::string& id, bool signedFile) const {
+    return cacheFolder_ + "/" + id + (signedFile ? ".hash.signed" : ".hash");
+  }
+  const std::string& CacheFolder() const { return cacheFolder_; }
 
   // The locations a key names across every catalog in use, in catalog order.
   ResourceLocator::Locations Locate(const std::string& key) const;

@@ -7,6 +7,7 @@
 #include "platform/assets/CatalogError.h"
 #include "platform/assets/Sha256.h"
 #include "platform/assets/AssetSettings.h"
+#include "platform/core/Log.h"
 
 CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State> state, const std::vector<std::string>& ids)
     : service_(service), state_(std::move(state)), accepted_(service.Cache().CatalogFolder()) {
@@ -33,11 +34,14 @@ CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State>
           ResourceLocation(id, CatalogTrust::SignatureAddressOf(steering.remoteCatalog), ResourceLocation::CATALOG_SIGNATURE));
     }
     update.expected = service.RemoteHash(id).value_or("");
+    update.hashCopy.emplace(store.HashCopyPath(id, trust_.has_value()));
+    // Only the update in use is asked for conditionally: a 304 then stands for the bytes in use.
+    if (inUse->fromCache) update.catalogCopy.emplace(store.CachedPath(id));
     updates_.push_back(std::move(update));
   }
   for (Update& update : updates_) {
     if (update.expected.empty()) {
-      update.hashRequest = WebRequest::Get(update.hashAddress);
+      update.hashRequest = CatalogCheckJob::RequestHashFile(update.hashAddress, *update.hashCopy);
     } else {
       StartCatalog(update);
     }
@@ -45,8 +49,16 @@ CatalogUpdateJob::CatalogUpdateJob(AssetService& service, std::shared_ptr<State>
 }
 
 void CatalogUpdateJob::StartCatalog(Update& update) {
-  update.catalogRequest = WebRequest::Get(update.catalogAddress);
-  if (!update.signatureAddress.empty()) update.signatureRequest = WebRequest::Get(update.signatureAddress);
+  WebRequest::Options catalog;
+  catalog.noCache = true;
+  if (update.catalogCopy) catalog = update.catalogCopy->Conditional(catalog);
+  update.catalogRequest = WebRequest::Get(update.catalogAddress, catalog);
+  if (!update.signatureAddress.empty()) {
+    WebRequest::Options signature;
+    signature.maxBytes = WebRequest::SMALL_RESPONSE_BYTES;
+    signature.noCache = true;
+    update.signatureRequest = WebRequest::Get(update.signatureAddress, signature);
+  }
   update.started = true;
 }
 
@@ -58,28 +70,13 @@ Result<void> CatalogUpdateJob::CheckSignature(const Update& update) const {
   return {};
 }
 
-Result<std::string> CatalogUpdateJob::ReadHash(const Update& update) const {
-  const std::string where = "hash file '" + update.hashAddress + "': ";
-  if (!update.hashRequest.Error().empty()) return Failure{where + update.hashRequest.Error()};
-  if (trust_) {
-    Result<std::string> digest = trust_->ReadSignedHash(update.hashRequest.Text());
-    if (!digest) return Failure{where + digest.error()};
-    return digest;
-  }
-  try {
-    return CatalogCheckJob::ReadHashFile(update.hashRequest.Text());
-  } catch (const std::runtime_error& e) {
-    return Failure{where + e.what()};
-  }
-}
-
 Result<void> CatalogUpdateJob::Step(Update& update) {
   const std::string where = "cannot update catalog '" + update.catalogId + "': ";
   if (!update.started) {
     if (!update.hashRequest.IsDone()) return {};
-    Result<std::string> digest = ReadHash(update);
-    if (!digest) return Failure{where + digest.error()};
-    update.expected = std::move(digest).value();
+    Result<std::string> published = CatalogCheckJob::TakeHashFile(update.hashRequest, *update.hashCopy, update.catalogId, trust_);
+    if (!published) return Failure{where + "hash file '" + update.hashAddress + "': " + published.error()};
+    update.expected = std::move(published).value();
     service_.RememberRemoteHash(update.catalogId, update.expected);
     StartCatalog(update);
     return {};
@@ -88,7 +85,13 @@ Result<void> CatalogUpdateJob::Step(Update& update) {
   if (!update.signatureRequest.IsDone()) return {};
   const std::string from = where + "'" + update.catalogAddress + "': ";
   if (!update.catalogRequest.Error().empty()) return Failure{from + update.catalogRequest.Error()};
-  const std::string& bytes = update.catalogRequest.Text();
+  if (update.catalogRequest.NotModified() && !update.catalogCopy) {
+    return Failure{from + "the server answered 304 (not modified) to a request that was not conditional"};
+  }
+  const Result<std::string> body =
+      update.catalogCopy ? update.catalogCopy->BodyOf(update.catalogRequest) : Result<std::string>(update.catalogRequest.Text());
+  if (!body) return Failure{from + body.error()};
+  const std::string& bytes = body.value();
   const std::string digest = Sha256::Hex(bytes);
   if (digest != update.expected) {
     return Failure{from + "the catalog has SHA-256 " + digest + " but its hash file says " + update.expected};
@@ -140,6 +143,14 @@ bool CatalogUpdateJob::Advance() {
   } catch (const std::runtime_error& e) {
     state_->Fail("cannot update catalogs: " + std::string(e.what()));
     return true;
+  }
+  for (Update& update : updates_) {
+    // The installed bytes are now the cached update: its validators make the next request conditional.
+    try {
+      ConditionalCopy(service_.Catalogs().CachedPath(update.catalogId)).Keep(update.catalogRequest, update.bytes, false);
+    } catch (const std::runtime_error& e) {
+      Log::Warning("cannot keep the validators of catalog '" + update.catalogId + "' for conditional requests: " + e.what());
+    }
   }
   state_->result = std::move(locators);
   state_->Succeed();

@@ -11,6 +11,7 @@
 #include "platform/assets/AssetJob.h"
 #include "platform/assets/AssetService.h"
 #include "platform/assets/CatalogTrust.h"
+#include "platform/assets/ConditionalCopy.h"
 #include "platform/core/Result.h"
 #include "platform/web/WebRequest.h"
 
@@ -36,6 +37,8 @@ class CatalogUpdateJob : public AssetJob {
     WebRequest hashRequest;
     WebRequest catalogRequest;
     WebRequest signatureRequest;
+    std::optional<ConditionalCopy> hashCopy;
+    std::optional<ConditionalCopy> catalogCopy;  // the cached update in use, when there is one
     bool started = false;  // the catalog request
     std::optional<ContentCatalog> fetched;
     std::string bytes;
@@ -45,8 +48,6 @@ class CatalogUpdateJob : public AssetJob {
   Result<void> Step(Update& update);
   // Whether the signature file vouches for the catalog's bytes; the failure says why not.
   Result<void> CheckSignature(const Update& update) const;
-  // The published digest from the hash file (the signed one, with a key).
-  Result<std::string> ReadHash(const Update& update) const;
   void StartCatalog(Update& update);
 
   AssetService& service_;

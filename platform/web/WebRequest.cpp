@@ -16,6 +16,8 @@ const std::string NOTHING;
 
 void WebRequest::EasyCleanup::operator()(void* easy) const { curl_easy_cleanup(easy); }
 
+void WebRequest::HeaderListCleanup::operator()(void* list) const { curl_slist_free_all(static_cast<curl_slist*>(list)); }
+
 WebRequest::State::~State() {
   // Callbacks waiting would hold the state, so none are; an unfinished transfer is taken out of
   // the pump before `easy` is cleaned up.
@@ -30,18 +32,27 @@ WebRequest WebRequest::Start(std::shared_ptr<State> state) {
   return WebRequest(std::move(state));
 }
 
-WebRequest WebRequest::Get(const std::string& url) {
+WebRequest WebRequest::Get(const std::string& url) { return Get(url, Options{}); }
+
+WebRequest WebRequest::Get(const std::string& url, const Options& options) {
   auto state = std::make_shared<State>();
   state->url = url;
+  state->options = options;
   return Start(std::move(state));
 }
 
 WebRequest WebRequest::PostForm(const std::string& url,
                                 const std::vector<std::pair<std::string, std::string>>& fields) {
+  return PostForm(url, fields, Options{});
+}
+
+WebRequest WebRequest::PostForm(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields,
+                                const Options& options) {
   auto state = std::make_shared<State>();
   state->url = url;
   state->isPost = true;
   state->postBody = EncodeForm(fields);
+  state->options = options;
   return Start(std::move(state));
 }
 
@@ -54,6 +65,30 @@ long WebRequest::ResponseCode() const { return state_ ? state_->responseCode : 0
 const std::string& WebRequest::Text() const { return state_ ? state_->text : NOTHING; }
 
 const std::string& WebRequest::Url() const { return state_ ? state_->url : NOTHING; }
+
+bool WebRequest::NotModified() const {
+  // Only an answer to a question asked: a 304 to a plain request is no copy's confirmation.
+  if (!IsDone() || !state_ || !state_->error.empty() || state_->responseCode != 304) return false;
+  return !state_->options.ifNoneMatch.empty() || !state_->options.ifModifiedSince.empty();
+}
+
+bool WebRequest::IsSendableValidator(std::string_view value) {
+  if (value.empty() || value.size() > MAX_VALIDATOR) return false;
+  return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+bool WebRequest::ValidatorsSettled() const { return !state_ || ValidatorsSettled(state_->lastModified, state_->date); }
+
+bool WebRequest::ValidatorsSettled(const std::string& lastModified, const std::string& date) {
+  if (lastModified.empty()) return true;
+  const time_t modified = curl_getdate(lastModified.c_str(), nullptr);
+  const time_t served = curl_getdate(date.c_str(), nullptr);
+  return modified != -1 && served != -1 && served - modified >= 1;
+}
+
+const std::string& WebRequest::ETag() const { return state_ ? state_->etag : NOTHING; }
+
+const std::string& WebRequest::LastModified() const { return state_ ? state_->lastModified : NOTHING; }
 
 float WebRequest::Progress() const {
   if (!state_) return 0;

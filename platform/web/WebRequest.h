@@ -11,10 +11,12 @@
 //   co_await request;
 //   if (!request.Error().empty()) ...
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,25 @@ class WebService;
 class WebRequest {
  public:
   using Callback = std::function<void(const WebRequest&)>;
+
+  // The cap of answers that are a line or two: hash and signature files, the central server's
+  // answers, the log collector's.
+  static constexpr std::uint64_t SMALL_RESPONSE_BYTES = 16 * 1024;
+
+  // How one request is made. Every request has a body cap: a larger answer (announced or not)
+  // stops its transfer and fails the request with "the response is larger than the N bytes
+  // allowed", and nothing of its body is kept.
+  struct Options {
+    // 0 = the document cap of WebService::TransferLimits (catalogs, the version list, package files).
+    std::uint64_t maxBytes = 0;
+    // Sends "Cache-Control: no-cache": caches on the way must ask the origin before answering,
+    // for the small files that change under one address.
+    bool noCache = false;
+    // The validators of the copy the caller keeps (empty = none): the request is conditional, and
+    // a 304 answer (NotModified()) means that copy is still the server's.
+    std::string ifNoneMatch;
+    std::string ifModifiedSince;
+  };
 
   // An empty handle: IsDone() is true and Error() is "no request".
   WebRequest() = default;
@@ -33,9 +54,12 @@ class WebRequest {
   // Completions phase. A local file is read at once, on the calling thread; its result, too, is
   // delivered in the next Completions phase.
   static WebRequest Get(const std::string& url);
+  static WebRequest Get(const std::string& url, const Options& options);
   // Fields are sent in the given order as application/x-www-form-urlencoded, names and values
   // percent-encoded.
   static WebRequest PostForm(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields);
+  static WebRequest PostForm(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields,
+                             const Options& options);
 
   bool IsDone() const;
   // Once done: empty exactly on success. A transport failure or timeout gives the transfer
@@ -50,6 +74,24 @@ class WebRequest {
   // body must not pass for data.
   const std::string& Text() const;
   const std::string& Url() const;
+  // A conditional request answered 304: the caller's copy is current, and the body is empty.
+  bool NotModified() const;
+  // The validators of the last response (ETag, Last-Modified header values), for a later
+  // conditional request; empty when it had none, or one that cannot be sent back as it is (not
+  // printable ASCII, longer than MAX_VALIDATOR).
+  static constexpr std::size_t MAX_VALIDATOR = 256;
+  // Whether a validator can go back to a server as a header value: printable ASCII, at most
+  // MAX_VALIDATOR bytes, so that no answer can add a header line to a later request.
+  static bool IsSendableValidator(std::string_view value);
+  const std::string& ETag() const;
+  const std::string& LastModified() const;
+  // Whether the validators of the last response name its object for good: a Last-Modified less
+  // than a second before the response's Date (a file changed in the very second it was served)
+  // may be shared with the next version, and so may a validator made from it (a server's ETag
+  // from the modification time and size). Such validators must not be kept for a later request.
+  // True without a Last-Modified (nothing to judge by).
+  bool ValidatorsSettled() const;
+  static bool ValidatorsSettled(const std::string& lastModified, const std::string& date);
   // Share of the body received, 0..1; 0 while the size is unknown, 1 once done successfully.
   float Progress() const;
   // Body bytes received, including those of a transfer that later failed.
@@ -76,6 +118,9 @@ class WebRequest {
   struct EasyCleanup {
     void operator()(void* easy) const;
   };
+  struct HeaderListCleanup {
+    void operator()(void* list) const;
+  };
 
   // Shared by the handles and, while the request is in flight or has callbacks waiting, the
   // service. The service refers to a transfer without owning it, so the destructor of the last
@@ -95,6 +140,9 @@ class WebRequest {
     std::string url;
     bool isPost = false;
     std::string postBody;  // the transfer reads it in place: lives as long as the transfer
+    Options options;
+    std::uint64_t maxBytes = 0;  // the cap in force, resolved at the start
+    bool capExceeded = false;
 
     Phase phase = Phase::Staged;
     bool released = false;
@@ -104,11 +152,16 @@ class WebRequest {
     std::uint64_t downloaded = 0;
     std::uint64_t expected = 0;  // announced body size; 0 while unknown
     std::string statusReason;    // reason phrase of the last status line
+    std::string etag;            // validators of the last response
+    std::string lastModified;
+    std::string date;            // the last response's Date header
     std::string storeError;      // why the body or a header could not be kept, if it could not
     std::vector<Callback> callbacks;
 
     // Weak: the request may outlive its engine, and with it the service.
     std::weak_ptr<WebService*> service;
+    // Read by the transfer in place: declared before `easy`, so that it goes after it.
+    std::unique_ptr<void, HeaderListCleanup> headers;
     std::unique_ptr<void, EasyCleanup> easy;
     std::array<char, 256> errorBuffer{};  // CURL_ERROR_SIZE; filled in by the transfer
   };

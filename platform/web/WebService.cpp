@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -54,14 +56,20 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The whole file into `out`; returns the error text, empty on success.
-std::string ReadWholeFile(const std::string& path, std::string& out) {
+std::string TooLarge(std::uint64_t cap) { return "the response is larger than the " + std::to_string(cap) + " bytes allowed"; }
+
+// The whole file into `out`, at most `cap` bytes of it; returns the error text, empty on success.
+std::string ReadWholeFile(const std::string& path, std::uint64_t cap, std::string& out) {
   errno = 0;
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return "cannot open '" + path + "': " + std::strerror(errno);
   char buffer[64 * 1024];
   for (;;) {
     const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    if (n > cap - out.size()) {
+      out.clear();
+      return "'" + path + "': " + TooLarge(cap);
+    }
     out.append(buffer, n);
     if (n < sizeof buffer) break;
   }
@@ -71,6 +79,23 @@ std::string ReadWholeFile(const std::string& path, std::string& out) {
     return "cannot read '" + path + "': " + std::strerror(errno);
   }
   return {};
+}
+
+// Case-insensitive "name:" at the start of a header line; the value after it, trimmed, or nullopt.
+std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] - 'A' + 'a') : line[i];
+    if (c != name[i]) return std::nullopt;
+  }
+  std::string_view value = line.substr(name.size() + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  return value;
+}
+
+std::string SendableValidator(std::string_view value) {
+  return WebRequest::IsSendableValidator(value) ? std::string(value) : std::string();
 }
 
 // Setting values are plain non-negative decimals; huge ones are capped rather than overflowed.
@@ -113,8 +138,8 @@ Result<void> WebService::ApplyTransferRules(void* handle, const std::string& url
   // Name lookups must not use signals: the frame thread is not the only thread of the process.
   check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
   check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs));
-  // A server that stops sending fails the transfer instead of keeping it forever.
-  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
+  // A server that stops sending, or trickles, fails the transfer instead of keeping it forever.
+  check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes));
   check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds));
   if (!check.Ok()) return Failure{check.Text()};
   return {};
@@ -167,7 +192,9 @@ void WebService::Start(const std::shared_ptr<State>& state) {
       Stage(state, "a form can only be posted to an http or https address");
       return;
     }
-    std::string error = ReadWholeFile(FilePathOf(state->url, scheme), state->text);
+    // Like a transfer's start, a malformed setting throws SettingsError out of it.
+    state->maxBytes = state->options.maxBytes != 0 ? state->options.maxBytes : TransferLimits::Current().documentBytes;
+    std::string error = ReadWholeFile(FilePathOf(state->url, scheme), state->maxBytes, state->text);
     state->downloaded = state->expected = state->text.size();
     Stage(state, std::move(error));
   } else {
@@ -185,6 +212,7 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
   static_assert(sizeof(State::errorBuffer) >= CURL_ERROR_SIZE);
   // Asked before anything is registered: a malformed value throws SettingsError out of the start.
   const TransferLimits limits = TransferLimits::Current();
+  state->maxBytes = state->options.maxBytes != 0 ? state->options.maxBytes : limits.documentBytes;
 
   state->easy.reset(curl_easy_init());
   CURL* easy = state->easy.get();
@@ -200,6 +228,11 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
   check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, user));
   check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebService::OnHeader));
   check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, user));
+  // An announced length past the cap is refused before the body; an unannounced one is counted
+  // as it arrives (OnBody).
+  check(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(
+                                                              state->maxBytes, std::numeric_limits<curl_off_t>::max()))));
+  if (!SetRequestHeaders(*state)) check(CURLE_OUT_OF_MEMORY);
   if (state->isPost) {
     check(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state->postBody.size())));
     check(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, state->postBody.c_str()));
@@ -217,6 +250,29 @@ void WebService::StartTransfer(const std::shared_ptr<State>& state) {
   }
   state->phase = State::Phase::Transfer;
   transfers_[easy] = user;
+}
+
+bool WebService::SetRequestHeaders(State& state) {
+  std::vector<std::string> lines;
+  if (state.options.noCache) lines.emplace_back("Cache-Control: no-cache");
+  // The caller's validators came from an earlier answer (ETag() and LastModified() checked them);
+  // they are checked again, since a caller may keep them on the disk between runs.
+  const std::string etag = SendableValidator(state.options.ifNoneMatch);
+  const std::string modified = SendableValidator(state.options.ifModifiedSince);
+  if (!etag.empty()) lines.push_back("If-None-Match: " + etag);
+  if (!modified.empty()) lines.push_back("If-Modified-Since: " + modified);
+  if (lines.empty()) return true;
+  curl_slist* list = nullptr;
+  for (const std::string& line : lines) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown == nullptr) {
+      curl_slist_free_all(list);
+      return false;
+    }
+    list = grown;
+  }
+  state.headers.reset(list);
+  return curl_easy_setopt(state.easy.get(), CURLOPT_HTTPHEADER, list) == CURLE_OK;
 }
 
 void WebService::Hold(const std::shared_ptr<State>& state) { held_.emplace(state.get(), state); }
@@ -272,6 +328,10 @@ void WebService::Wake() {
 std::size_t WebService::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& state = *static_cast<State*>(user);
   const std::size_t n = size * count;
+  if (n > state.maxBytes - state.text.size()) {
+    state.capExceeded = true;
+    return 0;
+  }
   // Nothing may be thrown through the transfer library: a failure to keep the body ends the
   // transfer (returning less than n) and is reported as the request's error.
   try {
@@ -292,10 +352,27 @@ std::size_t WebService::OnHeader(char* data, std::size_t size, std::size_t count
   auto& state = *static_cast<State*>(user);
   const std::size_t n = size * count;
   std::string_view line(data, n);
-  // Every response of a redirect chain (and any interim 1xx) starts with its status line; the
-  // reason phrase kept is that of the last one.
-  if (line.rfind("HTTP/", 0) != 0) return n;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+  // Every response of a redirect chain (and any interim 1xx) starts with its status line; the
+  // reason phrase and the validators kept are those of the last one.
+  if (line.rfind("HTTP/", 0) != 0) {
+    try {
+      if (const auto etag = HeaderValue(line, "etag")) {
+        state.etag = SendableValidator(*etag);
+      } else if (const auto modified = HeaderValue(line, "last-modified")) {
+        state.lastModified = SendableValidator(*modified);
+      } else if (const auto date = HeaderValue(line, "date")) {
+        state.date = std::string(*date);
+      }
+    } catch (const std::exception& e) {
+      state.storeError = e.what();
+      return 0;
+    }
+    return n;
+  }
+  state.etag.clear();
+  state.lastModified.clear();
+  state.date.clear();
   const std::size_t code = line.find(' ');
   const std::size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
   try {
@@ -315,7 +392,9 @@ void WebService::FinishTransfer(State& state, CURLcode rc) {
   state.responseCode = code;
   state.phase = State::Phase::Done;
   if (rc != CURLE_OK) {
-    if (!state.storeError.empty()) {
+    if (state.capExceeded || rc == CURLE_FILESIZE_EXCEEDED) {
+      state.error = TooLarge(state.maxBytes);
+    } else if (!state.storeError.empty()) {
       state.error = "cannot keep the response: " + state.storeError;
     } else if (state.errorBuffer[0] != '\0') {
       state.error = state.errorBuffer.data();

@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,22 +27,29 @@ class WebService : public EngineService {
   static constexpr long MAX_CONNECTIONS = 16;
   static constexpr long MAX_REDIRECTS = 5;
 
-  // Connect and low-speed timeouts, as the transfer library takes them.
+  // Connect and low-speed timeouts, as the transfer library takes them, and the document cap.
   struct TransferLimits {
+    static constexpr long DEFAULT_LOW_SPEED_BYTES = 1024;
+    static constexpr std::uint64_t DEFAULT_DOCUMENT_BYTES = 16 * 1024 * 1024;
     long connectMs = 0;
     long lowSpeedSeconds = 0;
+    // A transfer slower than this many bytes a second over lowSpeedSeconds fails ("too slow").
+    long lowSpeedBytes = DEFAULT_LOW_SPEED_BYTES;
+    // The body cap of a request that names none (WebRequest::Options::maxBytes 0).
+    std::uint64_t documentBytes = DEFAULT_DOCUMENT_BYTES;
     // From plain non-negative seconds; 0 keeps the transfer library's meaning (its own connect
     // timeout, no low-speed check).
     static TransferLimits FromSeconds(double connectSeconds, double lowSpeedSeconds);
     // The limits for a transfer starting now: from the source the owner set at start-up, asked
     // at each start so a changed value counts from the next transfer (the source may throw
-    // SettingsError for a malformed value); else 10 s to connect and 20 s below 1 byte/s.
+    // SettingsError for a malformed value); else 10 s to connect, 20 s below 1 KiB/s and 16 MiB.
     static TransferLimits Current();
     // Start-up and tests; an empty source brings the defaults back.
     static void SetSource(std::function<TransferLimits()> source);
   };
   // The rules every network transfer of the shell follows: the address, http/https only (also on
-  // redirects), at most MAX_REDIRECTS redirects, TLS checks on, no signals, the timeouts. A failure
+  // redirects), at most MAX_REDIRECTS redirects, TLS checks on, no signals, the timeouts and the
+  // minimum rate. A failure
   // holds the text of the transfer library's first error. `easy` is a CURL easy handle.
   static Result<void> ApplyTransferRules(void* easy, const std::string& url, const TransferLimits& limits);
 
@@ -81,6 +89,8 @@ class WebService : public EngineService {
   };
 
   void Start(const std::shared_ptr<State>& state);
+  // The request's own headers (validators, cache control) into the transfer; false when refused.
+  static bool SetRequestHeaders(State& state);
   void StartTransfer(const std::shared_ptr<State>& state);
   // Holds a request with callbacks waiting, so that dropping its handles does not release it.
   void Hold(const std::shared_ptr<State>& state);

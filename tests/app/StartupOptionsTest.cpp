@@ -92,6 +92,8 @@ TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
       {"opener", ""},  // run-module refuses it: see the next test
       {"connect-timeout", "3"},
       {"low-speed-timeout", "4.5"},
+      {"low-speed-limit", "100"},
+      {"max-document-size", "65536"},
       {"content-transfers", "4"},
       {"content-free-space", "1000000000"},
       {"content-key", ""},

@@ -20,7 +20,7 @@ TEST(LayerSettingsTest, LayersHaveTheDocumentedDefaults) {
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"package", "package"}, {"data", "data"},          {"log-collector", ""},       {"module-key", ""},
       {"connect-timeout", "10"}, {"low-speed-timeout", "20"}, {"opener", "xdg-open"}, {"content-transfers", "8"},
-      {"net-max-frame", "16777216"}, {"script-call-limit", "5"},
+      {"net-max-frame", "16777216"}, {"script-call-limit", "5"}, {"low-speed-limit", "1024"}, {"max-document-size", "16777216"},
   };
   // A fresh object over the declared lists: other tests of this process set options on the
   // process-wide settings (the flow's tests point `opener` at a harmless program).
@@ -42,6 +42,12 @@ TEST(LayerSettingsTest, PlatformLayersTakeTheFlowsSettingsWhenUsed) {
   EXPECT_EQ(AssetSettings::PackageFolder(), "/given/package");
   EXPECT_EQ(AssetSettings::TransferLimit(), 3u);
   EXPECT_EQ(WebService::TransferLimits::Current().connectMs, 1500);
+  settings.Set("low-speed-limit", "2048");
+  settings.Set("max-document-size", "4096");
+  EXPECT_EQ(WebService::TransferLimits::Current().lowSpeedBytes, 2048);
+  EXPECT_EQ(WebService::TransferLimits::Current().documentBytes, 4096u);
+  settings.Set("max-document-size", "1023");
+  EXPECT_THROW(WebService::TransferLimits::Current(), SettingsError);
   settings.Set("content-transfers", "65");
   try {
     static_cast<void>(AssetSettings::TransferLimit());
@@ -50,7 +56,7 @@ TEST(LayerSettingsTest, PlatformLayersTakeTheFlowsSettingsWhenUsed) {
     EXPECT_NE(std::string(e.what()).find("setting 'content-transfers' (option --content-transfers) must be a whole number from 1 to 64"),
               std::string::npos) << e.what();
   }
-  for (const char* name : {"package", "content-transfers", "connect-timeout"}) {
+  for (const char* name : {"package", "content-transfers", "connect-timeout", "low-speed-limit", "max-document-size"}) {
     for (const SettingSpec& spec : settings.Specs()) {
       if (spec.name == name) settings.Set(name, spec.defaultValue);
     }

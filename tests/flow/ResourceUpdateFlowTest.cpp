@@ -275,6 +275,57 @@ TEST_F(ResourceUpdateFlowTest, AFailedCatalogCheckPromptsAndAPressChecksAgain) {
   ASSERT_TRUE(RunUntilState(UpdateDataState::ResLoading));
 }
 
+TEST_F(ResourceUpdateFlowTest, AHashFilePastItsCapPromptsAndARetryTakesTheRealOne) {
+  const fs::path hash = package_ / "server" / "remote" / "catalog.hash";
+  std::string real;
+  {
+    std::ifstream in(hash, std::ios::binary);
+    real.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Still one digest once the white space is trimmed: only the size refuses it.
+  std::ofstream(hash, std::ios::binary | std::ios::trunc) << real << std::string(20000, '\n');
+  StartScene();
+  ASSERT_TRUE(RunUntil([this] { return Prompt().IsOpen(); }));
+  EXPECT_EQ(Panel().Tips(), "获取更新失败!");
+  EXPECT_EQ(Prompt().ButtonName(), "继续获取");
+  const fs::path catalogs = package_ / "data" / "content-cache" / "catalogs";
+  EXPECT_TRUE(!fs::exists(catalogs) || fs::is_empty(catalogs)) << "nothing of it is kept";
+  std::ofstream(hash, std::ios::binary | std::ios::trunc) << real;
+  Prompt().OnBtnDownObjClick();
+  ASSERT_TRUE(RunUntilState(UpdateDataState::ResLoading));
+}
+
+TEST_F(ResourceUpdateFlowTest, AVersionListPastTheDocumentSizePromptsAndARetryFetchesItAgain) {
+  struct Restore {
+    ~Restore() { test_support::ShellSettings().Set("max-document-size", "16777216"); }
+  } restore;
+  fs::copy_file(package_ / "VersionList.txt", package_ / "server" / "VersionList.txt");
+  WriteConfigWithList(content_->Url("/VersionList.txt"));
+  const auto size = fs::file_size(package_ / "server" / "VersionList.txt");
+  test_support::ShellSettings().Set("max-document-size", std::to_string(std::max<std::uintmax_t>(1024, size - 1)));
+  if (size <= 1024) std::ofstream(package_ / "server" / "VersionList.txt", std::ios::binary | std::ios::app) << std::string(1100, ' ');
+  std::vector<std::string> errors;
+  auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) {
+    if (type == LogType::Error) errors.push_back(t);
+  });
+  Log::Hook().Add(handler);
+  StartScene();
+  const bool prompted = RunUntil([this] { return Prompt().IsOpen(); });
+  Log::Hook().Remove(handler);
+  ASSERT_TRUE(prompted);
+  EXPECT_THAT(errors, ::testing::Contains(::testing::HasSubstr("the response is larger than the"))) << "the cap refused it";
+  EXPECT_EQ(Panel().Tips(), "请求配置信息错误!");
+  EXPECT_EQ(Prompt().ButtonName(), "重新连接");
+  EXPECT_EQ(State(), UpdateDataState::LoadConfiging);
+  test_support::ShellSettings().Set("max-document-size", "16777216");
+  fs::copy_file(package_ / "VersionList.txt", package_ / "server" / "VersionList.txt", fs::copy_options::overwrite_existing);
+  Prompt().OnBtnDownObjClick();
+  ASSERT_TRUE(RunUntilState(UpdateDataState::ResLoading));
+  const auto requests = content_->RequestsFor("/VersionList.txt");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests.back().Header("Cache-Control"), "no-cache");
+}
+
 TEST_F(ResourceUpdateFlowTest, ACatalogNamingAPathOutsideTheCacheIsRefused) {
   const fs::path catalog = package_ / "server" / "remote" / "catalog.json";
   std::string text;

@@ -72,7 +72,8 @@ struct TestBundle {
 class AssetFixture : public ::testing::Test {
  protected:
   static constexpr const char* CHANGED_SETTINGS[] = {"package", "data", "content-transfers", "content-free-space",
-                                                     "low-speed-timeout", "connect-timeout"};
+                                                     "low-speed-timeout", "connect-timeout", "low-speed-limit",
+                                                     "max-document-size"};
 
   void SetUp() override {
     for (const char* name : CHANGED_SETTINGS) saved_[name] = test_support::ShellSettings().Get(name);

@@ -1,13 +1,17 @@
 #pragma once
 // nginx serving a folder on 127.0.0.1, for the suites where static hosting is the point: a
 // generated configuration on a free loopback port, run as a child in the foreground (no daemon,
-// no master process) and stopped when this object goes. Needs the nginx binary (/usr/sbin/nginx).
+// no master process) and stopped when this object goes. The server block includes the content
+// hosting configuration operators are given (content/hosting/nginx-content.conf: cache headers,
+// validators), so the suites meet what a content host sends. Needs the nginx binary
+// (/usr/sbin/nginx) and SHELL_SOURCE_DIR (the build defines it).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -43,12 +47,31 @@ class NginxServer {
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
 
+  static std::filesystem::path ContentHostingConfig() {
+    return std::filesystem::path(SHELL_SOURCE_DIR) / "content" / "hosting" / "nginx-content.conf";
+  }
+
   int Port() const { return port_; }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  // The access log: one line per request with its Range header.
+  // The access log: one line per request with its status, its Range header and the validators and
+  // cache control it sent ("-" for none).
   std::string AccessLog() const {
     std::ifstream in(scratch_ / "ranges.log", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The access log from byte `from` on, once it holds at least `lines` lines: nginx writes a
+  // request's line after its response, so a client can be done before the line is there.
+  // Bounded (5 s); whatever is there then is returned.
+  std::string AccessLogSince(std::size_t from, std::size_t lines) const {
+    std::string fresh;
+    for (int i = 0; i < 5000; ++i) {
+      const std::string log = AccessLog();
+      fresh = from < log.size() ? log.substr(from) : std::string();
+      if (static_cast<std::size_t>(std::count(fresh.begin(), fresh.end(), '\n')) >= lines) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fresh;
   }
 
   void Stop() {
@@ -76,13 +99,16 @@ class NginxServer {
     out << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << s << "/nginx.pid;\n"
         << "error_log " << s << "/error.log;\nevents { worker_connections 256; }\n"
         << "http {\n"
-        << "  log_format ranges '$request $status $http_range';\n  access_log " << s << "/ranges.log ranges;\n"
+        << "  log_format ranges '$request $status $http_range if-range=$http_if_range if-none-match=$http_if_none_match "
+           "if-modified-since=$http_if_modified_since cache-control=$http_cache_control';\n"
+        << "  access_log " << s << "/ranges.log ranges;\n"
         << "  client_body_temp_path " << s << "/body;\n  proxy_temp_path " << s << "/proxy;\n"
         << "  fastcgi_temp_path " << s << "/fastcgi;\n  uwsgi_temp_path " << s << "/uwsgi;\n"
         << "  scgi_temp_path " << s << "/scgi;\n  types { application/zip zip; application/json json; }\n"
         << "  default_type application/octet-stream;\n  sendfile on;\n"
         << "  server {\n    listen 127.0.0.1:" << port_ << " reuseport;\n    root " << root_.string() << ";\n";
     if (options_.rateLimit > 0) out << "    limit_rate " << options_.rateLimit << ";\n";
+    out << "    include " << ContentHostingConfig().string() << ";\n";
     out << "  }\n}\n";
   }
 

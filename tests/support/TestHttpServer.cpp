@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -234,6 +236,28 @@ void TestHttpServer::AddRoutes() {
       return true;
     });
   });
+  Route(R"(/chunked/(\d+))", [](const Request& req, Response& res) {
+    const std::size_t length = std::stoul(req.matches[1]);
+    res.set_chunked_content_provider("text/plain", [length](std::size_t offset, DataSink& sink) {
+      if (offset >= length) {
+        sink.done();
+        return true;
+      }
+      const std::string piece(std::min(CHUNK, length - offset), 'x');
+      sink.write(piece.data(), piece.size());
+      return true;
+    });
+  });
+  Route("/endless", [this](const Request&, Response& res) {
+    res.set_chunked_content_provider("text/plain", [this](std::size_t, DataSink& sink) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+      }
+      const std::string piece(CHUNK, 'x');
+      return sink.write(piece.data(), piece.size());
+    });
+  });
   Route("/gate", [this](const Request&, Response& res) {
     res.set_content_provider(10, "text/plain", [this](std::size_t offset, std::size_t, DataSink& sink) {
       if (offset == 0) {
@@ -277,6 +301,17 @@ std::optional<TestHttpServer::Rule> TestHttpServer::RuleFor(const std::string& p
   return std::nullopt;
 }
 
+std::string TestHttpServer::EtagOf(const std::string& bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "\"%zx-%zx\"", bytes.size(), std::hash<std::string>{}(bytes));
+  return text;
+}
+
+void TestHttpServer::SendValidators(bool on) {
+  std::lock_guard lock(mutex_);
+  validators_ = on;
+}
+
 void TestHttpServer::ServeFile(const httplib::Request& req, httplib::Response& res, int n) {
   const std::string range = req.get_header_value("Range");
   // The server library would cut the body to the range on its own; this server answers ranges
@@ -314,9 +349,34 @@ void TestHttpServer::ServeFile(const httplib::Request& req, httplib::Response& r
     res.set_content("no such file", "text/plain");
     return;
   }
+  if (rule && rule->fault == Fault::EndlessChunked) {
+    res.status = 200;
+    res.set_chunked_content_provider("application/octet-stream", [this, file](std::size_t offset, httplib::DataSink& sink) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+      }
+      const std::string piece = offset < file.size() ? file.substr(offset, CHUNK) : std::string(CHUNK, 'x');
+      return sink.write(piece.data(), piece.size());
+    });
+    return;
+  }
   std::string body = file;
   res.status = 200;
-  if (!range.empty() && !(rule && rule->fault == Fault::IgnoreRange) && !file.empty()) {
+  bool rangeApplies = !range.empty();
+  bool validators = false;
+  {
+    std::lock_guard lock(mutex_);
+    validators = validators_;
+  }
+  if (validators) {
+    const std::string etag = EtagOf(file);
+    res.set_header("ETag", etag);
+    // If-Range: a range of the object named, or the whole file when the object changed.
+    const std::string ifRange = req.get_header_value("If-Range");
+    if (!ifRange.empty() && ifRange != etag && !(rule && rule->fault == Fault::IgnoreIfRange)) rangeApplies = false;
+  }
+  if (rangeApplies && !(rule && rule->fault == Fault::IgnoreRange) && !file.empty()) {
     const ByteRange part = ByteRange::Parse(range, file.size());
     if (part.kind() == ByteRange::Kind::kUnsatisfiable) {
       res.status = 416;
@@ -336,7 +396,7 @@ void TestHttpServer::ServeFile(const httplib::Request& req, httplib::Response& r
     res.set_content(file, "application/octet-stream");
     return;
   }
-  if (!rule || rule->fault == Fault::IgnoreRange) {
+  if (!rule || rule->fault == Fault::IgnoreRange || rule->fault == Fault::IgnoreIfRange) {
     res.set_content(body, "application/octet-stream");
     return;
   }

@@ -14,6 +14,8 @@
 //   /drop                  closes the connection without any response
 //   /truncated             announces 100 bytes, sends 10 ("0123456789"), closes the connection
 //   /trickle/<n>/<ms>      n bytes of 'x' with their length announced, one every <ms> milliseconds
+//   /chunked/<n>           n bytes of 'x' without a length (chunked)
+//   /endless               'x' without a length and without an end, until the client goes
 //   /gate                  announces 10 bytes, sends "01234", and the rest ("56789") only once
 //                          OpenGate() is called
 //   anything set with SetBody; else, with a folder given, the file at /<relative path>
@@ -30,6 +32,9 @@
 //   ErrorPage           200 text/html with a proxy's error page (with its length)
 //   ErrorPageChunked    the same without a length
 //   RangeFromZero       a range request answered 206 from byte 0
+//   EndlessChunked      200 without a length: the file, then 'x' without end until the client goes
+//   IgnoreIfRange       with SendValidators: a range is answered whatever If-Range names
+// With SendValidators(true), folder files carry an ETag and a range request honours If-Range.
 // Every wait ends early when the server stops, so Stop() never waits for a slow route.
 //
 // Stop it (or destroy it) after the clients that use it: idle keep-alive connections are
@@ -53,7 +58,8 @@ namespace test_support {
 
 class TestHttpServer {
  public:
-  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold, ErrorPage, ErrorPageChunked, RangeFromZero };
+  enum class Fault { Status500, Drop, DropAfter, ShortBody, IgnoreRange, Hold, ErrorPage, ErrorPageChunked, RangeFromZero, EndlessChunked,
+                     IgnoreIfRange };
   static constexpr const char* ERROR_PAGE = "<html><body><h1>502 Bad Gateway</h1>the proxy could not reach the origin</body></html>";
 
   struct Received {
@@ -96,6 +102,11 @@ class TestHttpServer {
   void ClearFaults();
 
   void OpenGate();
+
+  // Folder files then carry an ETag made from their bytes (EtagOf) and honour If-Range: a range
+  // request whose If-Range names another ETag gets the whole file. Off by default.
+  void SendValidators(bool on);
+  static std::string EtagOf(const std::string& bytes);
 
   std::vector<Received> Requests() const;
   std::vector<Received> RequestsFor(const std::string& path) const;
@@ -155,6 +166,7 @@ class TestHttpServer {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool gateOpen_ = false;
+  bool validators_ = false;
   int held_ = 0;
   int mostHeld_ = 0;
   std::map<std::string, Fixed> fixed_;

@@ -244,6 +244,80 @@ TEST_F(BundleDownload, ResumesWithARangeAfterADroppedConnection) {
   EXPECT_FALSE(fs::exists(PartialOf(B(0))));
 }
 
+TEST_F(BundleDownload, AResumeNamesItsObjectWithIfRangeAndAChangedObjectStartsFromZero) {
+  // Small files keep the validator when their transfer stops short, large ones as their body begins.
+  struct Case {
+    std::string name;
+    std::size_t size;
+    bool changed;  // the first try got another object under the bundle's name (a stale cache's)
+  };
+  const std::vector<Case> cases = {
+      {"small, same object", BUNDLE_BYTES, false},
+      {"small, changed object", BUNDLE_BYTES, true},
+      {"large, same object", 1536 * 1024, false},
+      {"large, changed object", 1536 * 1024, true},
+  };
+  Server().SendValidators(true);
+  std::uint32_t seed = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestBundle right = NoiseBundle("r", c.size, ++seed);
+    const std::string stale = NoiseBytes(right.bytes.size(), ++seed);
+    const std::string firstServed = c.changed ? stale : right.bytes;
+    ShipInPackage(CatalogOf("main", {&right}, RemoteBase()));
+    RestartEngine();
+    const fs::path served = ServerDir() / "content" / "Bundles" / right.fileName;
+    WriteFile(served, firstServed);
+    constexpr std::size_t kept = 6000;
+    Server().Inject(BundlePath(right), 1, Fault::DropAfter, kept);
+    const auto cut = Download(right.fileName);
+    ASSERT_EQ(cut.Status(), AsyncOperationStatus::Failed);
+    ASSERT_EQ(fs::file_size(PartialOf(right)), kept);
+    const fs::path range = PartialOf(right).string() + ".range";
+    EXPECT_EQ(ReadFile(range), test_support::TestHttpServer::EtagOf(firstServed) + "\n");
+
+    WriteFile(served, right.bytes);
+    const auto again = Download(right.fileName);
+    EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
+    const auto last = Server().RequestsFor(BundlePath(right)).back();
+    EXPECT_EQ(last.range, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(last.Header("If-Range"), test_support::TestHttpServer::EtagOf(firstServed));
+    EXPECT_EQ(ReadFile(CachedBundle(right)), right.bytes);
+    EXPECT_FALSE(fs::exists(range)) << "the validator goes with the partial file";
+  }
+}
+
+TEST_F(BundleDownload, ARangeOfAnotherObjectThanTheKeptOneIsRefusedAndTheRetryStartsFromZero) {
+  Ship(Catalog());
+  Server().SendValidators(true);
+  constexpr std::size_t kept = 5000;
+  WriteFile(PartialOf(B(0)), NoiseBytes(kept, 99));  // the start of an object served earlier
+  WriteFile(PartialOf(B(0)).string() + ".range", "\"earlier-object\"\n");
+  Server().Inject(BundlePath(B(0)), 1, Fault::IgnoreIfRange);
+  const auto bad = Download(B(0).fileName);
+  EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(bad.OperationException(), HasSubstr("the server's file changed since the partial download began"));
+  EXPECT_FALSE(fs::exists(PartialOf(B(0))));
+  EXPECT_FALSE(fs::exists(PartialOf(B(0)).string() + ".range"));
+  const auto retry = Download(B(0).fileName);
+  EXPECT_EQ(retry.Status(), AsyncOperationStatus::Succeeded) << retry.OperationException();
+  EXPECT_EQ(Server().RequestsFor(BundlePath(B(0))).back().range, "") << "the retry starts from the beginning";
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+}
+
+TEST_F(BundleDownload, APartialFileWithoutAKeptValidatorResumesWithoutIfRange) {
+  Ship(Catalog());
+  Server().SendValidators(true);
+  const std::size_t kept = 5000;
+  WriteFile(PartialOf(B(0)), B(0).bytes.substr(0, kept));
+  const auto download = Download(B(0).fileName);
+  EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationException();
+  const auto last = Server().RequestsFor(BundlePath(B(0))).back();
+  EXPECT_EQ(last.range, "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(last.Header("If-Range"), "");
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
+}
+
 TEST_F(BundleDownload, APartialFileIsOnlyEverResumedForItsOwnHash) {
   Ship(Catalog());
   // Another version of bundle "a": its partial file is named after its own digest.
@@ -556,6 +630,19 @@ TEST_F(BundleDownload, AResponseThatCannotContinueThePartialFileDropsItAndTheFir
     ASSERT_EQ(requests.size(), static_cast<std::size_t>(n));
     EXPECT_EQ(requests.back().range, "") << "the retry starts from the beginning";
   }
+}
+
+TEST_F(BundleDownload, AnEndlessBodyWithoutALengthStopsAtTheCatalogsSizeAndNothingIsKept) {
+  Ship(Catalog());
+  Server().Inject(BundlePath(B(0)), 1, Fault::EndlessChunked);
+  const auto bad = Download(B(0).fileName);
+  EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(bad.OperationException(), HasSubstr("the server sent more than the catalog's " + std::to_string(B(0).Size()) + " bytes"));
+  EXPECT_FALSE(fs::exists(PartialOf(B(0))));
+  EXPECT_FALSE(fs::exists(CachedBundle(B(0))));
+  const auto retry = Download(B(0).fileName);
+  EXPECT_EQ(retry.Status(), AsyncOperationStatus::Succeeded) << retry.OperationException();
+  EXPECT_EQ(ReadFile(CachedBundle(B(0))), B(0).bytes);
 }
 
 TEST_F(BundleDownload, ADamagedCachedBundleIsRemovedAndFetchedAgain) {

@@ -214,6 +214,47 @@ TEST_F(CatalogUpdate, AFailedUpdateChangesNothing) {
   }
 }
 
+TEST_F(CatalogUpdate, AHashFileOrCatalogPastItsCapIsRefusedAndNothingIsCached) {
+  const std::string json = update_.ToJson();
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"hash file past the cap of small files",
+       [&] { WriteFile(ServerDir() / "content" / "catalog.hash", Sha256::Hex(json) + std::string(20000, '\n')); },
+       "the response is larger than the 16384 bytes allowed"},
+      {"catalog past the document size", [&] {
+         test_support::ShellSettings().Set("max-document-size", "1024");
+         const std::string padded = json + std::string(2048, ' ');
+         WriteFile(ServerDir() / "content" / "catalog.json", padded);
+         WriteFile(ServerDir() / "content" / "catalog.hash", Sha256::Hex(padded));
+       }, "the response is larger than the 1024 bytes allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish({}, &update_);
+    test_support::ShellSettings().Set("max-document-size", "16777216");
+    RestartEngine();
+    c.arrange();
+    const auto update = Assets::UpdateCatalogs({"main"});
+    ASSERT_TRUE(WaitDone(update));
+    EXPECT_EQ(update.Status(), AsyncOperationStatus::Failed);
+    EXPECT_THAT(update.OperationException(), HasSubstr("cannot update catalog 'main'"));
+    EXPECT_THAT(update.OperationException(), HasSubstr(c.message));
+    EXPECT_FALSE(fs::exists(CachedCatalog()));
+    EXPECT_FALSE(fs::exists(CacheDir() / "catalogs" / "main.hash"));
+    EXPECT_EQ(LoadText("ui/a.txt"), "v1");
+  }
+  // The check takes the same hash file request.
+  WriteFile(ServerDir() / "content" / "catalog.hash", Sha256::Hex(json) + std::string(20000, '\n'));
+  const auto check = Assets::CheckForCatalogUpdates();
+  ASSERT_TRUE(WaitDone(check));
+  EXPECT_EQ(check.Status(), AsyncOperationStatus::Failed);
+  EXPECT_THAT(check.OperationException(), HasSubstr("the response is larger than the 16384 bytes allowed"));
+}
+
 TEST_F(CatalogUpdate, UnknownOrNonUpdatableIdsFail) {
   const auto unknown = Assets::UpdateCatalogs({"nope"});
   ASSERT_TRUE(WaitDone(unknown));

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebService.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/TestHttpServer.h"
 
 using ::testing::ElementsAre;
@@ -39,6 +41,8 @@ class WebFixture : public ::testing::Test {
   void SetUp() override {
     savedConnect_ = test_support::ShellSettings().Get("connect-timeout");
     savedLowSpeed_ = test_support::ShellSettings().Get("low-speed-timeout");
+    savedLowSpeedLimit_ = test_support::ShellSettings().Get("low-speed-limit");
+    savedDocument_ = test_support::ShellSettings().Get("max-document-size");
   }
 
   void TearDown() override {
@@ -47,6 +51,8 @@ class WebFixture : public ::testing::Test {
     server.Stop();
     test_support::ShellSettings().Set("connect-timeout", savedConnect_);
     test_support::ShellSettings().Set("low-speed-timeout", savedLowSpeed_);
+    test_support::ShellSettings().Set("low-speed-limit", savedLowSpeedLimit_);
+    test_support::ShellSettings().Set("max-document-size", savedDocument_);
   }
 
   static WebService& Service() { return Engine::Current().Service<WebService>(); }
@@ -72,6 +78,8 @@ class WebFixture : public ::testing::Test {
  private:
   std::string savedConnect_;
   std::string savedLowSpeed_;
+  std::string savedLowSpeedLimit_;
+  std::string savedDocument_;
 };
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
@@ -648,6 +656,204 @@ TEST_F(WebTeardown, DestroyingTheEngineAbortsEverythingInFlight) {
   EXPECT_EQ(fresh.Error(), "");
   next.Step();
   EXPECT_EQ(calls, 0);
+}
+
+// ---- body caps and the minimum rate
+
+class WebLimits : public WebFixture {
+ protected:
+  static WebRequest GetCapped(const std::string& url, std::uint64_t cap) {
+    WebRequest::Options options;
+    options.maxBytes = cap;
+    return WebRequest::Get(url, options);
+  }
+};
+
+TEST_F(WebLimits, ABodyPastItsCapFailsAndKeepsNothing) {
+  server.SetBody("/announced", std::string(1000, 'a'));
+  struct Case {
+    std::string name;
+    std::string path;
+    std::uint64_t cap;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {"announced, at the cap", "/announced", 1000, true},
+      {"announced, one byte past", "/announced", 999, false},
+      {"chunked, at the cap", "/chunked/20000", 20000, true},
+      {"chunked, one byte past", "/chunked/20000", 19999, false},
+      {"chunked without an end", "/endless", WebRequest::SMALL_RESPONSE_BYTES, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WebRequest request = GetCapped(server.Url(c.path), c.cap);
+    ASSERT_TRUE(WaitDone(request));
+    if (c.fits) {
+      EXPECT_EQ(request.Error(), "");
+      EXPECT_EQ(request.Text().size(), c.cap);
+      continue;
+    }
+    EXPECT_EQ(request.Error(), "the response is larger than the " + std::to_string(c.cap) + " bytes allowed");
+    EXPECT_EQ(request.Text(), "");
+    EXPECT_LE(request.DownloadedBytes(), c.cap);
+  }
+}
+
+TEST_F(WebLimits, AnAnnouncedLengthPastTheCapIsRefusedBeforeItsBody) {
+  const WebRequest request = GetCapped(server.Url("/trickle/3000/1"), 100);
+  ASSERT_TRUE(WaitDone(request));
+  EXPECT_EQ(request.Error(), "the response is larger than the 100 bytes allowed");
+  EXPECT_EQ(request.DownloadedBytes(), 0u);
+}
+
+TEST_F(WebLimits, RequestsWithoutACapHaveTheDocumentSizeSetting) {
+  test_support::ShellSettings().Set("max-document-size", "1024");
+  TempFolder folder;
+  server.SetBody("/fits", std::string(1024, 'a'));
+  server.SetBody("/too-big", std::string(1025, 'a'));
+  const std::string fits = folder.Write("fits.txt", std::string(1024, 'b'));
+  const std::string tooBig = folder.Write("too-big.txt", std::string(70 * 1024, 'b'));
+  for (const std::string& address : {server.Url("/fits"), fits}) {
+    const WebRequest request = WebRequest::Get(address);
+    ASSERT_TRUE(WaitDone(request)) << address;
+    EXPECT_EQ(request.Error(), "") << address;
+    EXPECT_EQ(request.Text().size(), 1024u) << address;
+  }
+  for (const std::string& address : {server.Url("/too-big"), tooBig, server.Url("/endless")}) {
+    const WebRequest request = WebRequest::Get(address);
+    ASSERT_TRUE(WaitDone(request)) << address;
+    EXPECT_THAT(request.Error(), HasSubstr("the response is larger than the 1024 bytes allowed")) << address;
+    EXPECT_EQ(request.Text(), "") << address;
+  }
+  // A form's answer is capped too.
+  const WebRequest posted = WebRequest::PostForm(server.Url("/too-big"), {{"a", "b"}});
+  ASSERT_TRUE(WaitDone(posted));
+  EXPECT_EQ(posted.Error(), "the response is larger than the 1024 bytes allowed");
+  test_support::ShellSettings().Set("max-document-size", "huge");
+  EXPECT_THROW(WebRequest::Get(fits), SettingsError);
+  EXPECT_THROW(WebRequest::Get(server.Url("/fits")), SettingsError);
+}
+
+TEST_F(WebLimits, ATrickleBelowTheMinimumRateFails) {
+  // 100 bytes a second for four seconds against a floor of 1000 over a window of one second.
+  test_support::ShellSettings().Set("low-speed-timeout", "1");
+  test_support::ShellSettings().Set("low-speed-limit", "1000");
+  const WebRequest request = WebRequest::Get(server.Url("/trickle/400/10"));
+  ASSERT_TRUE(WaitDone(request));
+  EXPECT_THAT(request.Error(), HasSubstr("too slow"));
+  EXPECT_EQ(request.Text(), "");
+  EXPECT_LT(request.DownloadedBytes(), 400u);
+}
+
+// ---- cache control and conditional requests
+
+class WebConditional : public WebFixture {};
+
+TEST_F(WebConditional, NoCacheAndValidatorsAreSentOnlyWhenAskedAndOnlyWhenSafe) {
+  struct Case {
+    std::string name;
+    WebRequest::Options options;
+    std::string cacheControl;
+    std::string ifNoneMatch;
+    std::string ifModifiedSince;
+  };
+  WebRequest::Options asked;
+  asked.noCache = true;
+  asked.ifNoneMatch = "\"5f1e-2a\"";
+  asked.ifModifiedSince = "Tue, 05 Jan 2027 04:00:00 GMT";
+  WebRequest::Options injected;
+  injected.ifNoneMatch = "\"x\"\r\nX-Injected: 1";
+  injected.ifModifiedSince = std::string(WebRequest::MAX_VALIDATOR + 1, 'a');
+  const std::vector<Case> cases = {
+      {"plain", WebRequest::Options{}, "", "", ""},
+      {"asked", asked, "no-cache", asked.ifNoneMatch, asked.ifModifiedSince},
+      {"a line break or an overlong value", injected, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.CountFor("/hello");
+    const WebRequest request = WebRequest::Get(server.Url("/hello"), c.options);
+    ASSERT_TRUE(WaitDone(request));
+    EXPECT_EQ(request.Error(), "");
+    ASSERT_EQ(server.CountFor("/hello"), before + 1);
+    const auto received = server.RequestsFor("/hello").back();
+    EXPECT_EQ(received.Header("Cache-Control"), c.cacheControl);
+    EXPECT_EQ(received.Header("If-None-Match"), c.ifNoneMatch);
+    EXPECT_EQ(received.Header("If-Modified-Since"), c.ifModifiedSince);
+    EXPECT_EQ(received.Header("X-Injected"), "");
+  }
+}
+
+TEST(WebValidators, OnlyALastModifiedASecondBeforeTheDateIsSettled) {
+  struct Case {
+    std::string lastModified;
+    std::string date;
+    bool settled;
+  };
+  const std::vector<Case> cases = {
+      {"", "", true},  // nothing to judge by (an ETag alone)
+      {"Tue, 05 Jan 2027 04:00:00 GMT", "Tue, 05 Jan 2027 04:00:01 GMT", true},
+      {"Tue, 05 Jan 2027 04:00:00 GMT", "Tue, 05 Jan 2027 04:10:00 GMT", true},
+      {"Tue, 05 Jan 2027 04:00:00 GMT", "Tue, 05 Jan 2027 04:00:00 GMT", false},
+      {"Tue, 05 Jan 2027 04:00:05 GMT", "Tue, 05 Jan 2027 04:00:00 GMT", false},
+      {"Tue, 05 Jan 2027 04:00:00 GMT", "", false},
+      {"yesterday-ish", "Tue, 05 Jan 2027 04:00:01 GMT", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WebRequest::ValidatorsSettled(c.lastModified, c.date), c.settled) << c.lastModified << " / " << c.date;
+  }
+}
+
+TEST_F(WebConditional, NginxAnswersAConditionalRequestForAnUnchangedFileWith304) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.Path() + "/site");
+  const std::string file = folder.Path() + "/site/catalog.hash";
+  std::ofstream(file, std::ios::binary) << std::string(64, 'a') << "\n";
+  // Dated no earlier than the answers: as a file changed in the second it is served.
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(30));
+  test_support::NginxServer nginx(folder.Path() + "/site", folder.Path() + "/nginx");
+  const WebRequest first = WebRequest::Get(nginx.Url("/catalog.hash"));
+  ASSERT_TRUE(WaitDone(first));
+  ASSERT_EQ(first.Error(), "");
+  EXPECT_FALSE(first.NotModified());
+  ASSERT_THAT(first.ETag(), Not(IsEmpty()));
+  ASSERT_THAT(first.LastModified(), HasSubstr("GMT"));
+  // A change within that second could keep the same validators.
+  EXPECT_FALSE(first.ValidatorsSettled());
+
+  WebRequest::Options byTag;
+  byTag.ifNoneMatch = first.ETag();
+  WebRequest::Options byDate;
+  byDate.ifModifiedSince = first.LastModified();
+  for (const WebRequest::Options& options : {byTag, byDate}) {
+    const WebRequest again = WebRequest::Get(nginx.Url("/catalog.hash"), options);
+    ASSERT_TRUE(WaitDone(again));
+    EXPECT_EQ(again.Error(), "");
+    EXPECT_TRUE(again.NotModified());
+    EXPECT_EQ(again.ResponseCode(), 304);
+    EXPECT_EQ(again.Text(), "");
+    EXPECT_EQ(again.ETag(), first.ETag());
+  }
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(100));
+  const WebRequest aged = WebRequest::Get(nginx.Url("/catalog.hash"));
+  ASSERT_TRUE(WaitDone(aged));
+  EXPECT_TRUE(aged.ValidatorsSettled());
+  EXPECT_NE(aged.ETag(), first.ETag());
+  // Another object under the name: the whole new file, with its own validators.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(64, 'b') << "\n\n";
+  WebRequest::Options byAgedTag;
+  byAgedTag.ifNoneMatch = aged.ETag();
+  const WebRequest changed = WebRequest::Get(nginx.Url("/catalog.hash"), byAgedTag);
+  ASSERT_TRUE(WaitDone(changed));
+  EXPECT_FALSE(changed.NotModified());
+  EXPECT_EQ(changed.ResponseCode(), 200);
+  EXPECT_EQ(changed.Text(), std::string(64, 'b') + "\n\n");
+  EXPECT_NE(changed.ETag(), aged.ETag());
+  // A 304 to a request that asked nothing confirms no copy.
+  server.SetBody("/unasked", "", 304);
+  const WebRequest unasked = WebRequest::Get(server.Url("/unasked"));
+  ASSERT_TRUE(WaitDone(unasked));
+  EXPECT_FALSE(unasked.NotModified());
 }
 
 }  // namespace
