@@ -6,6 +6,7 @@
 #include <lualib.h>
 
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include "platform/script/BoundedLibraries.h"
@@ -153,6 +154,109 @@ int Remove(lua_State* L) {
   return 1;
 }
 
+
+// Sorting keeps the library's own sort, so the order of comparisons, the results and the errors
+// stay exactly its own; what changes is what it is handed. Up to kDirectSortLimit elements of a
+// table without __len it runs as it is (a bounded time: at most n log n comparisons of constant
+// cost each, with Lua comparators under the watchdog anyway). Past that, or when __len gives the
+// length (as large as 2^31 - 2 with C functions behind every element), every comparison goes
+// through a function that charges the counter, and a length from __len is read once and the
+// elements reached through a proxy that charges too.
+constexpr lua_Integer kDirectSortLimit = lua_Integer{1} << 14;
+constexpr const char* kInvalidOrder = "invalid order function for sorting";
+
+StopCounter& CounterOf(lua_State* L, int upvalue) {
+  auto* steps = static_cast<StopCounter*>(lua_touserdata(L, lua_upvalueindex(upvalue)));
+  steps->SetState(L);
+  return *steps;
+}
+
+void PushCounter(lua_State* L) { new (lua_newuserdatauv(L, sizeof(StopCounter), 0)) StopCounter(L); }
+
+// Upvalues: the script's comparator or nil, the counter.
+int ChargedComparison(lua_State* L) {
+  CounterOf(L, 2).Charge();
+  if (lua_isnil(L, lua_upvalueindex(1))) {
+    lua_pushboolean(L, lua_compare(L, 1, 2, LUA_OPLT));
+    return 1;
+  }
+  lua_settop(L, 2);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, 2, 1);
+  return 1;
+}
+
+// Proxy metamethods; upvalues: the sorted value, the counter (and the length).
+int ProxyIndex(lua_State* L) {
+  CounterOf(L, 2).Charge();
+  lua_settop(L, 2);
+  lua_gettable(L, lua_upvalueindex(1));
+  return 1;
+}
+
+int ProxyNewIndex(lua_State* L) {
+  CounterOf(L, 2).Charge();
+  lua_settop(L, 3);
+  lua_settable(L, lua_upvalueindex(1));
+  return 0;
+}
+
+int ProxyLength(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(3));
+  return 1;
+}
+
+void PushProxy(lua_State* L, lua_Integer length, int counter) {
+  lua_createtable(L, 0, 0);
+  lua_createtable(L, 0, 3);
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, counter);
+  lua_pushcclosure(L, ProxyIndex, 2);
+  lua_setfield(L, -2, "__index");
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, counter);
+  lua_pushcclosure(L, ProxyNewIndex, 2);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, counter);
+  lua_pushinteger(L, length);
+  lua_pushcclosure(L, ProxyLength, 3);
+  lua_setfield(L, -2, "__len");
+  lua_setmetatable(L, -2);
+}
+
+// Upvalue: the library's sort.
+int Sort(lua_State* L) {
+  const lua_Integer n = CheckedLength(L, 1, kRead | kWrite);
+  if (n <= 1) return 0;
+  luaL_argcheck(L, n < INT_MAX, 1, "array too big");
+  if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_settop(L, 2);
+  const bool measured = luaL_getmetafield(L, 1, "__len") != LUA_TNIL;
+  if (measured) lua_pop(L, 1);
+  PushCounter(L);  // 3
+  lua_pushvalue(L, lua_upvalueindex(1));
+  if (measured) PushProxy(L, n, 3);
+  else lua_pushvalue(L, 1);
+  if (measured || n > kDirectSortLimit) {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_pushcclosure(L, ChargedComparison, 2);
+  } else {
+    lua_pushvalue(L, 2);
+  }
+  if (lua_pcall(L, 2, 0, 0) == LUA_OK) return 0;
+  // The library places its own error at its caller's line: that is our caller's, not ours.
+  if (lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), kInvalidOrder) == 0) {
+    lua_pop(L, 1);
+    luaL_where(L, 1);
+    lua_pushstring(L, kInvalidOrder);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
 }  // namespace
 
 void InstallBoundedTableFunctions(lua_State* L) {
@@ -160,6 +264,9 @@ void InstallBoundedTableFunctions(lua_State* L) {
       {"move", Move}, {"concat", Concat}, {"insert", Insert}, {"remove", Remove}, {nullptr, nullptr}};
   lua_getglobal(L, LUA_TABLIBNAME);
   luaL_setfuncs(L, functions, 0);
+  lua_getfield(L, -1, "sort");
+  lua_pushcclosure(L, Sort, 1);
+  lua_setfield(L, -2, "sort");
   lua_pop(L, 1);
 }
 

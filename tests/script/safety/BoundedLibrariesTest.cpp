@@ -267,6 +267,21 @@ TEST_F(BoundedLibraries, RepeatsAndTableFunctionsAnswerAsTheStandardLibrary) {
       "return table.sort({1, 2}, 3)",
       "return table.sort(setmetatable({}, {__len = function() return 2^40 end}))",
       "return table.sort(5)",
+      "local t = {5, 3, 8, 1, 9, 2} table.sort(t, function(a, b) return true end) return t",
+      "local t = {} for i = 1, 200 do t[i] = (i * 7919) % 211 end table.sort(t, function(a, b) return a <= b end) return t",
+      "local t = {} for i = 1, 40000 do t[i] = (i * 7919) % 40009 end table.sort(t) return t[1], t[2], t[40000]",
+      "local t = {} for i = 1, 40000 do t[i] = (i * 7919) % 40009 end table.sort(t, function(a, b) return a > b end) "
+      "return t[1], t[20000], t[40000]",
+      "local t = {} for i = 1, 40000 do t[i] = i end table.sort(t, function(a, b) return true end) return t[1]",
+      "local t = {} for i = 1, 40000 do t[i] = i % 3 == 0 and 'x' or i end table.sort(t) return t[1]",
+      "local t = {} for i = 1, 20000 do t[i] = i end table.sort(t, function(a, b) error('no ' .. a) end)",
+      "local calls = 0 local data = {4, 2, 3, 1} local t = setmetatable({}, {__len = function() calls = calls + 1 return 4 end, "
+      "__index = data, __newindex = data}) table.sort(t) return calls, data",
+      "local data = {4, 2, 3, 1} local t = setmetatable({}, {__len = function() return 4 end, __index = data, "
+      "__newindex = function(t, k, v) data[k] = v end}) table.sort(t, function(a, b) return a > b end) return data",
+      "local data = {4, 2, 3, 1} local t = setmetatable({}, {__len = function() return 4 end, __index = data, "
+      "__newindex = data}) table.sort(t, function(a, b) return true end) return data",
+      "local t = setmetatable({}, {__len = function() return 2^31 - 1 end}) table.sort(t)",
   };
   for (const char* code : cases) ExpectSame(code);
 }
@@ -302,6 +317,9 @@ TEST_F(BoundedLibraries, LongCCallsEndWithTheCallLimitError) {
       "local t = setmetatable({}, {__len = function() return 1 << 62 end}) table.remove(t, 1)",
       "local t = setmetatable({}, {__len = function() return 1 << 62 end, __index = rawlen}) result = table.concat(t, '')",
       "result = table.concat(setmetatable({}, {__index = rawlen}), '', 1, 1 << 62)",
+      // every element and every comparison a C function: no Lua instruction for 2^31 log 2^31 steps
+      "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = rawlen, __newindex = rawequal}))",
+      "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = rawlen, __newindex = rawequal}), rawequal)",
   };
   for (const char* code : runaways) {
     now = 0;
