@@ -78,20 +78,36 @@ bool HasNoSpecials(const char* p, std::size_t length) {
   return std::string_view(p, length).find_first_of(std::string_view("^$*+?.([%-", 10)) == std::string_view::npos;
 }
 
-// The first occurrence of needle at or after the start of the haystack, searched window by window
-// so that the watchdog looks in between (memmem is linear in what it searches).
+// The first occurrence of needle in the haystack: candidates by their first byte, as the library
+// looks for them, until the bytes compared pass a few times the haystack's length; then the rest
+// goes to memmem, which is linear, window by window so that the watchdog looks in between.
 const char* FindPlain(StopCounter& steps, const char* haystack, std::size_t haystackLength, const char* needle,
                       std::size_t needleLength) {
   if (needleLength == 0) return haystack;
   if (needleLength > haystackLength) return nullptr;
+  const char* const last = haystack + (haystackLength - needleLength);  // the last possible start
+  std::size_t compareBudget = 4 * haystackLength + 4096;
+  const char* at = haystack;
+  while (at <= last && needleLength <= compareBudget) {
+    const auto span = static_cast<std::size_t>(last - at) + 1;
+    const auto* hit = static_cast<const char*>(std::memchr(at, needle[0], span));
+    if (hit == nullptr) {
+      steps.Charge(span);
+      return nullptr;
+    }
+    steps.Charge(static_cast<std::size_t>(hit - at) + needleLength);
+    if (std::memcmp(hit + 1, needle + 1, needleLength - 1) == 0) return hit;
+    compareBudget -= needleLength;
+    at = hit + 1;
+  }
   const std::size_t window = std::max<std::size_t>(std::size_t{1} << 16, needleLength);
-  const std::size_t lastStart = haystackLength - needleLength;
-  for (std::size_t at = 0; at <= lastStart; at += window) {
-    const std::size_t starts = std::min(window, lastStart - at + 1);
+  while (at <= last) {
+    const std::size_t starts = std::min(window, static_cast<std::size_t>(last - at) + 1);
     steps.Charge(starts + needleLength);
-    if (const void* found = ::memmem(haystack + at, starts + needleLength - 1, needle, needleLength)) {
+    if (const void* found = ::memmem(at, starts + needleLength - 1, needle, needleLength)) {
       return static_cast<const char*>(found);
     }
+    at += starts;
   }
   return nullptr;
 }

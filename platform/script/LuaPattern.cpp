@@ -55,17 +55,20 @@ const char* LuaPattern::MatchHere(const char* s, const char* p) {
   if (depth_ == kMaxDepth) luaL_error(L_, "pattern too complex");
   DepthScope level(depth_);
   while (p != patternEnd_) {
-    steps_.Charge();
+    // The single-byte items below charge in MatchesItem; the rest charge here.
     switch (*p) {
       case '(':
+        steps_.Charge();
         if (p[1] == ')') return OpenCapture(s, p + 2, kPosition);
         return OpenCapture(s, p + 1, kOpen);
       case ')':
+        steps_.Charge();
         return CloseCapture(s, p + 1);
       case '$':
         if (p + 1 == patternEnd_) return s == end_ ? s : nullptr;
         break;  // elsewhere a plain '$'
       case kEscape:
+        steps_.Charge();
         if (p[1] == 'b') {
           s = Balanced(s, p + 2);
           if (s == nullptr) return nullptr;

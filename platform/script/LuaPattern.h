@@ -77,7 +77,7 @@ class LuaPattern {
   const char* patternEnd_;
   int level_ = 0;  // captures opened so far
   int depth_ = 0;
-  Capture captures_[kMaxCaptures] = {};
+  Capture captures_[kMaxCaptures];  // the first level_ are set
 };
 
 // An iterator's matcher lives in a Lua userdata, which is freed without a destructor.
