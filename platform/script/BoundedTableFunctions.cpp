@@ -165,17 +165,9 @@ int Remove(lua_State* L) {
 constexpr lua_Integer kDirectSortLimit = lua_Integer{1} << 14;
 constexpr const char* kInvalidOrder = "invalid order function for sorting";
 
-StopCounter& CounterOf(lua_State* L, int upvalue) {
-  auto* steps = static_cast<StopCounter*>(lua_touserdata(L, lua_upvalueindex(upvalue)));
-  steps->SetState(L);
-  return *steps;
-}
-
-void PushCounter(lua_State* L) { new (lua_newuserdatauv(L, sizeof(StopCounter), 0)) StopCounter(L); }
-
 // Upvalues: the script's comparator or nil, the counter.
 int ChargedComparison(lua_State* L) {
-  CounterOf(L, 2).Charge();
+  UpvalueStopCounter(L, 2).Charge();
   if (lua_isnil(L, lua_upvalueindex(1))) {
     lua_pushboolean(L, lua_compare(L, 1, 2, LUA_OPLT));
     return 1;
@@ -189,14 +181,14 @@ int ChargedComparison(lua_State* L) {
 
 // Proxy metamethods; upvalues: the sorted value, the counter (and the length).
 int ProxyIndex(lua_State* L) {
-  CounterOf(L, 2).Charge();
+  UpvalueStopCounter(L, 2).Charge();
   lua_settop(L, 2);
   lua_gettable(L, lua_upvalueindex(1));
   return 1;
 }
 
 int ProxyNewIndex(lua_State* L) {
-  CounterOf(L, 2).Charge();
+  UpvalueStopCounter(L, 2).Charge();
   lua_settop(L, 3);
   lua_settable(L, lua_upvalueindex(1));
   return 0;
@@ -235,7 +227,7 @@ int Sort(lua_State* L) {
   lua_settop(L, 2);
   const bool measured = luaL_getmetafield(L, 1, "__len") != LUA_TNIL;
   if (measured) lua_pop(L, 1);
-  PushCounter(L);  // 3
+  PushStopCounter(L);  // 3
   lua_pushvalue(L, lua_upvalueindex(1));
   if (measured) PushProxy(L, n, 3);
   else lua_pushvalue(L, 1);

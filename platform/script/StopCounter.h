@@ -1,9 +1,11 @@
 #pragma once
+#include <lua.h>
+
 #include <cstddef>
+#include <new>
+#include <type_traits>
 
 #include "platform/script/ScriptLimits.h"
-
-struct lua_State;
 
 namespace script_host {
 
@@ -34,5 +36,15 @@ class StopCounter {
   lua_State* L_;
   std::size_t left_ = kInterval;
 };
+static_assert(std::is_trivially_destructible_v<StopCounter>);
+
+// A counter that lives as long as a Lua value (the upvalue of the closures one call hands out).
+inline void PushStopCounter(lua_State* L) { new (lua_newuserdatauv(L, sizeof(StopCounter), 0)) StopCounter(L); }
+// The counter that upvalue `upvalue` of the running C closure holds, charging to L from now on.
+inline StopCounter& UpvalueStopCounter(lua_State* L, int upvalue) {
+  auto* steps = static_cast<StopCounter*>(lua_touserdata(L, lua_upvalueindex(upvalue)));
+  steps->SetState(L);
+  return *steps;
+}
 
 }  // namespace script_host

@@ -329,6 +329,8 @@ TEST_F(BoundedLibraries, LongCCallsEndWithTheCallLimitError) {
       // every element and every comparison a C function: no Lua instruction for 2^31 log 2^31 steps
       "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = rawlen, __newindex = rawequal}))",
       "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = rawlen, __newindex = rawequal}), rawequal)",
+      // a C reader that never ends: one numeral growing without a Lua instruction
+      "result = load(os.time)",
   };
   for (const char* code : runaways) {
     now = 0;
@@ -381,6 +383,20 @@ TEST_F(BoundedLibraries, HugeResultsAreRefusedByTheMemoryBudget) {
     EXPECT_NE(message.find("memory"), std::string::npos) << code << ": " << message;
   }
   EXPECT_EQ(CallOnce("result = #string.rep('x', 1 << 20)"), "finished");
+}
+
+TEST_F(BoundedLibraries, ChunksReadFromAFunctionLoadAsBefore) {
+  EXPECT_EQ(Eval(*domain, "local parts = {'return ', '4', '0 + 2'} local i = 0 "
+                          "result = load(function() i = i + 1 return parts[i] end)()"),
+            "42");
+  // The message comes first (the domain's handler adds the traceback of a failed read).
+  const auto firstLine = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+  EXPECT_EQ(firstLine(Eval(*domain, "result = select(2, load(function() return {} end))")),
+            "reader function must return a string");
+  EXPECT_EQ(firstLine(Eval(*domain, "result = select(2, load(function() error('no chunk') end, '=reader'))")),
+            "test:1: no chunk");
+  EXPECT_EQ(Eval(*domain, "result = select(2, load(string.char(27) .. 'Lua'))"),
+            "attempt to load a binary chunk (mode is 't')");
 }
 
 }  // namespace
