@@ -1,7 +1,8 @@
 // The domain's own string and table functions (bounded by the watchdog and the memory budget)
 // against the standard library's, in the same domain and the same run: every case runs the same
 // Lua loop once over the domain's `string`/`table` and once over the library's own tables opened
-// beside them. Printed at the end: ours / library per case (lower is better; aim 1.5).
+// beside them. Printed at the end: ours / library per case (lower is better; aim 1.5 for the
+// pattern functions; sorts past 4096 elements pay for a charged comparison each).
 #include <benchmark/benchmark.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -19,8 +20,9 @@ namespace {
 
 struct Case {
   const char* name;
-  // A loop body over `S` (the string functions) and `T` (the table functions), run `n` times.
+  // A loop body over `S` (the string functions) and `T` (the table functions), run `rounds` times.
   const char* body;
+  int rounds = 100;
 };
 
 // Inputs every case may use, made once per domain.
@@ -31,6 +33,8 @@ text = table.concat(words, "  ")                      -- about 1.3 KB
 line = "  player_name = Ada  "
 numbers = {}
 for i = 1, 1000 do numbers[i] = (i * 7919) % 1009 end
+many = {}
+for i = 1, 40000 do many[i] = (i * 7919) % 40009 end
 parts = {}
 for i = 1, 100 do parts[i] = "part" .. i end
 hay = ("abcdefgh"):rep(128) .. "needle" .. ("abcdefgh"):rep(4)
@@ -53,6 +57,9 @@ const Case kCases[] = {
     {"insert_remove", "local t = {1, 2, 3, 4, 5, 6, 7, 8} T.insert(t, 1, 0) T.remove(t, 1)"},
     {"sort_1000", "local t = T.move(numbers, 1, 1000, 1, {}) T.sort(t)"},
     {"sort_1000_comparator", "local t = T.move(numbers, 1, 1000, 1, {}) T.sort(t, function(a, b) return a > b end)"},
+    // past the length sorted as it is: every comparison charged
+    {"sort_40000", "local t = T.move(many, 1, 40000, 1, {}) T.sort(t)", 1},
+    {"sort_40000_comparator", "local t = T.move(many, 1, 40000, 1, {}) T.sort(t, function(a, b) return a > b end)", 1},
 };
 
 struct Bench {
@@ -86,10 +93,9 @@ void RunCase(benchmark::State& state, const Case& c, bool ours) {
     lua_pop(L, 1);
     return;
   }
-  constexpr int kRounds = 100;
   for (auto _ : state) {
     lua_pushvalue(L, -1);
-    lua_pushinteger(L, kRounds);
+    lua_pushinteger(L, c.rounds);
     if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
       state.SkipWithError(lua_tostring(L, -1));
       lua_pop(L, 1);
@@ -97,7 +103,7 @@ void RunCase(benchmark::State& state, const Case& c, bool ours) {
     }
   }
   lua_pop(L, 1);
-  state.SetItemsProcessed(state.iterations() * kRounds);
+  state.SetItemsProcessed(state.iterations() * c.rounds);
 }
 
 }  // namespace

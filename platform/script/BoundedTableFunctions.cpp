@@ -157,12 +157,12 @@ int Remove(lua_State* L) {
 
 // Sorting keeps the library's own sort, so the order of comparisons, the results and the errors
 // stay exactly its own; what changes is what it is handed. Up to kDirectSortLimit elements of a
-// table without __len it runs as it is (a bounded time: at most n log n comparisons of constant
-// cost each, with Lua comparators under the watchdog anyway). Past that, or when __len gives the
-// length (as large as 2^31 - 2 with C functions behind every element), every comparison goes
-// through a function that charges the counter, and a length from __len is read once and the
-// elements reached through a proxy that charges too.
-constexpr lua_Integer kDirectSortLimit = lua_Integer{1} << 14;
+// table without __len it runs as it is: even a quicksort's quadratic worst case is 2^24
+// comparisons of constant cost there (Lua comparators are under the watchdog anyway). Past that,
+// or when __len gives the length (as large as 2^31 - 2 with C functions behind every element),
+// every comparison goes through a function that charges the counter, and a length from __len is
+// read once and the elements reached through a proxy that charges too.
+constexpr lua_Integer kDirectSortLimit = lua_Integer{1} << 12;
 constexpr const char* kInvalidOrder = "invalid order function for sorting";
 
 // Upvalues: the script's comparator or nil, the counter.
