@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/script/BoundedLibraries.h"
 #include "platform/script/ClassPrelude.h"
 #include "platform/script/Delegates.h"
 #include "platform/script/Guarded.h"
@@ -182,6 +183,7 @@ void ScriptDomain::OpenSafeLibraries() {
   lua_getglobal(L_, LUA_DBLIBNAME);
   lua_setfield(L_, -2, LUA_DBLIBNAME);
   lua_pop(L_, 1);
+  script_host::InstallBoundedLibraries(L_);
 }
 
 void ScriptDomain::InstallClassFunction() {
@@ -383,23 +385,29 @@ void ScriptDomain::WatchHook(lua_State* L, lua_Debug*) {
     return;
   }
   if (lua_gethookcount(L) != kWatchCount) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
-  if (domain.callDepth_ == 0 && !domain.deadline_) return;
-  const double now = domain.clock_();
-  if (domain.deadline_ && now >= *domain.deadline_) {
+  domain.RaiseIfStopDue(L);
+}
+
+void ScriptDomain::RaiseIfStopDue(lua_State* L) {
+  if (stopping_) luaL_error(L, "%s", stopMessage_.c_str());
+  if (callLimit_ <= 0 && !deadline_) return;
+  if (callDepth_ == 0 && !deadline_) return;
+  const double now = clock_();
+  if (deadline_ && now >= *deadline_) {
     char text[128];
     std::snprintf(text, sizeof text, "script stopped: still running after the time limit of %g seconds",
-                  domain.deadlineSeconds_);
-    domain.Stop(L, text);
+                  deadlineSeconds_);
+    Stop(L, text);
   }
-  if (domain.callDepth_ == 0 || domain.callLimit_ <= 0) return;
-  if (!domain.callStarted_) {
-    domain.callStarted_ = true;
-    domain.callDeadline_ = now + domain.callLimit_;
-  } else if (now >= domain.callDeadline_) {
+  if (callDepth_ == 0 || callLimit_ <= 0) return;
+  if (!callStarted_) {
+    callStarted_ = true;
+    callDeadline_ = now + callLimit_;
+  } else if (now >= callDeadline_) {
     char text[160];
     std::snprintf(text, sizeof text, "script stopped: a script call ran longer than the script-call-limit of %g seconds",
-                  domain.callLimit_);
-    domain.Stop(L, text);
+                  callLimit_);
+    Stop(L, text);
   }
 }
 

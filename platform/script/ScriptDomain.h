@@ -127,6 +127,11 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   }
   // The watchdog's clock in seconds (the steady clock unless a test sets one).
   void SetWatchdogClock(std::function<double()> clock) { clock_ = std::move(clock); }
+  // The watchdog's look at the clock for C code that runs long without Lua instructions: raises
+  // the stop when the running call or the deadline has passed (or a stop is pending).
+  void RaiseIfStopDue(lua_State* L);
+  // Whether script code runs inside a call from host code (the memory budget applies then).
+  bool InScriptCall() const { return callDepth_ > 0; }
 
   // Marks one call from host code into script code for the watchdog and the memory budget.
   class CallScope {

@@ -1,5 +1,7 @@
 // The watchdog and the memory budget: runaway and greedy script code is stopped with a script
 // error however it hides (pcall, xpcall, coroutines, routines), and the domain goes on afterwards.
+#include <gmock/gmock.h>
+
 #include "platform/script/ScriptComponent.h"
 #include "tests/script/safety/SafetyTestSupport.h"
 
@@ -81,13 +83,17 @@ TEST_F(Limits, ARunawayRoutineOrTickIsStoppedAndTheFrameLoopGoesOn) {
 TEST_F(Limits, AGreedyScriptGetsOneMemoryErrorAndTheDomainGoesOn) {
   domain->SetCallLimit(0);
   domain->SetMemoryLimit(domain->MemoryUsed() + 8 * 1024 * 1024);
-  EXPECT_EQ(Eval(*domain, "local ok, e = pcall(function() local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 100) .. i end end) "
-                          "result = tostring(ok) .. ': ' .. tostring(e)"),
-            "false: not enough memory");
-  EXPECT_EQ(Eval(*domain, "local ok, e = pcall(string.rep, 'x', 1e9) result = tostring(ok) .. ': ' .. tostring(e)"),
-            "false: not enough memory");
+  // string.rep asks the budget before it allocates, and its refusal names it and the size.
+  EXPECT_THAT(Eval(*domain, "local ok, e = pcall(function() local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 100) .. i end end) "
+                            "result = tostring(ok) .. ': ' .. tostring(e)"),
+              ::testing::AllOf(::testing::StartsWith("false: "), ::testing::HasSubstr("not enough memory")));
+  EXPECT_THAT(Eval(*domain, "local ok, e = pcall(string.rep, 'x', 1e9) result = tostring(ok) .. ': ' .. tostring(e)"),
+              ::testing::AllOf(::testing::StartsWith("false: not enough memory"), ::testing::HasSubstr("string.rep"),
+                               ::testing::HasSubstr("1000000000")));
   // Unprotected, it reaches the host as one ScriptError that says it once.
-  EXPECT_EQ(CallOnce("local s = string.rep('x', 1e9)"), "not enough memory");
+  const std::string unprotected = CallOnce("local s = string.rep('x', 1e9)");
+  EXPECT_THAT(unprotected, ::testing::HasSubstr("not enough memory"));
+  EXPECT_EQ(unprotected.find("not enough memory"), unprotected.rfind("not enough memory"));
   // The budget's use is what the collector counts.
   Eval(*domain, "collectgarbage() collectgarbage() result = collectgarbage('count')");
   const double counted = std::stod(Eval(*domain, "result = collectgarbage('count')")) * 1024;
