@@ -37,6 +37,29 @@ std::pair<int, int> ScreenFrontEnd::ParseScreenSize(const std::string& text) {
   return {number(text.substr(0, x)), number(text.substr(x + 1))};
 }
 
+std::array<int, 4> ScreenFrontEnd::ParseSafeArea(const std::string& text, int width, int height) {
+  std::array<int, 4> insets{};
+  if (text.empty()) return insets;
+  const auto refuse = [&]() {
+    return SettingsError("--safe-area takes four insets in pixels, LEFT,TOP,RIGHT,BOTTOM (such as 88,0,0,0), not '" +
+                         text + "'");
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < insets.size(); ++i) {
+    const std::size_t comma = text.find(',', start);
+    if ((comma == std::string::npos) != (i == insets.size() - 1)) throw refuse();
+    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) throw refuse();
+    insets[i] = std::stoi(part);
+    start = comma + 1;
+  }
+  if (insets[0] + insets[2] >= width || insets[1] + insets[3] >= height) {
+    throw SettingsError("--safe-area '" + text + "' leaves nothing of the " + std::to_string(width) + "x" +
+                        std::to_string(height) + " screen");
+  }
+  return insets;
+}
+
 bool ScreenFrontEnd::WantsWindow(const Settings& settings) {
   const bool window = settings.GetFlag("window");
   const bool headless = settings.GetFlag("headless");
@@ -53,6 +76,9 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   const auto [width, height] = ParseScreenSize(settings.Get("screen-size"));
   // The immediate-mode GUI lays out in these pixels.
   Screen::SetSize(width, height);
+  const auto insets = ParseSafeArea(settings.Get("safe-area"), width, height);
+  Screen::SetSafeInsets(static_cast<float>(insets[0]), static_cast<float>(insets[1]), static_cast<float>(insets[2]),
+                        static_cast<float>(insets[3]));
   const std::string folder = settings.Get("screenshot");
   std::string at = settings.Get("screenshot-at");
   for (std::size_t start = 0; !at.empty() && start <= at.size();) {

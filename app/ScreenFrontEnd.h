@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,9 @@ class ScreenFrontEnd {
   bool windowed() const { return window_ != nullptr; }
 
   // "1280x720" -> {1280, 720}; SettingsError otherwise.
+  // LEFT,TOP,RIGHT,BOTTOM insets in whole pixels, each below the screen's side; empty: none.
+  // Throws SettingsError naming the setting.
+  static std::array<int, 4> ParseSafeArea(const std::string& text, int width, int height);
   static std::pair<int, int> ParseScreenSize(const std::string& text);
   // Whether a window is asked for. `--window` decides; `--headless` is the spelled-out default
   // (no window), so `--headless=0` asks for the window. Both given and contradicting each other

@@ -84,6 +84,7 @@ TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
       {"headless", "yes"},
       {"window", "off"},
       {"screen-size", "320x200"},
+      {"safe-area", "20,0,10,0"},
       {"screenshot", "SHOTS"},
       {"screenshot-at", "0,1"},
       {"font", ""},
@@ -159,6 +160,10 @@ TEST_F(StartupOptions, BadValuesStopBothCommandsWithTheSameMessage) {
       {{"--window=sometimes"}, "setting 'window' (option --window) must be on or off"},
       {{"--screen-size", "big"}, "--screen-size takes WIDTHxHEIGHT in pixels"},
       {{"--screen-size", "8x8"}, "--screen-size takes sides of 16 to 16384 pixels"},
+      {{"--safe-area", "1,2,3"}, "--safe-area takes four insets in pixels, LEFT,TOP,RIGHT,BOTTOM (such as 88,0,0,0), not '1,2,3'"},
+      {{"--safe-area", "1,2,3,-4"}, "--safe-area takes four insets in pixels"},
+      {{"--safe-area", "1,2,3,4,"}, "--safe-area takes four insets in pixels"},
+      {{"--safe-area", "700,0,600,0"}, "--safe-area '700,0,600,0' leaves nothing of the 1280x720 screen"},
       {{"--screenshot-at", "two"}, "--screenshot-at takes frame numbers separated by commas, not 'two'"},
       {{"--host", "HOST"}, "cannot open host answers file '"},
   };
