@@ -1,5 +1,6 @@
 #include "app/ScreenFrontEnd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -76,6 +77,11 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   const auto [width, height] = ParseScreenSize(settings.Get("screen-size"));
   // The immediate-mode GUI lays out in these pixels.
   Screen::SetSize(width, height);
+  if (std::max(width, height) < kSmallestLongSide || std::min(width, height) < kSmallestShortSide) {
+    Log::Warning("the screen " + std::to_string(width) + "x" + std::to_string(height) +
+                 " is smaller than the smallest size the shell's screens are laid out for (480x320, 320x480 upright): "
+                 "texts and buttons may not fit");
+  }
   const auto insets = ParseSafeArea(settings.Get("safe-area"), width, height);
   Screen::SetSafeInsets(static_cast<float>(insets[0]), static_cast<float>(insets[1]), static_cast<float>(insets[2]),
                         static_cast<float>(insets[3]));

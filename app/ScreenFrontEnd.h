@@ -40,6 +40,9 @@ class ScreenFrontEnd {
   bool windowed() const { return window_ != nullptr; }
 
   // "1280x720" -> {1280, 720}; SettingsError otherwise.
+  // The smallest screen the shell's own screens and the demo lobby are laid out for.
+  static constexpr int kSmallestLongSide = 480;
+  static constexpr int kSmallestShortSide = 320;
   // LEFT,TOP,RIGHT,BOTTOM insets in whole pixels, each below the screen's side; empty: none.
   // Throws SettingsError naming the setting.
   static std::array<int, 4> ParseSafeArea(const std::string& text, int width, int height);

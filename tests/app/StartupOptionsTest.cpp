@@ -264,3 +264,17 @@ TEST_F(StartupOptions, WindowDecidesTheFrontEndAndHeadlessIsItsExplicitDefault) 
     }
   }
 }
+
+// The smallest screen the shell's screens are laid out for is 480x320 (either way up): a smaller
+// one still runs and says so; the smallest ones and a notch given as a safe area run quietly.
+TEST_F(StartupOptions, AScreenBelowTheSmallestSupportedSizeIsNamedInAWarning) {
+  const std::string warning = "is smaller than the smallest size the shell's screens are laid out for (480x320";
+  const Result small = Run("run-module", {"--screen-size", "400x300"});
+  EXPECT_EQ(small.code, 0) << small.output;
+  EXPECT_NE(small.output.find("the screen 400x300 " + warning), std::string::npos) << small.output;
+  for (const char* size : {"480x320", "320x480", "2400x1080"}) {
+    const Result fits = Run("run-module", {"--screen-size", size, "--safe-area", "88,0,0,0"});
+    EXPECT_EQ(fits.code, 0) << size << "\n" << fits.output;
+    EXPECT_EQ(fits.output.find(warning), std::string::npos) << size << "\n" << fits.output;
+  }
+}
