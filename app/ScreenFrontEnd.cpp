@@ -117,7 +117,8 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   }
   onChange_ = !folder.empty();
   if (onChange_ || !atFrames_.empty()) {
-    writer_ = std::make_unique<ScreenshotWriter>(folder.empty() ? std::string("screenshots") : folder);
+    writer_ = std::make_unique<ScreenshotQueue>(folder.empty() ? std::string("screenshots") : folder,
+                                                kScreenshotQueueLength);
     if (!window_) offscreen_ = Renderer::CreateOffscreen(width, height);
   }
 }
@@ -179,15 +180,14 @@ void ScreenFrontEnd::AfterFrame(long frame) {
   Renderer& renderer = window_ ? window_->renderer() : *offscreen_;
   if (!window_) renderer.DrawFrame();
   try {
-    const std::unique_ptr<Texture> picture = renderer.Capture();
+    std::unique_ptr<Texture> picture = renderer.Capture();
     const auto& pixels = picture->Pixels();
     const std::size_t hash =
         std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
     const bool asked = atFrames_.count(frame) != 0;
     if (!asked && lastPicture_ == hash) return;
-    lastPicture_ = hash;
-    const auto path = writer_->Write(*picture, what);
-    Log::Info("screenshot " + path.string());
+    // A dropped picture (logged by the queue) is taken again when the screen next looks the same.
+    if (writer_->Submit(std::move(picture), what)) lastPicture_ = hash;
   } catch (const std::runtime_error& e) {
     Log::Error(e.what());
   }

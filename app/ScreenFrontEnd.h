@@ -10,7 +10,7 @@
 #include "platform/core/Handle.h"
 #include "platform/render/FontService.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/ScreenshotWriter.h"
+#include "platform/render/ScreenshotQueue.h"
 #include "platform/render/DesktopWindow.h"
 #include "platform/ui/ITextMeasurer.h"
 
@@ -43,6 +43,8 @@ class ScreenFrontEnd {
   // The smallest screen the shell's own screens and the demo lobby are laid out for.
   static constexpr int kSmallestLongSide = 480;
   static constexpr int kSmallestShortSide = 320;
+  // Pictures that may wait for the screenshot thread; a burst beyond it is dropped and logged.
+  static constexpr std::size_t kScreenshotQueueLength = 8;
   // LEFT,TOP,RIGHT,BOTTOM insets in whole pixels, each below the screen's side; empty: none.
   // Throws SettingsError naming the setting.
   static std::array<int, 4> ParseSafeArea(const std::string& text, int width, int height);
@@ -59,7 +61,8 @@ class ScreenFrontEnd {
   std::optional<TextMeasurerInstallation> fontInstallation_;
   std::unique_ptr<DesktopWindow> window_;
   std::unique_ptr<Renderer> offscreen_;
-  std::unique_ptr<ScreenshotWriter> writer_;
+  // Encodes off the frame thread, so --screenshot keeps the frame rate.
+  std::unique_ptr<ScreenshotQueue> writer_;
   bool onChange_ = false;
   std::set<long> atFrames_;
   Handle<UIHotFixPanel> panel_;
