@@ -187,7 +187,10 @@ void ScreenFrontEnd::AfterFrame(long frame) {
     const bool asked = atFrames_.count(frame) != 0;
     if (!asked && lastPicture_ == hash) return;
     // A dropped picture (logged by the queue) is taken again when the screen next looks the same.
-    if (writer_->Submit(std::move(picture), what)) lastPicture_ = hash;
+    // Stages (the scene switch, a prompt) and frames asked for wait for room; the pictures of
+    // every change in between may be dropped.
+    const bool stage = asked || what.rfind("scene-", 0) == 0 || what.rfind("prompt-", 0) == 0;
+    if (writer_->Submit(std::move(picture), what, stage)) lastPicture_ = hash;
   } catch (const std::runtime_error& e) {
     Log::Error(e.what());
   }

@@ -21,11 +21,13 @@ ScreenshotQueue::~ScreenshotQueue() {
   thread_.join();
 }
 
-bool ScreenshotQueue::Submit(std::unique_ptr<Texture> picture, const std::string& what) {
+bool ScreenshotQueue::Submit(std::unique_ptr<Texture> picture, const std::string& what, bool mustKeep) {
   std::uint64_t dropped = 0;
   {
     MutexLock lock(mutex_);
-    if (jobs_.size() < capacity_) {
+    // With no room at all a picture to keep goes straight to the writing thread's hands.
+    while (mustKeep && !jobs_.empty() && jobs_.size() >= capacity_) idle_.Wait(mutex_);
+    if (jobs_.size() < capacity_ || (mustKeep && jobs_.empty())) {
       jobs_.push_back(Job{std::move(picture), what});
       lock.Unlock();
       wake_.NotifyOne();

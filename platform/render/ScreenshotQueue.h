@@ -27,8 +27,10 @@ class ScreenshotQueue {
   ScreenshotQueue(const ScreenshotQueue&) = delete;
   ScreenshotQueue& operator=(const ScreenshotQueue&) = delete;
 
-  // Hands the picture over; false when `capacity` pictures already wait and it was dropped.
-  bool Submit(std::unique_ptr<Texture> picture, const std::string& what);
+  // Hands the picture over; false when `capacity` pictures already wait and it was dropped. A
+  // picture that must be kept (a stage of the start-up, a frame asked for by number) waits for
+  // room instead: it is never dropped.
+  bool Submit(std::unique_ptr<Texture> picture, const std::string& what, bool mustKeep = false);
   // Returns once every picture submitted so far is written (or failed, which is logged).
   void Flush();
 
@@ -47,7 +49,7 @@ class ScreenshotQueue {
   const std::size_t capacity_;
   mutable Mutex mutex_;
   CondVar wake_;  // a job came, or the queue stops
-  CondVar idle_;  // a job finished
+  CondVar idle_;  // a job finished (room in the queue)
   std::deque<Job> jobs_ GUARDED_BY(mutex_);
   bool writing_ GUARDED_BY(mutex_) = false;
   bool stopping_ GUARDED_BY(mutex_) = false;

@@ -97,3 +97,25 @@ TEST_F(ScreenshotQueueTest, PicturesStillWaitingAreWrittenBeforeTheQueueEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenshotQueueTest, APictureThatMustBeKeptWaitsForRoomInsteadOfBeingDropped) {
+  LogCapture log;
+  {
+    ScreenshotQueue queue(folder_, 1);
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(queue.Submit(Picture(i), "stage-" + std::to_string(i), true));
+    ScreenshotQueue none(folder_ / "none", 0);
+    EXPECT_TRUE(none.Submit(Picture(1), "kept", true)) << "even with no room it goes to the writing thread";
+    none.Flush();
+    EXPECT_EQ(none.written(), 1u);
+    queue.Flush();
+    EXPECT_EQ(queue.written(), 12u);
+    EXPECT_EQ(queue.dropped(), 0u);
+  }
+  fs::remove_all(folder_ / "none");
+  EXPECT_EQ(Names().size(), 12u);
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("dropped"), std::string::npos) << line;
+}
+
+}  // namespace
