@@ -7,10 +7,13 @@
 
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
+#include "platform/anim/GUI.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/render/UiFingerprint.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -137,9 +140,39 @@ void ScreenFrontEnd::Attach() {
   }
 }
 
+namespace {
+// Whether a root canvas has a graphic ready to draw (its mesh built by a GUI pass), or the GUI
+// drew a label: a canvas made in this frame's script step is not drawn before the next GUI pass.
+bool HasSomethingToDraw() {
+  if (!GUI::Labels().empty()) return true;
+  for (Canvas* canvas : Canvas::ActiveRootCanvases()) {
+    for (Graphic* g : canvas->sceneObject().GetComponentsInTree<Graphic>(false)) {
+      if (g->IsActiveAndEnabled() && !g->IsVerticesDirty() && !g->culled()) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool ScreenFrontEnd::HoldsLastPicture() {
+  if (HasSomethingToDraw()) {
+    drewSomething_ = true;
+    heldFrames_ = 0;
+    return false;
+  }
+  if (heldFrames_ >= kMaxHeldFrames) return false;
+  ++heldFrames_;
+  return true;
+}
+
 void ScreenFrontEnd::AfterFrame(long frame) {
-  if (window_) window_->Present();
+  // No black frames at a scene switch: the loading panel stays on the screen until the new
+  // scene has something to draw.
+  const bool hold = HoldsLastPicture();
+  if (window_ && !(hold && drewSomething_)) window_->Present();
   if (!writer_) return;
+  // The scene's first picture is taken once it draws; a frame asked for is taken as it is.
+  if (hold && atFrames_.count(frame) == 0) return;
   Attach();
   std::string what;
   const std::string& scene = Engine::Current().ActiveSceneName();

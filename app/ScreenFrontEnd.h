@@ -39,7 +39,6 @@ class ScreenFrontEnd {
 
   bool windowed() const { return window_ != nullptr; }
 
-  // "1280x720" -> {1280, 720}; SettingsError otherwise.
   // The smallest screen the shell's own screens and the demo lobby are laid out for.
   static constexpr int kSmallestLongSide = 480;
   static constexpr int kSmallestShortSide = 320;
@@ -48,7 +47,10 @@ class ScreenFrontEnd {
   // LEFT,TOP,RIGHT,BOTTOM insets in whole pixels, each below the screen's side; empty: none.
   // Throws SettingsError naming the setting.
   static std::array<int, 4> ParseSafeArea(const std::string& text, int width, int height);
+  // "1280x720" -> {1280, 720}; SettingsError otherwise.
   static std::pair<int, int> ParseScreenSize(const std::string& text);
+  // Frames at most that keep showing the last picture while nothing is there to draw.
+  static constexpr int kMaxHeldFrames = 300;
   // Whether a window is asked for. `--window` decides; `--headless` is the spelled-out default
   // (no window), so `--headless=0` asks for the window. Both given and contradicting each other
   // (`--window --headless`) is a SettingsError rather than a silent pick.
@@ -56,6 +58,11 @@ class ScreenFrontEnd {
 
  private:
   void Attach();
+  // Whether this frame keeps the picture already shown instead of showing its own: nothing is
+  // there to draw (before the first screen, between a scene switch and the first canvas of the
+  // new scene), for at most kMaxHeldFrames frames in a row. No screenshot is taken of such a
+  // frame unless asked for by number; a window keeps showing what it showed.
+  bool HoldsLastPicture();
 
   std::unique_ptr<FontService> font_;
   std::optional<TextMeasurerInstallation> fontInstallation_;
@@ -74,4 +81,6 @@ class ScreenFrontEnd {
   // The pixels of the last picture written: a change that draws the same picture (a new scene
   // still empty, objects that draw nothing) writes no second copy.
   std::optional<std::size_t> lastPicture_;
+  bool drewSomething_ = false;  // a picture has been shown, so there is one to keep
+  int heldFrames_ = 0;
 };
