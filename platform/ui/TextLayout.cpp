@@ -28,7 +28,10 @@ bool ClosesPhrase(char32_t c) {
 class Measure {
  public:
   Measure(int fontSize, ITextMeasurer* measurer, float pixelScale)
-      : size_(fontSize), deviceSize_(DevicePixelSize(fontSize, pixelScale)), scale_(pixelScale), measurer_(measurer) {}
+      : size_(fontSize), deviceSize_(DevicePixelSize(fontSize, pixelScale)), scale_(pixelScale), measurer_(measurer) {
+    // Past the largest rasterised size the glyphs are stretched: measure by the size they have.
+    if (deviceSize_ == kMaxDevicePixelSize) scale_ = static_cast<float>(deviceSize_) / static_cast<float>(size_);
+  }
   GlyphBox Glyph(char32_t c) const {
     if (measurer_ != nullptr) {
       GlyphBox box = measurer_->Glyph(c, deviceSize_);
@@ -199,9 +202,9 @@ std::u32string DecodeUtf8Lenient(const std::string& text) {
 }
 
 int DevicePixelSize(int fontSize, float pixelScale) {
-  if (!std::isfinite(pixelScale) || !(pixelScale > 0)) return std::max(fontSize, 1);
+  if (!std::isfinite(pixelScale) || !(pixelScale > 0)) pixelScale = 1;
   const double scaled = std::round(static_cast<double>(fontSize) * pixelScale);
-  return static_cast<int>(std::clamp(scaled, 1.0, 16384.0));
+  return static_cast<int>(std::clamp(scaled, 1.0, static_cast<double>(kMaxDevicePixelSize)));
 }
 
 TextLayoutResult LayoutText(const std::string& text, int fontSize, float lineSpacing, std::optional<float> wrapWidth,
@@ -211,11 +214,13 @@ TextLayoutResult LayoutText(const std::string& text, int fontSize, float lineSpa
   const Measure measure(fontSize, measurer, pixelScale);
   const float size = static_cast<float>(fontSize);
   if (measurer != nullptr) {
-    const FontMetrics m = measurer->Metrics(DevicePixelSize(fontSize, pixelScale));
+    const int device = DevicePixelSize(fontSize, pixelScale);
+    const float scale = device == kMaxDevicePixelSize ? static_cast<float>(device) / size : pixelScale;
+    const FontMetrics m = measurer->Metrics(device);
     result.fromFont = true;
-    result.ascender = m.ascender / pixelScale;
-    result.descender = m.descender / pixelScale;
-    result.lineHeight = m.lineHeight / pixelScale * lineSpacing;
+    result.ascender = m.ascender / scale;
+    result.descender = m.descender / scale;
+    result.lineHeight = m.lineHeight / scale * lineSpacing;
   } else {
     result.ascender = size;
     result.descender = 0;

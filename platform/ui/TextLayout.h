@@ -44,5 +44,8 @@ std::u32string DecodeUtf8Lenient(const std::string& text);
 // (rounded) and every measure is divided by it, so glyph bitmaps land one to one on screen pixels.
 TextLayoutResult LayoutText(const std::string& text, int fontSize, float lineSpacing, std::optional<float> wrapWidth,
                             ITextMeasurer* measurer, float pixelScale = 1);
-// The pixel size glyphs are rasterised at for this size and scale (at least 1).
+// The pixel size glyphs are rasterised at for this size and scale: at least 1, at most
+// kMaxDevicePixelSize (the glyph atlas's side), so no scale makes a glyph bitmap larger than the
+// atlas; above it glyphs are stretched. Also the cap for a font size without scale.
+inline constexpr int kMaxDevicePixelSize = 1024;
 int DevicePixelSize(int fontSize, float pixelScale);

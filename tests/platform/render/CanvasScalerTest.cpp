@@ -17,6 +17,7 @@
 #include "platform/ui/SceneTemplate.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UiTypes.h"
 #include "script/bindings/BindingTable.h"
 #include "tests/platform/render/RenderTestSupport.h"
@@ -269,6 +270,35 @@ TEST(SafeArea, TheInsetsAreClampedAndAFitterCoversTheSafeAreaAtAnyScale) {
   Screen::SetSafeInsets(0, 0, 0, 0);
   t.Step();
   EXPECT_NEAR(static_cast<RectTransform&>(safe->transform()).GetWorldCorners()[0].x, 0, 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+// However large the scale, glyphs are rasterised at most at the atlas's side and measured by the
+// size they have, so a label keeps its width in canvas pixels.
+TEST(CanvasScaler, AHugeScaleRasterisesNoGlyphLargerThanTheAtlas) {
+  auto font = RequireFont();
+  ASSERT_NE(font, nullptr) << "no Chinese font found through fontconfig: install fonts-wqy-microhei";
+  EXPECT_EQ(DevicePixelSize(60, 3), 180);
+  EXPECT_EQ(DevicePixelSize(60, 100), kMaxDevicePixelSize);
+  EXPECT_EQ(DevicePixelSize(60, NAN), 60);
+  EXPECT_EQ(DevicePixelSize(0, 0.001f), 1);
+  TestEngine t;
+  ScreenScope screen(1280, 720);
+  TextMeasurerInstallation installed(font.get());
+  SceneObject* object = SceneObject::CreateWith<RectTransform>("Canvas");
+  object->AddComponent<Canvas>();
+  auto* scaler = object->AddComponent<CanvasScaler>();
+  Text* label = test_support::Box("label", object->transform(), 0, 0, 400, 100)->AddComponent<Text>();
+  label->SetFontSize(60);
+  label->SetText("Hello 你好");
+  const float plain = label->preferredWidth();
+  scaler->SetScaleFactor(100);
+  const float huge = label->preferredWidth();
+  EXPECT_NEAR(huge, plain, plain * 0.05f);
+  EXPECT_GT(huge, 0);
 }
 
 }  // namespace
