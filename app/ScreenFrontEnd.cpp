@@ -1,15 +1,19 @@
 #include "app/ScreenFrontEnd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
 
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
+#include "platform/anim/GUI.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/render/UiFingerprint.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -37,6 +41,29 @@ std::pair<int, int> ScreenFrontEnd::ParseScreenSize(const std::string& text) {
   return {number(text.substr(0, x)), number(text.substr(x + 1))};
 }
 
+std::array<int, 4> ScreenFrontEnd::ParseSafeArea(const std::string& text, int width, int height) {
+  std::array<int, 4> insets{};
+  if (text.empty()) return insets;
+  const auto refuse = [&]() {
+    return SettingsError("--safe-area takes four insets in pixels, LEFT,TOP,RIGHT,BOTTOM (such as 88,0,0,0), not '" +
+                         text + "'");
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < insets.size(); ++i) {
+    const std::size_t comma = text.find(',', start);
+    if ((comma == std::string::npos) != (i == insets.size() - 1)) throw refuse();
+    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) throw refuse();
+    insets[i] = std::stoi(part);
+    start = comma + 1;
+  }
+  if (insets[0] + insets[2] >= width || insets[1] + insets[3] >= height) {
+    throw SettingsError("--safe-area '" + text + "' leaves nothing of the " + std::to_string(width) + "x" +
+                        std::to_string(height) + " screen");
+  }
+  return insets;
+}
+
 bool ScreenFrontEnd::WantsWindow(const Settings& settings) {
   const bool window = settings.GetFlag("window");
   const bool headless = settings.GetFlag("headless");
@@ -53,6 +80,14 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   const auto [width, height] = ParseScreenSize(settings.Get("screen-size"));
   // The immediate-mode GUI lays out in these pixels.
   Screen::SetSize(width, height);
+  if (std::max(width, height) < kSmallestLongSide || std::min(width, height) < kSmallestShortSide) {
+    Log::Warning("the screen " + std::to_string(width) + "x" + std::to_string(height) +
+                 " is smaller than the smallest size the shell's screens are laid out for (480x320, 320x480 upright): "
+                 "texts and buttons may not fit");
+  }
+  const auto insets = ParseSafeArea(settings.Get("safe-area"), width, height);
+  Screen::SetSafeInsets(static_cast<float>(insets[0]), static_cast<float>(insets[1]), static_cast<float>(insets[2]),
+                        static_cast<float>(insets[3]));
   const std::string folder = settings.Get("screenshot");
   std::string at = settings.Get("screenshot-at");
   for (std::size_t start = 0; !at.empty() && start <= at.size();) {
@@ -85,7 +120,8 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   }
   onChange_ = !folder.empty();
   if (onChange_ || !atFrames_.empty()) {
-    writer_ = std::make_unique<ScreenshotWriter>(folder.empty() ? std::string("screenshots") : folder);
+    writer_ = std::make_unique<ScreenshotQueue>(folder.empty() ? std::string("screenshots") : folder,
+                                                kScreenshotQueueLength);
     if (!window_) offscreen_ = Renderer::CreateOffscreen(width, height);
   }
 }
@@ -104,9 +140,39 @@ void ScreenFrontEnd::Attach() {
   }
 }
 
+namespace {
+// Whether a root canvas has a graphic ready to draw (its mesh built by a GUI pass), or the GUI
+// drew a label: a canvas made in this frame's script step is not drawn before the next GUI pass.
+bool HasSomethingToDraw() {
+  if (!GUI::Labels().empty()) return true;
+  for (Canvas* canvas : Canvas::ActiveRootCanvases()) {
+    for (Graphic* g : canvas->sceneObject().GetComponentsInTree<Graphic>(false)) {
+      if (g->IsActiveAndEnabled() && !g->IsVerticesDirty() && !g->culled()) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool ScreenFrontEnd::HoldsLastPicture() {
+  if (HasSomethingToDraw()) {
+    drewSomething_ = true;
+    heldFrames_ = 0;
+    return false;
+  }
+  if (heldFrames_ >= kMaxHeldFrames) return false;
+  ++heldFrames_;
+  return true;
+}
+
 void ScreenFrontEnd::AfterFrame(long frame) {
-  if (window_) window_->Present();
+  // No black frames at a scene switch: the loading panel stays on the screen until the new
+  // scene has something to draw.
+  const bool hold = HoldsLastPicture();
+  if (window_ && !(hold && drewSomething_)) window_->Present();
   if (!writer_) return;
+  // The scene's first picture is taken once it draws; a frame asked for is taken as it is.
+  if (hold && atFrames_.count(frame) == 0) return;
   Attach();
   std::string what;
   const std::string& scene = Engine::Current().ActiveSceneName();
@@ -147,15 +213,17 @@ void ScreenFrontEnd::AfterFrame(long frame) {
   Renderer& renderer = window_ ? window_->renderer() : *offscreen_;
   if (!window_) renderer.DrawFrame();
   try {
-    const std::unique_ptr<Texture> picture = renderer.Capture();
+    std::unique_ptr<Texture> picture = renderer.Capture();
     const auto& pixels = picture->Pixels();
     const std::size_t hash =
         std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
     const bool asked = atFrames_.count(frame) != 0;
     if (!asked && lastPicture_ == hash) return;
-    lastPicture_ = hash;
-    const auto path = writer_->Write(*picture, what);
-    Log::Info("screenshot " + path.string());
+    // A dropped picture (logged by the queue) is taken again when the screen next looks the same.
+    // Stages (the scene switch, a prompt) and frames asked for wait for room; the pictures of
+    // every change in between may be dropped.
+    const bool stage = asked || what.rfind("scene-", 0) == 0 || what.rfind("prompt-", 0) == 0;
+    if (writer_->Submit(std::move(picture), what, stage)) lastPicture_ = hash;
   } catch (const std::runtime_error& e) {
     Log::Error(e.what());
   }

@@ -7,6 +7,10 @@
 //   BM_TextLabels200      a screen of 200 text labels
 //   BM_TextChange         one label's text changes each frame among glyphs already in the atlas;
 //                         counts glyph rasterisations per change (aim: 0)
+//   BM_ScreenshotInFrame  baseline for screenshots: the changing loading panel with a picture of
+//                         every frame encoded and written on the frame thread
+//   BM_ScreenshotQueued   the same frames handing each picture to the screenshot queue (its
+//                         thread encodes; pictures that find it full are dropped and counted)
 //
 // At the end frames per second are printed (aims: loading panel >= 120, 200 labels >= 60) and the
 // ratio of each drawing to the clear baseline.
@@ -14,6 +18,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <memory>
 
 #include "bench/RatioReporter.h"
@@ -24,6 +31,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/render/FontService.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/ScreenshotQueue.h"
+#include "platform/render/ScreenshotWriter.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -95,6 +104,60 @@ void BM_LoadingPanelFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A folder of its own for the screenshots of one benchmark, removed at the end.
+struct ShotFolder {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("bench-render-shots-" + std::to_string(::getpid()));
+  ShotFolder() { std::filesystem::remove_all(path); }
+  ~ShotFolder() { std::filesystem::remove_all(path); }
+};
+
+void BM_ScreenshotInFrame(benchmark::State& state) {
+  World w;
+  UIHotFixPanel* panel = LoadingScreen();
+  ShotFolder folder;
+  ScreenshotWriter writer(folder.path);
+  w.Step();
+  int i = 0;
+  for (auto _ : state) {
+    const int step = i++ % 1000;
+    panel->ShowLoadingInfo("下载更新(" + std::to_string(step) + "MB/1000MB)\n校验文件数量(4/19)", static_cast<float>(step) / 1000);
+    w.Step();
+    w.renderer->DrawFrame();
+    // What a lean writer does on the frame thread: capture, encode with the default setting, write.
+    const std::unique_ptr<Texture> picture = w.renderer->Capture();
+    const std::string png = picture->EncodePng();
+    std::ofstream(folder.path / ("shot-" + std::to_string(i % 16) + ".png"), std::ios::binary) << png;
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ScreenshotQueued(benchmark::State& state) {
+  World w;
+  UIHotFixPanel* panel = LoadingScreen();
+  ShotFolder folder;
+  std::uint64_t written = 0, dropped = 0;
+  {
+    ScreenshotQueue queue(folder.path, 8);
+    w.Step();
+    int i = 0;
+    for (auto _ : state) {
+      const int step = i++ % 1000;
+      panel->ShowLoadingInfo("下载更新(" + std::to_string(step) + "MB/1000MB)\n校验文件数量(4/19)", static_cast<float>(step) / 1000);
+      w.Step();
+      w.renderer->DrawFrame();
+      queue.Submit(w.renderer->Capture(), "loading");
+    }
+    // After the timed loop: the pictures still waiting are written, untimed.
+    queue.Flush();
+    written = queue.written();
+    dropped = queue.dropped();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["written"] = static_cast<double>(written);
+  state.counters["dropped"] = static_cast<double>(dropped);
+}
+
 std::vector<Text*> Labels(int count) {
   SceneObject* canvas = SceneObject::CreateWith<RectTransform>("Canvas");
   canvas->AddComponent<Canvas>();
@@ -152,6 +215,8 @@ BENCHMARK(BM_LoadingPanel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadingPanelFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLabels200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotInFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotQueued)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -171,6 +236,8 @@ int main(int argc, char** argv) {
   std::printf("  loading panel, changing %8.1f\n", fps("BM_LoadingPanelFrame"));
   std::printf("  200 text labels         %8.1f   (aim >= 60)\n", fps("BM_TextLabels200"));
   std::printf("  clear only (baseline)   %8.1f\n", fps("BM_Clear"));
+  std::printf("  loading panel, changing, a screenshot every frame: on the frame thread %.1f, queued %.1f (aim >= 60)\n",
+              fps("BM_ScreenshotInFrame"), fps("BM_ScreenshotQueued"));
   if (clear > 0) {
     std::printf("ratio to the clear: loading panel %.2fx, 200 labels %.2fx\n", reporter.Mean("BM_LoadingPanel") / clear,
                 reporter.Mean("BM_TextLabels200") / clear);

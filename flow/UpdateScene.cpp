@@ -4,9 +4,11 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SafeAreaFitter.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -81,7 +83,13 @@ void UpdateScene::Register() { Engine::RegisterScene(NAME, &UpdateScene::Build);
 
 SceneObject* UpdateScene::BuildCanvas() {
   SceneObject* canvas = SceneObject::CreateWith<RectTransform>("Canvas");
-  canvas->AddComponent<Canvas>()->SetReferenceResolution({1280, 720});
+  canvas->AddComponent<Canvas>();
+  // The shell's screens look the same on every screen: laid out for 1280x720 and scaled to fit,
+  // between the width's and the height's ratio.
+  auto* scaler = canvas->AddComponent<CanvasScaler>();
+  scaler->SetReferenceResolution({1280, 720});
+  scaler->SetMatchWidthOrHeight(0.5f);
+  scaler->SetUiScaleMode(CanvasScaleMode::ScaleWithScreenSize);
   SceneObject::Create("EventSystem", &canvas->transform())->AddComponent<EventSystem>();
   return canvas;
 }
@@ -92,7 +100,10 @@ UIHotFixPanel* UpdateScene::BuildLoadingPanel(Transform& canvas) {
   Image* background = panelObject->AddComponent<Image>();
   background->SetColor(kBackgroundColor);
   background->SetRaycastTarget(false);
-  Transform& root = UiObject("Root", panelObject->transform(), kStretch)->transform();
+  // Everything but the background stays inside the safe area.
+  SceneObject* rootObject = UiObject("Root", panelObject->transform(), kStretch);
+  rootObject->AddComponent<SafeAreaFitter>();
+  Transform& root = rootObject->transform();
 
   TitleImage("title", root);
   TitleImage("title_fan", root)->sceneObject().SetActive(false);
@@ -148,7 +159,10 @@ UIDownLoadAppTipsPanel* UpdateScene::BuildPrompt(Transform& canvas) {
   // The backdrop takes every press that misses the window, so the loading screen below is inert.
   promptObject->AddComponent<Image>()->SetColor(kBackdropColor);
 
-  SceneObject* window = UiObject("Window", promptObject->transform(), {.size = {720, 400}});
+  // The backdrop covers the screen; the window is centred in the safe area.
+  SceneObject* safe = UiObject("SafeArea", promptObject->transform(), kStretch);
+  safe->AddComponent<SafeAreaFitter>();
+  SceneObject* window = UiObject("Window", safe->transform(), {.size = {720, 400}});
   window->AddComponent<Image>()->SetColor(kWindowColor);
   Transform& windowTransform = window->transform();
 

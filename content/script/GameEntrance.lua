@@ -175,17 +175,26 @@ function Lobby:BuiltCell(parent)
 end
 
 function Lobby:Build()
-  local size = UGUITools.screenSize
-  local W, H = size.x, size.y
-  local portrait = H > W
+  local screen = UGUITools.screenSize
+  local portrait = screen.y > screen.x
   local canvasObject = SceneObject.NewUI("LobbyCanvas")
   local canvas = canvasObject:AddComponent(Canvas)
-  canvas.referenceResolution = Vector2.new(W, H)  -- one canvas pixel a screen pixel, either way up
-  local root = canvasObject.transform
+  -- Laid out for 1280x720 (720x1280 upright) and scaled to the screen half way between its width
+  -- and its height, so the lobby looks the same from a small phone to a 4K screen.
+  local scaler = canvasObject:AddComponent(CanvasScaler)
+  scaler.referenceResolution = portrait and Vector2.new(720, 1280) or Vector2.new(1280, 720)
+  scaler.matchWidthOrHeight = 0.5
+  scaler.uiScaleMode = CanvasScaleMode.ScaleWithScreenSize
+  local full, scale = canvas.referenceResolution, canvas.scaleFactor
   self.events = EventSystem.current
   if self.events == nil then self.events = SceneObject.new("EventSystem"):AddComponent(EventSystem) end
 
-  uiBox("Background", root, 0, 0, W, H):AddComponent(Image).color = Color.new(0.07, 0.09, 0.15, 1)
+  uiBox("Background", canvasObject.transform, 0, 0, full.x, full.y):AddComponent(Image).color =
+    Color.new(0.07, 0.09, 0.15, 1)
+  -- Everything else stays inside the safe area (no notch or bar over it), in canvas pixels.
+  local safe = Screen.safeArea
+  local W, H = safe.width / scale, safe.height / scale
+  local root = uiBox("SafeArea", canvasObject.transform, safe.x / scale, safe.y / scale, W, H).transform
 
   -- Title bar: player on the left, server time in the middle, connection state on the right.
   local barHeight = portrait and 132 or 88

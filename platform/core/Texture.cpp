@@ -68,13 +68,14 @@ std::unique_ptr<Texture> Texture::DecodePng(std::string_view bytes) {
   return std::make_unique<Texture>(static_cast<int>(image.width), static_cast<int>(image.height), std::move(rgba));
 }
 
-std::string Texture::EncodePng() const {
+std::string Texture::EncodePng(bool fast) const {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width_);
   image.height = static_cast<png_uint_32>(height_);
   image.format = PNG_FORMAT_RGBA;
+  if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba_.data(), 0, nullptr)) {
     throw FormatError(std::string("cannot encode PNG: ") + image.message);

@@ -19,8 +19,9 @@ class Texture : public Object {
   // Decodes a PNG file's bytes. Throws FormatError naming what is wrong when they are not a PNG
   // the decoder accepts, or when the picture is larger than MAX_PIXELS.
   static std::unique_ptr<Texture> DecodePng(std::string_view bytes);
-  // Encodes as PNG (used by screenshots and tools).
-  std::string EncodePng() const;
+  // Encodes as PNG (used by screenshots and tools). `fast` compresses about four times faster
+  // for a file a few per cent larger (screenshots taken while the frames go on).
+  std::string EncodePng(bool fast = false) const;
 
   int width() const { return width_; }
   int height() const { return height_; }

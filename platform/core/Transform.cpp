@@ -33,7 +33,7 @@ Vector3 Transform::Position() const {
 void Transform::SetPosition(Vector3 world) {
   const Transform* parent = Parent();
   if (parent == nullptr) {
-    localPosition_ = world;
+    SetLocalPosition(world);
     return;
   }
   // Invert the parent's placement: undo translation, rotation (conjugate), then scale.
@@ -42,8 +42,8 @@ void Transform::SetPosition(Vector3 world) {
   rel = Quaternion{-r.x, -r.y, -r.z, r.w}.Rotate(rel);
   Vector3 scale{1, 1, 1};
   for (const Transform* t = parent; t != nullptr; t = t->Parent()) scale = scale.Scaled(t->localScale_);
-  localPosition_ = {scale.x != 0 ? rel.x / scale.x : 0, scale.y != 0 ? rel.y / scale.y : 0,
-                    scale.z != 0 ? rel.z / scale.z : 0};
+  SetLocalPosition({scale.x != 0 ? rel.x / scale.x : 0, scale.y != 0 ? rel.y / scale.y : 0,
+                    scale.z != 0 ? rel.z / scale.z : 0});
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorldPosition) {

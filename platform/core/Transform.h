@@ -12,7 +12,9 @@ class Transform : public Component {
 
  public:
   Vector3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  // Virtual so that every writer (script property, tweens, tree tools, SetPosition) places a
+  // derived transform through its own layout instead of a value the layout would overwrite.
+  virtual void SetLocalPosition(Vector3 p) { localPosition_ = p; }
   Quaternion LocalRotation() const { return localRotation_; }
   void SetLocalRotation(Quaternion q) { localRotation_ = q; }
   Vector3 LocalScale() const { return localScale_; }
@@ -40,6 +42,11 @@ class Transform : public Component {
 
   // Copies the layout values onto a clone's transform; derived transforms add their own.
   virtual void CopyFrom(const Transform& other);
+
+ protected:
+  // Stores the local position without the derived placement: for a derived transform mirroring
+  // its own layout into what plain Transform readers see.
+  void StoreLocalPosition(Vector3 p) { localPosition_ = p; }
 
  private:
   Vector3 localPosition_{};

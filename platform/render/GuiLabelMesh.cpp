@@ -1,8 +1,10 @@
 #include "platform/render/GuiLabelMesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/ITextMeasurer.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 std::uint8_t ToByte(float v) {
@@ -46,6 +48,14 @@ void GuiLabelMesh::Add(const GuiLabelRecord& label, float scaleX, float scaleY, 
   // GUI pixels, y down; glyph boxes are y up from the baseline. Whole pixels keep glyphs sharp.
   float top = label.rect.y;
   float left = label.rect.x;
+  // A text that would cross the screen's bottom or right edge moves inside it, so no glyph is
+  // cut there (the frame-rate label's 60-pixel text in its 50-pixel strip at the bottom).
+  const float textBottom = top + layout.ascender - layout.descender +
+                           layout.lineHeight * static_cast<float>(layout.lines.size() - 1);
+  top -= std::max(0.0f, textBottom - static_cast<float>(Screen::height()));
+  left -= std::max(0.0f, left + layout.Width() - static_cast<float>(Screen::width()));
+  top = std::max(top, 0.0f);
+  left = std::max(left, 0.0f);
   if (layout.fromFont) {
     top = std::round(top);
     left = std::round(left);

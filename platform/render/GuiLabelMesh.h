@@ -11,7 +11,9 @@
 
 // Builds the triangles of the immediate-mode GUI's labels in output pixels (y down), glyphs from
 // the installed text measurer's atlas. A label's text starts at its rect's top-left corner (the
-// first line's ascender at the top edge) and is not cut at the rect (a large font in a small rect overflows it, as the frame-rate label does).
+// first line's ascender at the top edge) and is not cut at the rect (a large font in a small rect
+// overflows it, as the frame-rate label does); a text that would cross the screen's bottom or
+// right edge is moved up or left until it fits.
 // Layouts are kept while their text, size and the atlas generation stay the same, so a label
 // drawn every frame with the same text costs no layout and no rasterisation. Frame thread only.
 class GuiLabelMesh {

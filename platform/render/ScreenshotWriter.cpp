@@ -30,7 +30,7 @@ std::filesystem::path ScreenshotWriter::Write(const Texture& picture, const std:
   char number[16];
   std::snprintf(number, sizeof number, "%04d", next_);
   const std::filesystem::path path = folder_ / (std::string(number) + "-" + SafeName(what) + ".png");
-  const std::string png = picture.EncodePng();
+  const std::string png = picture.EncodePng(true);
   // Written beside and renamed, so a reader never sees half a picture.
   const std::filesystem::path partial = path.string() + ".part";
   {

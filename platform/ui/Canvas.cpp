@@ -10,6 +10,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/IClipper.h"
 #include "platform/ui/RectTransform.h"
@@ -31,6 +32,20 @@ void Canvas::SetReferenceResolution(Vector2 resolution) {
   if (resolution == referenceResolution_) return;
   referenceResolution_ = resolution;
   if (RectTransform* rt = rectTransform()) rt->RefreshLayout();
+}
+
+void Canvas::SetScale(float scaleFactor, Vector2 resolution) {
+  if (!std::isfinite(scaleFactor) || !(scaleFactor > 0)) {
+    throw ArgumentOutOfRangeError("a canvas scale must be positive and finite");
+  }
+  SetReferenceResolution(resolution);
+  if (scaleFactor == scaleFactor_) return;
+  scaleFactor_ = scaleFactor;
+  std::vector<Handle<Graphic>> graphics;
+  for (Graphic* g : sceneObject().GetComponentsInTree<Graphic>(true)) graphics.emplace_back(g);
+  for (const auto& g : graphics) {
+    if (g) g->SetAllDirty();
+  }
 }
 
 bool Canvas::isRootCanvas() const {
@@ -60,7 +75,9 @@ void Canvas::Created() {
 }
 
 void Canvas::GuiPass() {
-  if (isRootCanvas()) RebuildGraphics();
+  if (!isRootCanvas()) return;
+  if (CanvasScaler* scaler = sceneObject().GetComponent<CanvasScaler>()) scaler->Apply();
+  RebuildGraphics();
 }
 
 void Canvas::RebuildGraphics() {

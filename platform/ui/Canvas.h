@@ -10,7 +10,8 @@ class RectTransform;
 // reference resolution, in canvas pixels) and orders the tree against other canvases: a higher
 // sortingOrder draws, and so catches the pointer, on top; equal orders follow the roots' order.
 // A canvas below another canvas is part of its root canvas's drawing order and sorts with it.
-// Each GUI pass the root canvas rebuilds the dirty graphics of its tree.
+// Each GUI pass the root canvas first lets its CanvasScaler (if any) follow the screen, then
+// rebuilds the dirty graphics of its tree.
 class Canvas : public Component {
   SHELL_OBJECT_TYPE(Canvas)
 
@@ -18,6 +19,13 @@ class Canvas : public Component {
   Vector2 referenceResolution() const { return referenceResolution_; }
   // ArgumentOutOfRangeError unless both components are finite and positive.
   void SetReferenceResolution(Vector2 resolution);
+  // Screen pixels per canvas pixel: 1 unless a CanvasScaler on this object sets it. Labels
+  // rasterise their glyphs at fontSize times this, so text stays sharp however large the screen.
+  float scaleFactor() const { return scaleFactor_; }
+  // The scaler's entry: the canvas's size and its scale together. A change of scale makes every
+  // graphic of the tree rebuild. ArgumentOutOfRangeError as for the resolution, or for a scale
+  // that is not positive and finite.
+  void SetScale(float scaleFactor, Vector2 resolution);
   int sortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order) { sortingOrder_ = order; }
 
@@ -42,4 +50,5 @@ class Canvas : public Component {
  private:
   Vector2 referenceResolution_{1280, 720};
   int sortingOrder_ = 0;
+  float scaleFactor_ = 1;
 };

@@ -81,8 +81,10 @@ void RectTransform::PlaceAt(Vector3 localPosition) {
   if (!std::isfinite(localPosition.x) || !std::isfinite(localPosition.y) || !std::isfinite(localPosition.z)) {
     throw ArgumentOutOfRangeError("RectTransform local position must be finite");
   }
+  StoreLocalPosition({LocalPosition().x, LocalPosition().y, localPosition.z});
+  // A root canvas covers the screen wherever it is told to go.
+  if (RootCanvasOf(*this) != nullptr) return;
   const Vector2 at = LayoutPosition();
-  Transform::SetLocalPosition({LocalPosition().x, LocalPosition().y, localPosition.z});
   SetAnchoredPosition(anchoredPosition_ + (Vector2{localPosition.x, localPosition.y} - at));
 }
 
@@ -159,7 +161,7 @@ void RectTransform::SetParent(Transform* parent, bool keepWorldPosition) {
 
 void RectTransform::RefreshNode() {
   const Vector2 at = LayoutPosition();
-  SetLocalPosition({at.x, at.y, LocalPosition().z});
+  StoreLocalPosition({at.x, at.y, LocalPosition().z});
   const Vector2 size = rect().size();
   if (lastSize_ && *lastSize_ == size) return;
   const bool known = lastSize_.has_value();

@@ -22,7 +22,8 @@ enum class RectAxis { Horizontal, Vertical };
 //
 // The rect is computed from the chain on every query, so it is never stale. The inherited local
 // position mirrors the computed placement (its z is kept) after every layout change made through
-// this class or a Canvas, for code that reads plain Transform positions.
+// this class or a Canvas, for code that reads plain Transform positions. Writing the local position
+// (also through Transform::SetPosition) moves the object by its anchoredPosition.
 class RectTransform : public Transform {
   SHELL_OBJECT_TYPE(RectTransform)
 
@@ -42,9 +43,11 @@ class RectTransform : public Transform {
   void SetSizeWithCurrentAnchors(RectAxis axis, float size);
 
   // Moves the pivot to this point of the parent's local space (what the inherited local position
-  // reads) by adjusting anchoredPosition; z goes to the local position. The plain
-  // Transform::SetLocalPosition would be overwritten by the next layout refresh.
+  // reads) by adjusting anchoredPosition; z goes to the local position. The placement is kept by
+  // later layout refreshes because it lives in anchoredPosition. A root canvas keeps its place.
   void PlaceAt(Vector3 localPosition);
+  // Every local-position write on a UI object (script, tweens, tree tools) is a PlaceAt.
+  void SetLocalPosition(Vector3 p) override { PlaceAt(p); }
 
   // The rectangle in this object's local space (the pivot is the origin).
   Rect rect() const;

@@ -6,6 +6,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
 const TypeInfo& Text::StaticType() {
@@ -64,7 +65,12 @@ TextLayoutResult Text::Layout() const {
   if (horizontalOverflow_ == HorizontalWrapMode::Wrap) {
     if (const RectTransform* rt = rectTransform()) wrap = rt->rect().width;
   }
-  return LayoutText(text_, fontSize_, lineSpacing_, wrap, ITextMeasurer::Current());
+  return LayoutText(text_, fontSize_, lineSpacing_, wrap, ITextMeasurer::Current(), PixelScale());
+}
+
+float Text::PixelScale() const {
+  Canvas* own = canvas();
+  return own != nullptr ? own->rootCanvas()->scaleFactor() : 1.0f;
 }
 
 Handle<Texture> Text::mainTexture() const {
@@ -96,14 +102,16 @@ void Text::OnPopulateMesh(VertexHelper& toFill) {
   const int column = static_cast<int>(alignment_) % 3;
   const int row = static_cast<int>(alignment_) / 3;
   float top = row == 0 ? r.yMax() : row == 1 ? r.center().y + total * 0.5f : r.yMin() + total;
-  // Glyph bitmaps are whole pixels: a pen on whole pixels keeps them sharp.
-  if (layout.fromFont) top = std::round(top);
+  // Glyph bitmaps are whole screen pixels: a pen on whole screen pixels keeps them sharp.
+  const float scale = PixelScale();
+  const auto onPixel = [scale](float v) { return std::round(v * scale) / scale; };
+  if (layout.fromFont) top = onPixel(top);
   const Color c = color();
   for (std::size_t i = 0; i < layout.lines.size(); ++i) {
     const TextLine& line = layout.lines[i];
     float left = column == 0 ? r.xMin() : column == 1 ? r.center().x - line.width * 0.5f : r.xMax() - line.width;
     const float baseline = top - layout.BaselineBelowTop(i);
-    if (layout.fromFont) left = std::round(left);
+    if (layout.fromFont) left = onPixel(left);
     for (const PlacedGlyph& g : line.glyphs) {
       if (!g.box.visible) continue;
       const float x0 = left + g.x + g.box.quad.x;
@@ -133,7 +141,7 @@ void Text::CalculateLayoutInputVertical() {}
 float Text::minWidth() { return 0; }
 
 float Text::preferredWidth() {
-  return LayoutText(text_, fontSize_, lineSpacing_, std::nullopt, ITextMeasurer::Current()).Width();
+  return LayoutText(text_, fontSize_, lineSpacing_, std::nullopt, ITextMeasurer::Current(), PixelScale()).Width();
 }
 
 float Text::flexibleWidth() { return -1; }

@@ -66,6 +66,8 @@ class Text : public MaskableGraphic, public ILayoutElement {
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   float lineSpacing_ = 1;
   HorizontalWrapMode horizontalOverflow_ = HorizontalWrapMode::Overflow;
+  // Screen pixels per canvas pixel of the root canvas (1 outside a canvas).
+  float PixelScale() const;
   // What the current mesh was laid out with, to notice a rebuilt atlas or a new measurer.
   const ITextMeasurer* meshMeasurer_ = nullptr;
   std::uint64_t meshGeneration_ = 0;

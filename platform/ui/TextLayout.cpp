@@ -27,9 +27,20 @@ bool ClosesPhrase(char32_t c) {
 
 class Measure {
  public:
-  Measure(int fontSize, ITextMeasurer* measurer) : size_(fontSize), measurer_(measurer) {}
+  Measure(int fontSize, ITextMeasurer* measurer, float pixelScale)
+      : size_(fontSize), deviceSize_(DevicePixelSize(fontSize, pixelScale)), scale_(pixelScale), measurer_(measurer) {
+    // Past the largest rasterised size the glyphs are stretched: measure by the size they have.
+    if (deviceSize_ == kMaxDevicePixelSize) scale_ = static_cast<float>(deviceSize_) / static_cast<float>(size_);
+  }
   GlyphBox Glyph(char32_t c) const {
-    if (measurer_ != nullptr) return measurer_->Glyph(c, size_);
+    if (measurer_ != nullptr) {
+      GlyphBox box = measurer_->Glyph(c, deviceSize_);
+      if (scale_ != 1) {
+        box.quad = Rect{box.quad.x / scale_, box.quad.y / scale_, box.quad.width / scale_, box.quad.height / scale_};
+        box.advance /= scale_;
+      }
+      return box;
+    }
     const float advance = 0.5f * static_cast<float>(size_);
     GlyphBox box;
     box.visible = !IsSpace(c);
@@ -39,11 +50,13 @@ class Measure {
     return box;
   }
   float Kerning(char32_t left, char32_t right) const {
-    return measurer_ != nullptr ? measurer_->Kerning(left, right, size_) : 0.0f;
+    return measurer_ != nullptr ? measurer_->Kerning(left, right, deviceSize_) / scale_ : 0.0f;
   }
 
  private:
   int size_;
+  int deviceSize_;  // what the measurer rasterises at
+  float scale_;
   ITextMeasurer* measurer_;
 };
 
@@ -188,17 +201,26 @@ std::u32string DecodeUtf8Lenient(const std::string& text) {
   return out;
 }
 
+int DevicePixelSize(int fontSize, float pixelScale) {
+  if (!std::isfinite(pixelScale) || !(pixelScale > 0)) pixelScale = 1;
+  const double scaled = std::round(static_cast<double>(fontSize) * pixelScale);
+  return static_cast<int>(std::clamp(scaled, 1.0, static_cast<double>(kMaxDevicePixelSize)));
+}
+
 TextLayoutResult LayoutText(const std::string& text, int fontSize, float lineSpacing, std::optional<float> wrapWidth,
-                            ITextMeasurer* measurer) {
+                            ITextMeasurer* measurer, float pixelScale) {
   TextLayoutResult result;
-  const Measure measure(fontSize, measurer);
+  if (!std::isfinite(pixelScale) || !(pixelScale > 0)) pixelScale = 1;
+  const Measure measure(fontSize, measurer, pixelScale);
   const float size = static_cast<float>(fontSize);
   if (measurer != nullptr) {
-    const FontMetrics m = measurer->Metrics(fontSize);
+    const int device = DevicePixelSize(fontSize, pixelScale);
+    const float scale = device == kMaxDevicePixelSize ? static_cast<float>(device) / size : pixelScale;
+    const FontMetrics m = measurer->Metrics(device);
     result.fromFont = true;
-    result.ascender = m.ascender;
-    result.descender = m.descender;
-    result.lineHeight = m.lineHeight * lineSpacing;
+    result.ascender = m.ascender / scale;
+    result.descender = m.descender / scale;
+    result.lineHeight = m.lineHeight / scale * lineSpacing;
   } else {
     result.ascender = size;
     result.descender = 0;

@@ -39,6 +39,13 @@ std::u32string DecodeUtf8Lenient(const std::string& text);
 
 // Lines break at '\n'; with a wrap width also before a word (a run of letters, or one CJK
 // character) that would cross it, and inside a word that is wider than the whole line. Spaces
-// where a line is broken are dropped. `measurer` nullptr means the fixed metric.
+// where a line is broken are dropped. `measurer` nullptr means the fixed metric. `pixelScale` is
+// the screen pixels per layout pixel: the measurer's glyphs are asked for at fontSize x pixelScale
+// (rounded) and every measure is divided by it, so glyph bitmaps land one to one on screen pixels.
 TextLayoutResult LayoutText(const std::string& text, int fontSize, float lineSpacing, std::optional<float> wrapWidth,
-                            ITextMeasurer* measurer);
+                            ITextMeasurer* measurer, float pixelScale = 1);
+// The pixel size glyphs are rasterised at for this size and scale: at least 1, at most
+// kMaxDevicePixelSize (the glyph atlas's side), so no scale makes a glyph bitmap larger than the
+// atlas; above it glyphs are stretched. Also the cap for a font size without scale.
+inline constexpr int kMaxDevicePixelSize = 1024;
+int DevicePixelSize(int fontSize, float pixelScale);

@@ -3,6 +3,8 @@
 #include "platform/anim/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/SafeAreaFitter.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/EventTrigger.h"
 #include "platform/ui/Image.h"
@@ -15,6 +17,8 @@
 void UiTypes::RegisterAll() {
   RectTransform::StaticType();
   Canvas::StaticType();
+  CanvasScaler::StaticType();
+  SafeAreaFitter::StaticType();
   Graphic::StaticType();
   MaskableGraphic::StaticType();
   Image::StaticType();

@@ -249,6 +249,43 @@ end
   EXPECT_EQ(colourOf(names[n - 1]), 0x00FF00FFu);
 }
 
+// Between one screen going and the next one coming (a scene switch, a module rebuilding its
+// canvas) nothing is drawn: the picture shown stays, so no black picture is taken.
+TEST_F(RunModule, NoBlackPictureWhileTheNextScreenIsNotThereYet) {
+  const std::string module = Write("switch.lua", R"(
+local G = class('GameEntrance')
+local canvas
+local function screen(colour)
+  canvas = SceneObject.NewUI('Canvas')
+  canvas:AddComponent(Canvas)
+  local back = SceneObject.NewUI('Back', canvas.transform)
+  local t = back.transform
+  t.anchorMin = Vector2.new(0, 0); t.anchorMax = Vector2.new(1, 1); t.sizeDelta = Vector2.new(0, 0)
+  back:AddComponent(Image).color = colour
+end
+function G.Initialize()
+  screen(Color.new(1, 0, 0, 1))
+  SceneObject.new('Driver'):AddComponent(Driver)
+end
+Driver = class('Driver')
+local ticks = 0
+function Driver:Tick()
+  ticks = ticks + 1
+  if ticks == 3 then SceneObject.Destroy(canvas) end
+  if ticks == 7 then screen(Color.new(0, 1, 0, 1)) end
+end
+)");
+  const fs::path shots = dir_ / "shots";
+  const Result r = Shell(module, {"--frames", "10", "--screenshot", shots.string(), "--screen-size", "320x180"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(shots)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u) << r.output;
+  EXPECT_EQ(Texture::DecodePng(Read((shots / names[0]).string()))->PixelAt(160, 90), 0xFF0000FFu);
+  EXPECT_EQ(Texture::DecodePng(Read((shots / names[1]).string()))->PixelAt(160, 90), 0x00FF00FFu);
+}
+
 // The window is asked for, not ignored: without a display the run says so and goes on headless.
 // An option that a module run has no use for is a usage error.
 TEST_F(RunModule, WindowIsTakenAndUnusedOptionsAreErrors) {

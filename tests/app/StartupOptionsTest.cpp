@@ -84,6 +84,7 @@ TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
       {"headless", "yes"},
       {"window", "off"},
       {"screen-size", "320x200"},
+      {"safe-area", "20,0,10,0"},
       {"screenshot", "SHOTS"},
       {"screenshot-at", "0,1"},
       {"font", ""},
@@ -165,6 +166,10 @@ TEST_F(StartupOptions, BadValuesStopBothCommandsWithTheSameMessage) {
       {{"--window=sometimes"}, "setting 'window' (option --window) must be on or off"},
       {{"--screen-size", "big"}, "--screen-size takes WIDTHxHEIGHT in pixels"},
       {{"--screen-size", "8x8"}, "--screen-size takes sides of 16 to 16384 pixels"},
+      {{"--safe-area", "1,2,3"}, "--safe-area takes four insets in pixels, LEFT,TOP,RIGHT,BOTTOM (such as 88,0,0,0), not '1,2,3'"},
+      {{"--safe-area", "1,2,3,-4"}, "--safe-area takes four insets in pixels"},
+      {{"--safe-area", "1,2,3,4,"}, "--safe-area takes four insets in pixels"},
+      {{"--safe-area", "700,0,600,0"}, "--safe-area '700,0,600,0' leaves nothing of the 1280x720 screen"},
       {{"--screenshot-at", "two"}, "--screenshot-at takes frame numbers separated by commas, not 'two'"},
       {{"--host", "HOST"}, "cannot open host answers file '"},
   };
@@ -263,5 +268,19 @@ TEST_F(StartupOptions, WindowDecidesTheFrontEndAndHeadlessIsItsExplicitDefault) 
       EXPECT_NE(r.output.find(RanText(command)), std::string::npos) << command << " " << shown << "\n" << r.output;
       EXPECT_EQ(r.output.find(asked) != std::string::npos, c.window) << command << " " << shown << "\n" << r.output;
     }
+  }
+}
+
+// The smallest screen the shell's screens are laid out for is 480x320 (either way up): a smaller
+// one still runs and says so; the smallest ones and a notch given as a safe area run quietly.
+TEST_F(StartupOptions, AScreenBelowTheSmallestSupportedSizeIsNamedInAWarning) {
+  const std::string warning = "is smaller than the smallest size the shell's screens are laid out for (480x320";
+  const Result small = Run("run-module", {"--screen-size", "400x300"});
+  EXPECT_EQ(small.code, 0) << small.output;
+  EXPECT_NE(small.output.find("the screen 400x300 " + warning), std::string::npos) << small.output;
+  for (const char* size : {"480x320", "320x480", "2400x1080"}) {
+    const Result fits = Run("run-module", {"--screen-size", size, "--safe-area", "88,0,0,0"});
+    EXPECT_EQ(fits.code, 0) << size << "\n" << fits.output;
+    EXPECT_EQ(fits.output.find(warning), std::string::npos) << size << "\n" << fits.output;
   }
 }

@@ -73,6 +73,8 @@ TEST_F(RenderScene, GoldenFrameRateLabelOverTheCanvas) {
   // none above it.
   EXPECT_GT(CountNear(*picture, 0, 670, 250, 720, Rgba(0, 255, 0), 8), 300);
   EXPECT_EQ(CountNear(*picture, 0, 0, 1280, 600, Rgba(0, 255, 0), 60), 0);
+  // The text is moved up inside the screen: no glyph is cut by the bottom edge.
+  EXPECT_EQ(CountNear(*picture, 0, 717, 250, 720, Rgba(0, 255, 0), 120), 0);
 
   // The same text again: no new layout, no new glyphs.
   const std::uint64_t rasterized = font_->rasterizedCount();

@@ -26,7 +26,12 @@ void LobbyFixture::SetUp() {
 
 void LobbyFixture::TearDown() {
   Screen::SetSize(1280, 720);
+  Screen::SetSafeInsets(0, 0, 0, 0);
   AssetFixture::TearDown();
+}
+
+void LobbyFixture::SetSafeInsets(float left, float top, float right, float bottom) {
+  Screen::SetSafeInsets(left, top, right, bottom);
 }
 
 void LobbyFixture::BuildLobby(int width, int height,

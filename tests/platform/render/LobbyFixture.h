@@ -43,6 +43,8 @@ class LobbyFixture : public assets_test::AssetFixture {
   // Builds the lobby at width x height in the state `preview` gives (Lua arguments of
   // Sample.Preview); the module does not play by itself then.
   void BuildLobby(int width, int height, const std::string& preview);
+  // The screen's safe area for the next BuildLobby (put back to the whole screen at the end).
+  static void SetSafeInsets(float left, float top, float right, float bottom);
 
   // A Lua expression's value as T (through the conversion host code gets).
   template <class T>

@@ -6,12 +6,14 @@
 // and look at the pictures before committing them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/Texture.h"
 #include "platform/render/FontService.h"
@@ -90,6 +92,34 @@ inline void ExpectMatchesGolden(const Texture& actual, const std::string& name, 
                                        " (worst " + std::to_string(d.worst) + ")")
                   << "; the picture drawn is in " << out;
   }
+}
+
+// The picture shrunk by a whole factor (each pixel the mean of a factor x factor block) so that
+// its longer side is at most `maxSide`: goldens of large screens stay small, and the comparison
+// still sees every misplaced box and line of text.
+inline std::unique_ptr<Texture> Reduced(const Texture& picture, int maxSide = 640) {
+  const int factor = std::max(1, (std::max(picture.width(), picture.height()) + maxSide - 1) / maxSide);
+  const int w = picture.width() / factor;
+  const int h = picture.height() / factor;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  const auto& src = picture.Pixels();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int k = 0; k < 4; ++k) {
+        int sum = 0;
+        for (int dy = 0; dy < factor; ++dy) {
+          for (int dx = 0; dx < factor; ++dx) {
+            const std::size_t at = (static_cast<std::size_t>(y * factor + dy) * static_cast<std::size_t>(picture.width()) +
+                                    static_cast<std::size_t>(x * factor + dx)) * 4 + static_cast<std::size_t>(k);
+            sum += src[at];
+          }
+        }
+        rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
+             static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((sum + factor * factor / 2) / (factor * factor));
+      }
+    }
+  }
+  return std::make_unique<Texture>(w, h, std::move(rgba));
 }
 
 // RGBA of one screen pixel, x right and y down as on the screen.
