@@ -384,23 +384,65 @@ void ScriptDomain::WatchHook(lua_State* L, lua_Debug*) {
   }
   if (lua_gethookcount(L) != kWatchCount) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
   if (domain.callDepth_ == 0 && !domain.deadline_) return;
-  const double now = domain.clock_();
-  if (domain.deadline_ && now >= *domain.deadline_) {
-    char text[128];
+  std::string due = domain.DueStop(domain.clock_());
+  if (!due.empty()) domain.Stop(L, std::move(due));
+}
+
+std::string ScriptDomain::DueStop(double now) {
+  char text[160];
+  if (deadline_ && now >= *deadline_) {
     std::snprintf(text, sizeof text, "script stopped: still running after the time limit of %g seconds",
-                  domain.deadlineSeconds_);
-    domain.Stop(L, text);
+                  deadlineSeconds_);
+    return text;
   }
-  if (domain.callDepth_ == 0 || domain.callLimit_ <= 0) return;
-  if (!domain.callStarted_) {
-    domain.callStarted_ = true;
-    domain.callDeadline_ = now + domain.callLimit_;
-  } else if (now >= domain.callDeadline_) {
-    char text[160];
+  if (callDepth_ == 0 || callLimit_ <= 0) return {};
+  if (!callStarted_) {
+    callStarted_ = true;
+    callDeadline_ = now + callLimit_;
+  } else if (now >= callDeadline_) {
     std::snprintf(text, sizeof text, "script stopped: a script call ran longer than the script-call-limit of %g seconds",
-                  domain.callLimit_);
-    domain.Stop(L, text);
+                  callLimit_);
+    return text;
   }
+  return {};
+}
+
+namespace {
+// "chunk:line: " of the innermost Lua function on the stack ("" when there is none): a C function's
+// own level has no line, so errors raised for it name the script line that called it.
+std::string LuaPosition(lua_State* L) {
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar) != 0; ++level) {
+    if (lua_getinfo(L, "Sl", &ar) != 0 && ar.currentline > 0) {
+      return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    }
+  }
+  return {};
+}
+}  // namespace
+
+void ScriptDomain::CheckStop(lua_State* L) {
+  if (stopping_) luaL_error(L, "%s", stopMessage_.c_str());
+  if (callDepth_ == 0 && !deadline_) return;
+  if (callLimit_ <= 0 && !deadline_) return;
+  std::string due = DueStop(clock_());
+  if (!due.empty()) Stop(L, LuaPosition(L) + due);
+}
+
+void ScriptDomain::CheckAllocation(lua_State* L, std::size_t bytes, const char* what) {
+  char text[256];
+  if (bytes > kMaxHostAllocation) {
+    std::snprintf(text, sizeof text, "not enough memory: %s of %zu bytes is larger than the largest host allocation of %zu bytes",
+                  what, bytes, kMaxHostAllocation);
+  } else if (callDepth_ > 0 && memoryLimit_ > 0 && bytes > memoryLimit_ - std::min(memoryUsed_, memoryLimit_)) {
+    std::snprintf(text, sizeof text, "not enough memory: %s of %zu bytes would pass the script-memory-limit of %zu bytes (%zu in use)",
+                  what, bytes, memoryLimit_, memoryUsed_);
+  } else {
+    return;
+  }
+  const std::string message = LuaPosition(L) + text;
+  lua_pushlstring(L, message.data(), message.size());
+  lua_error(L);
 }
 
 void ScriptDomain::Stop(lua_State* L, std::string message) {

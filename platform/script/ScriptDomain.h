@@ -125,6 +125,14 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
     callLimit_ = seconds;
     UpdateWatchHook();
   }
+  // Raises the stop when the running call has passed its limit or the deadline has passed (for C
+  // functions that run long without Lua instructions); nothing otherwise.
+  void CheckStop(lua_State* L);
+  // Raises "not enough memory: ..." naming `what`, the size and the Lua position when `bytes` more
+  // would pass the memory budget during a script call, or the largest host allocation at any time.
+  void CheckAllocation(lua_State* L, std::size_t bytes, const char* what);
+  // No host allocation a script sizes may be larger than this, budget or not.
+  static constexpr std::size_t kMaxHostAllocation = std::size_t{1} << 30;
   // The watchdog's clock in seconds (the steady clock unless a test sets one).
   void SetWatchdogClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
@@ -184,6 +192,8 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   static void WatchHook(lua_State* L, struct lua_Debug* ar);
   void UpdateWatchHook();
   [[noreturn]] void Stop(lua_State* L, std::string message);
+  // The stop due now on the watchdog clock ("" when none): the deadline's, then the call limit's.
+  std::string DueStop(double now);
   static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
   lua_State* L_ = nullptr;
