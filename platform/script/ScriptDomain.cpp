@@ -23,8 +23,21 @@
 
 namespace {
 constexpr const char* kTracebackMarker = "\nstack traceback:";
-// Instructions between two watchdog checks: a clock read per thousand instructions costs little.
+// Instructions between two checks of the polling hook, used only where no timer could be made.
 constexpr int kWatchCount = 1000;
+#if defined(__SANITIZE_THREAD__)
+#define SHELL_SIGNALS_AT_ATOMICS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SHELL_SIGNALS_AT_ATOMICS 1
+#endif
+#endif
+#ifdef SHELL_SIGNALS_AT_ATOMICS
+// ThreadSanitizer runs a signal's handler only at the thread's next atomic operation or library
+// call, which a plain Lua loop never makes: under it a sparse hook makes one for the alarm.
+constexpr int kDeliveryCount = 100000;
+std::atomic<unsigned> deliveries{0};
+#endif
 }  // namespace
 
 int ScriptDomain::MessageHandler(lua_State* L) {
@@ -119,6 +132,8 @@ ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) 
   static std::atomic<std::uint64_t> domains{0};
   classVersion_ = (domains.fetch_add(1) + 1) << 32;
   clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+  alarm_ = std::make_unique<WatchdogTimer>(&ScriptDomain::WatchHook);
+  if (!alarm_->Valid()) alarm_.reset();
   L_ = lua_newstate(&ScriptDomain::Allocate, this);
   if (L_ == nullptr) throw std::bad_alloc();
   lua_atpanic(L_, [](lua_State* L) -> int {
@@ -128,12 +143,14 @@ ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) 
 
   *static_cast<script_host::RunningState**>(lua_getextraspace(L_)) = this;
   running_ = L_;
+  if (alarm_) alarm_->SetTarget(L_);
   OpenSafeLibraries();
   script_host::InitObjectCache(L_);
   InstallClassFunction();
 }
 
 ScriptDomain::~ScriptDomain() {
+  alarm_.reset();  // no alarm may arm a hook on a state being closed
   for (auto& [name, type] : typeCache_) luaL_unref(L_, LUA_REGISTRYINDEX, type->ref);
   typeCache_.clear();
   lua_close(L_);
@@ -182,6 +199,150 @@ void ScriptDomain::OpenSafeLibraries() {
   lua_getglobal(L_, LUA_DBLIBNAME);
   lua_setfield(L_, -2, LUA_DBLIBNAME);
   lua_pop(L_, 1);
+  WrapLibraries();
+}
+
+namespace {
+// coroutine.resume: the resumed thread is the one the watchdog watches while it runs.
+int TrackedResume(lua_State* L) {
+  lua_State* co = lua_tothread(L, 1);
+  luaL_argexpected(L, co != nullptr, 1, "coroutine");
+  ScriptDomain& domain = ScriptDomain::From(L);
+  domain.CheckThreadNesting(L);
+  ScriptDomain::ThreadScope running(domain, co);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// coroutine.close: the pending to-be-closed variables it runs belong to that thread, and each
+// nested close takes C stack the interpreter does not count, so it counts as a nesting level.
+int TrackedClose(lua_State* L) {
+  lua_State* co = lua_tothread(L, 1);
+  luaL_argexpected(L, co != nullptr, 1, "coroutine");
+  ScriptDomain& domain = ScriptDomain::From(L);
+  domain.CheckThreadNesting(L);
+  ScriptDomain::ThreadScope running(domain, co);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// The function coroutine.wrap returns: resumes its thread with the arguments and returns what it
+// yields; an error in the thread closes it and is raised here, with the caller's position.
+int WrappedStep(lua_State* L) {
+  lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+  ScriptDomain& domain = ScriptDomain::From(L);
+  domain.CheckThreadNesting(L);
+  const int nargs = lua_gettop(L);
+  if (!lua_checkstack(co, nargs + 1)) luaL_error(L, "too many arguments to resume");
+  int results = 0;
+  int status = LUA_OK;
+  {
+    ScriptDomain::ThreadScope running(domain, co);
+    lua_xmove(L, co, nargs);
+    status = lua_resume(co, L, nargs, &results);
+    // An error closes the thread's pending to-be-closed variables; their error, if any, replaces it.
+    if (status != LUA_OK && status != LUA_YIELD) lua_resetthread(co);
+  }
+  if (status == LUA_OK || status == LUA_YIELD) {
+    if (!lua_checkstack(L, results + 1)) {
+      lua_pop(co, results);
+      luaL_error(L, "too many results to resume");
+    }
+    lua_xmove(co, L, results);
+    return results;
+  }
+  lua_xmove(co, L, 1);  // the error object
+  if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
+int TrackedWrap(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  lua_State* co = lua_newthread(L);
+  lua_pushvalue(L, 1);
+  lua_xmove(L, co, 1);
+  lua_pushcclosure(L, WrappedStep, 1);
+  return 1;
+}
+
+// The message handler xpcall installs: returns the error at once while a stop is in progress
+// (Lua runs a handler entered from the watchdog's hook with hooks off), else calls the script's.
+int GuardedHandler(lua_State* L) {
+  if (ScriptDomain::From(L).Stopping()) {
+    lua_settop(L, 1);
+    return 1;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+int FinishXpcall(lua_State* L, int status, lua_KContext base) {
+  if (status != LUA_OK && status != LUA_YIELD) {
+    lua_pushboolean(L, 0);
+    lua_pushvalue(L, -2);
+    return 2;
+  }
+  return lua_gettop(L) - static_cast<int>(base);
+}
+
+// xpcall(f, handler, ...), with the handler behind GuardedHandler; yields inside f still work.
+int GuardedXpcall(lua_State* L) {
+  const int n = lua_gettop(L);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, GuardedHandler, 1);
+  lua_replace(L, 2);
+  lua_pushboolean(L, 1);  // the first result when f succeeds
+  lua_pushvalue(L, 1);
+  lua_rotate(L, 3, 2);    // f, handler, true, f, args...
+  const int status = lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, FinishXpcall);
+  return FinishXpcall(L, status, 2);
+}
+
+// setmetatable without finalizers: Lua runs a table's __gc with hooks off, at whatever moment a
+// collection comes (inside another call, at exit after the host has gone), so no watchdog could
+// bound it and nothing it touches is sure to exist. Scripts close resources with <close> instead.
+int SetMetatableWithoutFinalizer(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const int type = lua_type(L, 2);
+  luaL_argexpected(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table");
+  if (type == LUA_TTABLE && lua_getfield(L, 2, "__gc") != LUA_TNIL) {
+    luaL_error(L, "setmetatable: a metatable with __gc is refused (script finalizers do not run; close "
+                  "resources with a <close> variable or an explicit call)");
+  }
+  if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL) luaL_error(L, "cannot change a protected metatable");
+  lua_settop(L, 2);
+  lua_setmetatable(L, 1);
+  return 1;
+}
+}  // namespace
+
+void ScriptDomain::WrapLibraries() {
+  LuaStackCheck check(L_);
+  lua_getglobal(L_, LUA_COLIBNAME);
+  lua_getfield(L_, -1, "resume");
+  lua_pushcclosure(L_, TrackedResume, 1);
+  lua_setfield(L_, -2, "resume");
+  lua_getfield(L_, -1, "close");
+  lua_pushcclosure(L_, TrackedClose, 1);
+  lua_setfield(L_, -2, "close");
+  lua_pushcfunction(L_, TrackedWrap);
+  lua_setfield(L_, -2, "wrap");
+  lua_pop(L_, 1);
+  lua_pushcfunction(L_, GuardedXpcall);
+  lua_setglobal(L_, "xpcall");
+  lua_pushcfunction(L_, SetMetatableWithoutFinalizer);
+  lua_setglobal(L_, "setmetatable");
 }
 
 void ScriptDomain::InstallClassFunction() {
@@ -378,14 +539,75 @@ void ScriptDomain::WatchHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
     luaL_error(L, "%s", domain.stopMessage_.c_str());
   }
+  const bool alarmed = lua_gethookcount(L) == 1;  // the alarm's hook (or one a stop left)
+#ifdef SHELL_SIGNALS_AT_ATOMICS
+  if (!alarmed && domain.alarm_) {
+    deliveries.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+#endif
   if (domain.callLimit_ <= 0 && !domain.deadline_) {
     lua_sethook(L, nullptr, 0, 0);  // a thread made while a limit was set
     return;
   }
-  if (lua_gethookcount(L) != kWatchCount) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
+  if (alarmed) domain.SetRestingHook(L);
   if (domain.callDepth_ == 0 && !domain.deadline_) return;
-  std::string due = domain.DueStop(domain.clock_());
+  const double now = domain.clock_();
+  std::string due = domain.DueStop(now);
   if (!due.empty()) domain.Stop(L, std::move(due));
+  // Nothing due yet (a clock other than the alarm's, or an alarm set for an earlier call).
+  if (alarmed && domain.alarm_) domain.ArmAlarm(now);
+}
+
+void ScriptDomain::SetRestingHook(lua_State* L) {
+  if (callLimit_ <= 0 && !deadline_) {
+    lua_sethook(L, nullptr, 0, 0);
+  } else if (!alarm_) {
+    lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
+  } else {
+#ifdef SHELL_SIGNALS_AT_ATOMICS
+    lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kDeliveryCount);
+#else
+    lua_sethook(L, nullptr, 0, 0);
+#endif
+  }
+}
+
+void ScriptDomain::ArmAlarm(double now) {
+  std::optional<double> due = deadline_;
+  if (callDepth_ > 0 && callLimit_ > 0) due = due ? std::min(*due, callDeadline_) : callDeadline_;
+  if (!due) {
+    alarm_->Disarm();
+    return;
+  }
+  alarm_->ArmIn(steadyClock_ ? *due - now : alarmEvery_);
+  alarmDue_ = *due;
+}
+
+void ScriptDomain::StartCall() {
+  if (callLimit_ <= 0) return;
+  const double now = clock_();
+  callDeadline_ = now + callLimit_;
+  // One timer syscall per call at most, and none while an alarm set earlier comes first: an alarm
+  // that finds nothing due sets the next one.
+  if (alarm_ && (!alarm_->Armed() || (steadyClock_ && alarmDue_ > callDeadline_))) ArmAlarm(now);
+}
+
+void ScriptDomain::EndCall() {
+  if (!stopping_) return;
+  stopping_ = false;
+  SetRestingHook(L_);
+}
+
+void ScriptDomain::SetCallLimit(double seconds) {
+  callLimit_ = seconds;
+  UpdateWatchHook();
+}
+
+void ScriptDomain::SetWatchdogClock(std::function<double()> clock, double alarmEvery) {
+  clock_ = std::move(clock);
+  steadyClock_ = false;
+  alarmEvery_ = alarmEvery;
 }
 
 std::string ScriptDomain::DueStop(double now) {
@@ -395,11 +617,7 @@ std::string ScriptDomain::DueStop(double now) {
                   deadlineSeconds_);
     return text;
   }
-  if (callDepth_ == 0 || callLimit_ <= 0) return {};
-  if (!callStarted_) {
-    callStarted_ = true;
-    callDeadline_ = now + callLimit_;
-  } else if (now >= callDeadline_) {
+  if (callDepth_ > 0 && callLimit_ > 0 && now >= callDeadline_) {
     std::snprintf(text, sizeof text, "script stopped: a script call ran longer than the script-call-limit of %g seconds",
                   callLimit_);
     return text;
@@ -449,7 +667,13 @@ void ScriptDomain::Stop(lua_State* L, std::string message) {
   // Outside a host call (code a test runs with lua_call) there is no end to wait for: one error.
   stopping_ = callDepth_ > 0;
   stopMessage_ = std::move(message);
-  if (stopping_) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+  if (stopping_) {
+    // Every thread that runs now, down to the main state, raises at its next instruction: a
+    // coroutine's error ends in its resumer, which must not run on unhooked.
+    lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+    for (lua_State* thread : threads_) lua_sethook(thread, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+    lua_sethook(L_, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+  }
   luaL_error(L, "%s", stopMessage_.c_str());
   std::abort();  // luaL_error does not return
 }
@@ -463,8 +687,39 @@ void ScriptDomain::SetDeadline(std::optional<std::chrono::steady_clock::time_poi
 
 void ScriptDomain::UpdateWatchHook() {
   // Threads made from now on take the main state's hook.
-  if (callLimit_ > 0 || deadline_) lua_sethook(L_, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
-  else lua_sethook(L_, nullptr, 0, 0);
+  SetRestingHook(L_);
+  if (!alarm_) return;
+  if (callLimit_ <= 0 && !deadline_) alarm_->Disarm();
+  else if (deadline_) ArmAlarm(clock_());
+}
+
+void ScriptDomain::SwitchAlarmTarget(lua_State* thread) {
+  if (!alarm_) return;
+  alarm_->SetTarget(thread);
+  // An alarm that went off just before may have armed the thread that no longer runs: the one
+  // that runs now takes the hook, so that no alarm is lost (it sets the next).
+  if (((callDepth_ > 0 && callLimit_ > 0) || deadline_) && !alarm_->Armed()) {
+    lua_sethook(thread, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+  }
+}
+
+ScriptDomain::ThreadScope::ThreadScope(ScriptDomain& domain, lua_State* thread) : domain_(domain) {
+  domain_.threads_.push_back(thread);
+  domain_.SwitchAlarmTarget(thread);
+  // A thread resumed while a stop is in progress raises at once, as its resumer does.
+  if (domain_.stopping_) lua_sethook(thread, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+}
+
+ScriptDomain::ThreadScope::~ThreadScope() {
+  domain_.threads_.pop_back();
+  domain_.SwitchAlarmTarget(domain_.threads_.empty() ? domain_.L_ : domain_.threads_.back());
+}
+
+void ScriptDomain::CheckThreadNesting(lua_State* L) {
+  if (threads_.size() >= kMaxThreadNesting) {
+    luaL_error(L, "coroutines nested too deeply (more than %d resumes and closes inside each other)",
+               static_cast<int>(kMaxThreadNesting));
+  }
 }
 
 void* ScriptDomain::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {

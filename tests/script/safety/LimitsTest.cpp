@@ -6,11 +6,20 @@
 namespace {
 struct Limits : SafetyDomain {
   double now = 0;
+  bool ticking = false;
   void SetUp() override {
     SafetyDomain::SetUp();
-    // Each watchdog check (one per thousand instructions) advances this clock by 1 ms.
-    domain->SetWatchdogClock([this] { return now += 0.001; });
+    // The clock stands still unless script code calls advance(seconds), or while `ticking`, when
+    // each reading moves it on by 0.4 s; the alarm looks at it every millisecond.
+    domain->SetWatchdogClock([this] { return ticking ? now += 0.4 : now; }, 0.001);
     domain->SetCallLimit(1.0);
+    lua_State* L = domain->State();
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, [](lua_State* L) {
+      static_cast<Limits*>(lua_touserdata(L, lua_upvalueindex(1)))->now += luaL_checknumber(L, 1);
+      return 0;
+    }, 1);
+    lua_setglobal(L, "advance");
   }
   // Runs `code` as one call from host code; the ScriptError's message, or "finished".
   std::string CallOnce(const std::string& code) {
@@ -40,7 +49,9 @@ TEST_F(Limits, ARunawayCallIsStoppedThroughEveryWayOfCatchingErrors) {
       "while true do local ok = pcall(error, {}) end",
   };
   for (const char* code : runaways) {
+    ticking = true;
     const std::string message = CallOnce(code);
+    ticking = false;
     EXPECT_NE(message.find("script stopped: a script call ran longer than the script-call-limit of 1 seconds"),
               std::string::npos)
         << code << ": " << message;
@@ -52,7 +63,9 @@ TEST_F(Limits, ARunawayCallIsStoppedThroughEveryWayOfCatchingErrors) {
 }
 
 TEST_F(Limits, ALongButFiniteCallWithinTheLimitFinishes) {
-  // About 400 thousand instructions: 0.4 s on the watchdog clock.
+  // Half the limit passes; the alarm looks every millisecond meanwhile and finds nothing due.
+  EXPECT_EQ(CallOnce("advance(0.5) local n = 0 for i = 1, 3000000 do n = n + i end result = n"), "finished");
+  EXPECT_EQ(Eval(*domain, ""), "4500001500000");
   EXPECT_EQ(CallOnce("local n = 0 for i = 1, 100000 do n = n + i end result = n"), "finished");
   EXPECT_EQ(Eval(*domain, ""), "5000050000");
   domain->SetCallLimit(0);  // no limit
@@ -65,9 +78,9 @@ TEST_F(Limits, ARunawayRoutineOrTickIsStoppedAndTheFrameLoopGoesOn) {
     function Ticker:Tick() ticks = (ticks or 0) + 1 end
     SceneObject.new("ticker"):AddComponent(Safety.Ticker)
     local Spinner = class("Safety.Spinner")
-    function Spinner:Tick() while true do pcall(function() while true do end end) end end
+    function Spinner:Tick() advance(2) while true do pcall(function() while true do end end) end end
     SceneObject.new("spinner"):AddComponent(Safety.Spinner)
-    runner:Run(function() coroutine.yield() while true do pcall(function() while true do end end) end end)
+    runner:Run(function() coroutine.yield() advance(2) while true do pcall(function() while true do end end) end end)
   )");
   const auto exceptions = Log::Count(LogType::Exception);
   test.Step();
