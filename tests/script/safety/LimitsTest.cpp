@@ -124,3 +124,81 @@ TEST_F(Limits, AHugeTimeScaleDoesNotMakeAFrameRunPhysicsStepsWithoutEnd) {
   test.Step(0.05);
   EXPECT_EQ(Eval(*domain, "result = steps"), "1000");
 }
+
+TEST_F(Limits, TheRealAlarmStopsLoopsInEveryThreadAndLeavesWellBehavedCallsUnhooked) {
+  // The steady clock, the alarm's own: a runaway ends when the timer goes off.
+  auto real = ScriptDomain::Create();
+  real->SetCallLimit(0.02);
+  const char* runaways[] = {
+      "while true do end",
+      "coroutine.wrap(function() while true do end end)()",
+      "local co = coroutine.create(function() while true do end end) coroutine.resume(co) while true do end",
+      "while true do pcall(coroutine.wrap(function() local n = 0 while true do n = n + 1 end end)) end",
+  };
+  for (const char* code : runaways) {
+    EXPECT_NE(ErrorOf(*real, code).find("script call ran longer than the script-call-limit of 0.02 seconds"),
+              std::string::npos)
+        << code;
+  }
+  // Between deadlines no thread carries a hook.
+  Eval(*real, "co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) result = 1");
+  EXPECT_EQ(lua_gethook(real->State()), nullptr);
+}
+
+TEST_F(Limits, AMessageHandlerEnteredDuringAStopReturnsAtOnce) {
+  ticking = true;
+  EXPECT_NE(CallOnce("xpcall(function() while true do end end, function() while true do end end)")
+                .find("script-call-limit of 1 seconds"),
+            std::string::npos);
+  EXPECT_NE(CallOnce("while true do xpcall(error, function(e) while true do end end) end").find("script-call-limit"),
+            std::string::npos);
+  ticking = false;
+  // Outside a stop the handler works as before, and a yield inside xpcall still works.
+  EXPECT_EQ(CallOnce("local ok, e = xpcall(error, function(e) return 'handled ' .. e end, 'x') result = tostring(ok) .. ' ' .. e"),
+            "finished");
+  EXPECT_EQ(Eval(*domain, ""), "false handled x");
+  EXPECT_EQ(CallOnce("local co = coroutine.wrap(function() return xpcall(function() coroutine.yield(1) return 2 end, print) end) "
+                     "result = co() .. ' ' .. tostring(select(2, co()))"),
+            "finished");
+  EXPECT_EQ(Eval(*domain, ""), "1 2");
+}
+
+TEST_F(Limits, AScriptFinalizerIsRefusedWhenItsMetatableIsSet) {
+  const std::string refused = "setmetatable: a metatable with __gc is refused";
+  EXPECT_NE(CallOnce("setmetatable({}, {__gc = function() while true do end end})").find(refused), std::string::npos);
+  EXPECT_NE(CallOnce("local C = class('Safety.Finalized') function C:__gc() end C.new()").find(refused), std::string::npos);
+  // Everything else setmetatable does is kept.
+  EXPECT_EQ(CallOnce("local t = setmetatable({}, {__index = function() return 5 end}) result = t.x"), "finished");
+  EXPECT_EQ(Eval(*domain, ""), "5");
+  EXPECT_NE(CallOnce("local t = setmetatable({}, {__metatable = 1}) setmetatable(t, {})").find("cannot change a protected metatable"),
+            std::string::npos);
+  EXPECT_NE(CallOnce("setmetatable(1, {})").find("bad argument #1 to 'setmetatable'"), std::string::npos);
+}
+
+TEST_F(Limits, DeepChainsOfClosesAndResumesEndWithAScriptError) {
+  const struct {
+    const char* chain;
+    const char* error;
+  } cases[] = {
+      // Each coroutine's pending <close> closes the one before it.
+      {"local prev for i = 1, 20000 do local p = prev "
+       "local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = function() "
+       "if p then assert(coroutine.close(p)) end end}) coroutine.yield() end) "
+       "coroutine.resume(co) prev = co end local ok, e = coroutine.close(prev) result = e",
+       "coroutines nested too deeply"},
+      // The same through the error path of wrapped coroutines.
+      {"local prev for i = 1, 20000 do local p = prev "
+       "local co = coroutine.wrap(function() local x <close> = setmetatable({}, {__close = function() "
+       "if p then p() end end}) coroutine.yield() error('end') end) "
+       "co() prev = co end local ok, e = pcall(prev) result = e",
+       "stack overflow"},
+      {"local function deep(n) if n == 0 then return 0 end return select(2, coroutine.resume(coroutine.create(deep), n - 1)) end "
+       "result = tostring(deep(20000))",
+       "stack overflow"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CallOnce(c.chain), "finished") << c.chain;
+    EXPECT_NE(Eval(*domain, "").find(c.error), std::string::npos) << c.chain << ": " << Eval(*domain, "");
+    EXPECT_EQ(CallOnce("local n = 0 for i = 1, 1000 do n = n + i end result = n"), "finished");
+  }
+}
