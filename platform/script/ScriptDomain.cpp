@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/core/Log.h"
 #include "platform/core/ThreadChecker.h"
@@ -584,7 +586,14 @@ void ScriptDomain::ArmAlarm(double now) {
   alarmDue_ = *due;
 }
 
+std::size_t ScriptDomain::Room(const void* owner) {
+  const auto& domain = *static_cast<const ScriptDomain*>(owner);
+  if (domain.memoryLimit_ == 0) return std::numeric_limits<std::size_t>::max();
+  return domain.memoryLimit_ - std::min(domain.memoryUsed_, domain.memoryLimit_);
+}
+
 void ScriptDomain::StartCall() {
+  outerRoom_ = HostAllocation::SetRoom({&ScriptDomain::Room, this});
   if (callLimit_ <= 0) return;
   const double now = clock_();
   callDeadline_ = now + callLimit_;
@@ -594,6 +603,7 @@ void ScriptDomain::StartCall() {
 }
 
 void ScriptDomain::EndCall() {
+  HostAllocation::SetRoom(outerRoom_);
   if (!stopping_) return;
   stopping_ = false;
   SetRestingHook(L_);
@@ -625,10 +635,8 @@ std::string ScriptDomain::DueStop(double now) {
   return {};
 }
 
-namespace {
-// "chunk:line: " of the innermost Lua function on the stack ("" when there is none): a C function's
-// own level has no line, so errors raised for it name the script line that called it.
-std::string LuaPosition(lua_State* L) {
+// A C function's own level has no line, so errors raised for it name the script line that called it.
+std::string script_host::ScriptPosition(lua_State* L) {
   lua_Debug ar;
   for (int level = 1; lua_getstack(L, level, &ar) != 0; ++level) {
     if (lua_getinfo(L, "Sl", &ar) != 0 && ar.currentline > 0) {
@@ -637,28 +645,24 @@ std::string LuaPosition(lua_State* L) {
   }
   return {};
 }
-}  // namespace
 
 void ScriptDomain::CheckStop(lua_State* L) {
   if (stopping_) luaL_error(L, "%s", stopMessage_.c_str());
   if (callDepth_ == 0 && !deadline_) return;
   if (callLimit_ <= 0 && !deadline_) return;
   std::string due = DueStop(clock_());
-  if (!due.empty()) Stop(L, LuaPosition(L) + due);
+  if (!due.empty()) Stop(L, script_host::ScriptPosition(L) + due);
 }
 
 void ScriptDomain::CheckAllocation(lua_State* L, std::size_t bytes, const char* what) {
-  char text[256];
-  if (bytes > kMaxHostAllocation) {
-    std::snprintf(text, sizeof text, "not enough memory: %s of %zu bytes is larger than the largest host allocation of %zu bytes",
-                  what, bytes, kMaxHostAllocation);
-  } else if (callDepth_ > 0 && memoryLimit_ > 0 && bytes > memoryLimit_ - std::min(memoryUsed_, memoryLimit_)) {
-    std::snprintf(text, sizeof text, "not enough memory: %s of %zu bytes would pass the script-memory-limit of %zu bytes (%zu in use)",
-                  what, bytes, memoryLimit_, memoryUsed_);
-  } else {
+  if (bytes <= HostAllocation::kMaxBytes && (callDepth_ == 0 || bytes <= Room(this))) return;
+  std::string message;
+  try {
+    HostAllocation::Check(bytes, what);
     return;
+  } catch (const std::length_error& e) {
+    message = script_host::ScriptPosition(L) + e.what();
   }
-  const std::string message = LuaPosition(L) + text;
   lua_pushlstring(L, message.data(), message.size());
   lua_error(L);
 }

@@ -13,6 +13,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/HostAllocation.h"
 #include "platform/core/Value.h"
 #include "platform/script/RunningState.h"
 #include "platform/script/ScriptError.h"
@@ -128,8 +129,6 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   // Raises "not enough memory: ..." naming `what`, the size and the Lua position when `bytes` more
   // would pass the memory budget during a script call, or the largest host allocation at any time.
   void CheckAllocation(lua_State* L, std::size_t bytes, const char* what);
-  // No host allocation a script sizes may be larger than this, budget or not.
-  static constexpr std::size_t kMaxHostAllocation = std::size_t{1} << 30;
   // The watchdog's clock in seconds (the steady clock unless a test sets one). The alarm cannot
   // know when another clock reaches a deadline, so with one it goes off every `alarmEvery` real
   // seconds to look.
@@ -212,6 +211,8 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   void SetRestingHook(lua_State* L);
   void UpdateWatchHook();
   void StartCall();
+  // Bytes the budget has left for host allocations during a call (SIZE_MAX without a budget).
+  static std::size_t Room(const void* domain);
   void EndCall();
   // Sets the alarm for the earliest of the deadline and the running call's end (on the watchdog clock).
   void ArmAlarm(double now);
@@ -245,6 +246,7 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   std::string stopMessage_;
   std::unique_ptr<WatchdogTimer> alarm_;  // null: no timer here, the hook polls the clock
   std::vector<lua_State*> threads_;       // the threads resumes and closes run now, innermost last
+  HostAllocation::Room outerRoom_;        // the room a call replaced, given back when it ends
   std::size_t memoryLimit_ = 0;
   std::size_t memoryUsed_ = 0;
   std::size_t memoryPeak_ = 0;

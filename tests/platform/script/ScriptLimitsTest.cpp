@@ -43,8 +43,7 @@ TEST_F(ScriptLimits, AnAllocationPastTheBudgetOrTheLargestIsRefusedWithItsSizeAn
   domain->SetMemoryLimit(domain->MemoryUsed() + 1024 * 1024);
   EXPECT_EQ(Eval(*domain, "result = grab(1000)"), "true");
   EXPECT_EQ(ErrorOf(*domain, "\ngrab(2000000)").rfind(
-                "test:2: not enough memory: grab of 2000000 bytes would pass the script-memory-limit of " +
-                    std::to_string(domain->MemoryLimit()) + " bytes (",
+                "test:2: not enough memory: grab of 2000000 bytes would pass the script-memory-limit (",
                 0),
             0u);
   domain->SetMemoryLimit(0);
