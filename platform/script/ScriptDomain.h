@@ -216,7 +216,6 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   void EndCall();
   // Sets the alarm for the earliest of the deadline and the running call's end (on the watchdog clock).
   void ArmAlarm(double now);
-  void WrapLibraries();
   void SwitchAlarmTarget(lua_State* thread);
   [[noreturn]] void Stop(lua_State* L, std::string message);
   // The stop due now on the watchdog clock ("" when none): the deadline's, then the call limit's.
