@@ -278,9 +278,10 @@ TEST_F(RunModule, HostileModulesEndWithAClearScriptError) {
     const char* name;
     std::string source;
     const char* output;
+    const char* callLimit = "0";  // no limit where the case must not depend on the machine's speed
   } cases[] = {
       {"handler-loop.lua", entrance + "xpcall(function() while true do end end, function() while true do end end) end",
-       "script-call-limit of 0.2 seconds"},
+       "script-call-limit of 0.2 seconds", "0.2"},
       {"finalizer-at-exit.lua",
        entrance + "keep = setmetatable({}, {__gc = function() SceneObject.new('late'):AddComponent(Transform) end}) end",
        "a metatable with __gc is refused"},
@@ -298,7 +299,7 @@ TEST_F(RunModule, HostileModulesEndWithAClearScriptError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result r = Shell(Write(c.name, c.source), {"--frames", "3", "--script-call-limit", "0.2"});
+    const Result r = Shell(Write(c.name, c.source), {"--frames", "3", "--script-call-limit", c.callLimit});
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("did not load"), std::string::npos) << r.output;

@@ -21,7 +21,8 @@ struct ScriptLimits : ::testing::Test {
   std::shared_ptr<ScriptDomain> domain = NewDomain();
   double now = 0;
   void SetUp() override {
-    domain->SetWatchdogClock([this] { return now += 0.001; });
+    // Each reading moves the clock on by 1 ms; the alarm stays out of the way (CheckStop is tested).
+    domain->SetWatchdogClock([this] { return now += 0.001; }, 1000);
     lua_State* L = domain->State();
     lua_register(L, "spin", Spin);
     lua_register(L, "grab", Grab);

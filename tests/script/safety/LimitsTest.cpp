@@ -140,7 +140,8 @@ TEST_F(Limits, TheRealAlarmStopsLoopsInEveryThreadAndLeavesWellBehavedCallsUnhoo
               std::string::npos)
         << code;
   }
-  // Between deadlines no thread carries a hook.
+  // Between deadlines no thread carries a hook (a clock that stands still: nothing can be due).
+  real->SetWatchdogClock([] { return 0.0; }, 1000);
   Eval(*real, "co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) result = 1");
   EXPECT_EQ(lua_gethook(real->State()), nullptr);
 }
