@@ -28,13 +28,6 @@ namespace {
 constexpr const char* kTracebackMarker = "\nstack traceback:";
 // Instructions between two checks of the polling hook, used only where no timer could be made.
 constexpr int kWatchCount = 1000;
-#if defined(__SANITIZE_THREAD__)
-#define SHELL_SIGNALS_AT_ATOMICS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SHELL_SIGNALS_AT_ATOMICS 1
-#endif
-#endif
 #ifdef SHELL_SIGNALS_AT_ATOMICS
 // ThreadSanitizer runs a signal's handler only at the thread's next atomic operation or library
 // call, which a plain Lua loop never makes: under it a sparse hook makes one for the alarm.

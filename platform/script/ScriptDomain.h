@@ -19,6 +19,14 @@
 #include "platform/script/ScriptError.h"
 #include "platform/script/WatchdogTimer.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define SHELL_SIGNALS_AT_ATOMICS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SHELL_SIGNALS_AT_ATOMICS 1
+#endif
+#endif
+
 struct lua_State;
 class TypeInfo;
 class DelegateRegistry;
@@ -165,6 +173,12 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
     ScriptDomain& domain_;
   };
   static constexpr std::size_t kMaxThreadNesting = 150;
+  // Whether threads carry a hook between deadlines: only under ThreadSanitizer (see WatchHook).
+#ifdef SHELL_SIGNALS_AT_ATOMICS
+  static constexpr bool kHookWhileResting = true;
+#else
+  static constexpr bool kHookWhileResting = false;
+#endif
   void CheckThreadNesting(lua_State* L);
   // A stop is in progress: the outermost call ran out of time.
   bool Stopping() const { return stopping_; }

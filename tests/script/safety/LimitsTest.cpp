@@ -143,7 +143,8 @@ TEST_F(Limits, TheRealAlarmStopsLoopsInEveryThreadAndLeavesWellBehavedCallsUnhoo
   // Between deadlines no thread carries a hook (a clock that stands still: nothing can be due).
   real->SetWatchdogClock([] { return 0.0; }, 1000);
   Eval(*real, "co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) result = 1");
-  EXPECT_EQ(lua_gethook(real->State()), nullptr);
+  if (ScriptDomain::kHookWhileResting) EXPECT_GT(lua_gethookcount(real->State()), 1);
+  else EXPECT_EQ(lua_gethook(real->State()), nullptr);
 }
 
 TEST_F(Limits, AMessageHandlerEnteredDuringAStopReturnsAtOnce) {
