@@ -109,7 +109,9 @@ int SetMetatableWithoutFinalizer(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   const int type = lua_type(L, 2);
   luaL_argexpected(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table");
-  if (type == LUA_TTABLE && lua_getfield(L, 2, "__gc") != LUA_TNIL) {
+  lua_pushliteral(L, "__gc");
+  // Raw, as Lua itself reads it: the metatable's own metatable has no say.
+  if (type == LUA_TTABLE && lua_rawget(L, 2) != LUA_TNIL) {
     luaL_error(L, "setmetatable: a metatable with __gc is refused (script finalizers do not run; close "
                   "resources with a <close> variable or an explicit call)");
   }

@@ -169,6 +169,9 @@ TEST_F(Limits, AScriptFinalizerIsRefusedWhenItsMetatableIsSet) {
   const std::string refused = "setmetatable: a metatable with __gc is refused";
   EXPECT_NE(CallOnce("setmetatable({}, {__gc = function() while true do end end})").find(refused), std::string::npos);
   EXPECT_NE(CallOnce("local C = class('Safety.Finalized') function C:__gc() end C.new()").find(refused), std::string::npos);
+  // Only the metatable's own field counts, as for Lua: an __index of its metatable is not asked.
+  EXPECT_EQ(CallOnce("local mt = setmetatable({}, {__index = function() error('asked') end}) setmetatable({}, mt)"),
+            "finished");
   // Everything else setmetatable does is kept.
   EXPECT_EQ(CallOnce("local t = setmetatable({}, {__index = function() return 5 end}) result = t.x"), "finished");
   EXPECT_EQ(Eval(*domain, ""), "5");
