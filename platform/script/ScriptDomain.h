@@ -184,7 +184,8 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   bool Stopping() const { return stopping_; }
 
   // The allocation budget of the domain's state in bytes (0 = none). Script code that allocates
-  // past it gets Lua's "not enough memory" error; host code between script calls is not limited,
+  // past it, or asks the host for a copy past the room left (HostAllocation), gets a "not enough
+  // memory" error; host code between script calls is not limited,
   // so a full budget never fails an unprotected push.
   void SetMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
   std::size_t MemoryLimit() const { return memoryLimit_; }

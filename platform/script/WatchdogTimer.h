@@ -7,7 +7,8 @@ struct lua_Debug;
 // The watchdog's alarm: a POSIX timer that signals the thread that made it (the frame thread) and
 // nothing else. Its signal handler only arms a count-1 hook on the Lua thread last named with
 // SetTarget (lua_sethook may be called from a signal handler), so script code that behaves runs
-// with no hook at all, and the domain's state is touched by no other thread. Frame thread only.
+// with no hook at all, and the domain's state is touched by no other thread (a watchdog thread
+// calling lua_sethook would race the interpreter). Frame thread only.
 class WatchdogTimer {
  public:
   using Hook = void (*)(lua_State*, lua_Debug*);
