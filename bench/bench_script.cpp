@@ -12,10 +12,13 @@
 //   BM_ImageNoOverride / BM_Virtual   the adapter when the member is not overridden, against a
 //                                     plain C++ virtual call of the same member
 //
-//   BM_LuaLoopWatched / BM_LuaLoopPlain  a plain Lua loop with the watchdog's count hook set
-//                                     (every domain has one), against the same loop without
+//   BM_LuaLoopWatched / BM_LuaLoopUnlimited, / BM_LuaLoopPlain
+//                                     a plain Lua loop called by the host in a domain with the
+//                                     default script-call-limit, against a domain without one and
+//                                     a bare lua_State
+//   BM_BoundMethodWatched / BM_BoundMethod  the bound-method loop with and without the limit
 //
-// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5, 3 and 2.5).
+// The ratios are printed at the end (lower is better; aims 1.3, 1.5, 1.5, 3, 1.05, 1.05, 1.05).
 #include <benchmark/benchmark.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -254,12 +257,27 @@ void BM_Virtual(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(element->flexibleWidth());
 }
 BENCHMARK(BM_Virtual);
-// What the watchdog's instruction-count hook costs plain Lua code: the same loop in a bare state
-// with and without a count hook like the domain's.
-void WatchdogHook(lua_State*, lua_Debug*) {}
-void LuaLoop(benchmark::State& state, bool watched) {
+// What the watchdog costs plain Lua code: the same loop called by the host in a domain with the
+// default script-call-limit (5 s), against a domain without a limit and a bare state.
+void LuaLoop(benchmark::State& state, double limit) {
+  auto domain = ScriptDomain::Create();
+  domain->SetCallLimit(limit);
+  domain->LoadModule("function Loop(n) local t = 0 for i = 1, n do t = t + i % 7 end return t end", "loop");
+  lua_State* L = domain->State();
+  for (auto _ : state) {
+    lua_getglobal(L, "Loop");
+    lua_pushinteger(L, kCalls);
+    domain->ProtectedCall(1, 1);
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+void BM_LuaLoopWatched(benchmark::State& state) { LuaLoop(state, 5.0); }
+BENCHMARK(BM_LuaLoopWatched);
+void BM_LuaLoopUnlimited(benchmark::State& state) { LuaLoop(state, 0); }
+BENCHMARK(BM_LuaLoopUnlimited);
+void BM_LuaLoopPlain(benchmark::State& state) {
   lua_State* L = luaL_newstate();
-  if (watched) lua_sethook(L, WatchdogHook, LUA_MASKCOUNT, 1000);
   luaL_dostring(L, "function Loop(n) local t = 0 for i = 1, n do t = t + i % 7 end return t end");
   for (auto _ : state) {
     lua_getglobal(L, "Loop");
@@ -270,10 +288,15 @@ void LuaLoop(benchmark::State& state, bool watched) {
   lua_close(L);
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
-void BM_LuaLoopWatched(benchmark::State& state) { LuaLoop(state, true); }
-BENCHMARK(BM_LuaLoopWatched);
-void BM_LuaLoopPlain(benchmark::State& state) { LuaLoop(state, false); }
 BENCHMARK(BM_LuaLoopPlain);
+// Bound calls with the watchdog on: BM_BoundMethod's loop with the default limit set.
+void BM_BoundMethodWatched(benchmark::State& state) {
+  World& w = TheWorld();
+  w.domain->SetCallLimit(5.0);
+  BM_BoundMethod(state);
+  w.domain->SetCallLimit(0);
+}
+BENCHMARK(BM_BoundMethodWatched);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,11 +312,13 @@ int main(int argc, char** argv) {
                 {"BM_BoundMethod", "BM_RawCFunction", 1.5},
                 {"BM_ImageOverride", "BM_RawOverride", 1.5},
                 {"BM_ImageNoOverride", "BM_Virtual", 3.0},
-                {"BM_LuaLoopWatched", "BM_LuaLoopPlain", 2.5}};
+                {"BM_LuaLoopWatched", "BM_LuaLoopUnlimited", 1.05},
+                {"BM_LuaLoopWatched", "BM_LuaLoopPlain", 1.05},
+                {"BM_BoundMethodWatched", "BM_BoundMethod", 1.05}};
   for (const auto& r : ratios) {
     const double subject = reporter.Mean(r.subject), base = reporter.Mean(r.baseline);
     if (subject > 0 && base > 0) {
-      std::printf("ratio %s / %s: %.2f (aim <= %.1f)\n", r.subject, r.baseline, subject / base, r.aim);
+      std::printf("ratio %s / %s: %.2f (aim <= %.2f)\n", r.subject, r.baseline, subject / base, r.aim);
     }
   }
   benchmark::Shutdown();

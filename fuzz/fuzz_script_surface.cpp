@@ -2,8 +2,11 @@
 // from the binding table, the source `shell-tool lua-api` uses too) with random arguments of every
 // kind (nil, numbers, huge strings, tables, forged type tables, destroyed objects, functions that
 // error or yield), at top level, inside script routines and wrapped coroutines, with collection
-// steps, manual finalizer attempts, destroys and frames between calls. Script errors are expected;
-// a crash, a sanitizer report or a C++ exception other than a script error is a finding.
+// steps, manual finalizer attempts, destroys and frames between calls; also finalizers set on
+// tables, message handlers that loop, lists whose __len lies, huge counts, empty-string repeats and
+// chains of nested closes, with the domain closed while the engine still runs. Script errors are
+// expected; a crash, a hang, a sanitizer report or a C++ exception other than a script error is a
+// finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -74,10 +77,27 @@ pool = {
   function() error("callback error") end, function() coroutine.yield() end, function(...) return ... end,
   holder, runner, gone, goneText, Vector3.new(1, 2, 3), Color.new(1, 0, 0, 1), Sub.new(), Cmp.new(),
   SceneObject, Text, Transform, Component, Vector3, Exception,
+  2^31 - 1, 1 << 40, math.maxinteger, setmetatable({}, {__len = function() return 1 << 40 end}),
+  setmetatable({1}, {__len = function() return -3 end}),
 }
-poolSize = 38
+poolSize = 43
 function pick(i) return pool[(i % poolSize) + 1] end
 function keep(v) if v ~= nil then poolSize = poolSize + 1 pool[poolSize] = v end end
+-- A chain of n coroutines, each with a pending <close> that closes the one before it.
+function closeChain(n)
+  local prev
+  for i = 1, n do
+    local p = prev
+    local co = coroutine.create(function()
+      local x <close> = setmetatable({}, {__close = function() if p then assert(coroutine.close(p)) end end})
+      coroutine.yield()
+    end)
+    coroutine.resume(co)
+    prev = co
+  end
+  keep(prev)
+  return coroutine.close(prev)
+end
 function tryGc(v)
   local mt = getmetatable(v)
   if type(mt) == "table" and type(rawget(mt, "__gc")) == "function" then pcall(rawget(mt, "__gc"), v) end
@@ -106,7 +126,7 @@ std::string Args(Reader& in, int count) {
 // One step of generated Lua, each in its own pcall.
 std::string Step(Reader& in) {
   const std::vector<Member>& members = Members();
-  const unsigned op = in.Byte() % 12;
+  const unsigned op = in.Byte() % 18;
   if (op <= 5) {
     const Member& m = members[in.Word() % members.size()];
     const int count = std::max(0, m.parameterCount + static_cast<int>(in.Byte() % 3) - 1);
@@ -133,6 +153,13 @@ std::string Step(Reader& in) {
     case 8: return "SceneObject.Destroy(" + v + ")";
     case 9: return "keep(SceneObject.new('made'):AddComponent(" + v + "))";
     case 10: return "keep(JsonMapper.ToObject(" + v + ", '{\"a\":1}'))";
+    case 12: return "keep(setmetatable({}, {__gc = function() SceneObject.new('late'):AddComponent(Transform) end}))";
+    case 13: return "xpcall(error, function(e) while true do end end, " + v + ")";
+    case 14: return "xpcall(function() while true do end end, function(e) return " + v + " end)";
+    case 15: return "closeChain(" + std::to_string(in.Word() % 400) + ")";
+    // Empty-string repeats whose counts finish: the library's own loop runs without Lua instructions.
+    case 16: return "keep(string.rep('', " + std::to_string(in.Word() << 6) + ", pick(" + std::to_string(in.Byte()) + ") and ''))";
+    case 17: return "keep(Collections.Sort(" + v + ", nil))";
     default: return "collectgarbage()";
   }
 }
@@ -147,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Engine engine(std::move(clock));
   auto domain = ScriptDomain::Create();
   ILEntrance::RegisterHostApi(*domain);
-  domain->SetCallLimit(2);
+  // Short enough for the runaway steps to end fast; a step stopped early is one more script error.
+  domain->SetCallLimit(0.05);
   domain->SetMemoryLimit(domain->MemoryUsed() + 64 * 1024 * 1024);
   domain->LoadModule(kPrelude, "fuzz prelude");
   // Destroys take effect at the end of the frame: one frame makes the prelude's "gone" destroyed.

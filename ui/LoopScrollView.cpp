@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/core/HostAllocation.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -180,6 +181,7 @@ void LoopScrollView::ResetSize(std::int32_t dataCount, bool isInitPos) {
   PurgeDestroyed();
   for (std::size_t i = goList.size(); i-- > 0;) RecoverItem(goList[i].get());
   createCount_ = std::min(dataCount_, maxCount_);
+  HostAllocation::Check(HostAllocation::Bytes(createCount_, HostAllocation::kCloneBytes), "LoopScrollView's cells");
   for (std::int32_t i = 0; i < createCount_; ++i) CreateItem(i);
   startIndex_ = -1;
   if (isInitPos) content->SetAnchoredPosition({0, 0});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/HostAllocation.h"
 #include "platform/core/TypeRegistry.h"
 
 const TypeInfo& UIGridContainer::StaticType() {
@@ -16,6 +17,9 @@ const TypeInfo& UIGridContainer::StaticType() {
 
 void UIGridContainer::SetMaxCount(int value) {
   if (value == mCount) return;
+  // A count from script code: its clones are checked against the budget before any is made.
+  const std::int64_t clones = static_cast<std::int64_t>(value) - static_cast<std::int64_t>(controlList.size());
+  if (clones > 0) HostAllocation::Check(HostAllocation::Bytes(clones, HostAllocation::kCloneBytes), "UIGridContainer.MaxCount's clones");
   mCount = value;
   const auto dropMissing = [this] {
     std::erase_if(controlList, [](const Handle<SceneObject>& h) { return h.IsMissing(); });

@@ -1,8 +1,10 @@
 #include "ui/UILoopScrollView.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/HostAllocation.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -148,7 +150,9 @@ void UILoopScrollView::InitItemDisplayList() {
     Log::Error("UILoopScrollView on '" + sceneObject().name() + "': the item size plus the gap must be positive");
     return;
   }
-  const auto n = static_cast<std::size_t>(std::max(0.0f, std::ceil(extent / pitch)));
+  // In double and capped: a float count past the integer range would not convert.
+  const double cells = std::ceil(static_cast<double>(extent) / static_cast<double>(pitch));
+  const auto n = static_cast<std::size_t>(std::clamp(cells, 0.0, 1e15));
   if (!mItemInfosList) {
     Log::Error("展示列表异常！！！");
     return;
@@ -167,6 +171,10 @@ void UILoopScrollView::InitItemDisplayList() {
   SceneObject* templ = mTemplateItem.get();
   RectTransform* content = mContentRectTrans.get();
   const std::size_t c = shown.size();
+  // The mask's extent decides the count: checked before any item is made.
+  HostAllocation::Check(HostAllocation::Bytes(static_cast<std::int64_t>(std::min<std::size_t>(want - c, INT64_MAX)),
+                                              HostAllocation::kCloneBytes),
+                        "UILoopScrollView's items");
   for (std::size_t j = 0; j + c < want; ++j) {
     if (!cache.empty()) {
       shown.push_back(cache.front());

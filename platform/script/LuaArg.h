@@ -18,6 +18,7 @@
 #include "platform/core/Handle.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/Value.h"
+#include "platform/script/ArgumentSize.h"
 #include "platform/script/HostObjects.h"
 
 // Declares a C++ struct as a script value type (copied into Lua) under a script-visible name.
@@ -106,6 +107,7 @@ struct LuaArg<std::string> {
   static std::string Get(lua_State* L, int i) {
     std::size_t n = 0;
     const char* s = luaL_checklstring(L, i, &n);
+    script_host::CheckArgumentSize(L, i, static_cast<std::int64_t>(n), 1, "string");
     return std::string(s, n);
   }
   static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
@@ -154,6 +156,7 @@ struct LuaArg<Bytes> {
   static Bytes Get(lua_State* L, int i) {
     std::size_t n = 0;
     const char* s = luaL_checklstring(L, i, &n);
+    script_host::CheckArgumentSize(L, i, static_cast<std::int64_t>(n), 1, "string");
     return Bytes{std::vector<std::uint8_t>(s, s + n)};
   }
   static void Push(lua_State* L, const Bytes& v) {
@@ -250,7 +253,9 @@ struct LuaArg<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>
     luaL_checktype(L, i, LUA_TTABLE);
     const int index = lua_absindex(L, i);
     std::vector<T> out;
+    // The length may come from a script's __len: checked before anything is reserved.
     const lua_Integer n = luaL_len(L, index);
+    script_host::CheckArgumentSize(L, i, static_cast<std::int64_t>(n), sizeof(T), "list");
     out.reserve(static_cast<std::size_t>(n));
     for (lua_Integer k = 1; k <= n; ++k) {
       lua_geti(L, index, k);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/core/Log.h"
 #include "platform/core/ThreadChecker.h"
@@ -17,6 +19,7 @@
 #include "platform/script/ClassPrelude.h"
 #include "platform/script/Delegates.h"
 #include "platform/script/Guarded.h"
+#include "platform/script/LibraryWrappers.h"
 #include "platform/script/HostObjects.h"
 #include "platform/script/InheritanceAdapter.h"
 #include "platform/script/LuaStack.h"
@@ -24,8 +27,14 @@
 
 namespace {
 constexpr const char* kTracebackMarker = "\nstack traceback:";
-// Instructions between two watchdog checks: a clock read per thousand instructions costs little.
+// Instructions between two checks of the polling hook, used only where no timer could be made.
 constexpr int kWatchCount = 1000;
+#ifdef SHELL_SIGNALS_AT_ATOMICS
+// ThreadSanitizer runs a signal's handler only at the thread's next atomic operation or library
+// call, which a plain Lua loop never makes: under it a sparse hook makes one for the alarm.
+constexpr int kDeliveryCount = 100000;
+std::atomic<unsigned> deliveries{0};
+#endif
 }  // namespace
 
 int ScriptDomain::MessageHandler(lua_State* L) {
@@ -120,6 +129,8 @@ ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) 
   static std::atomic<std::uint64_t> domains{0};
   classVersion_ = (domains.fetch_add(1) + 1) << 32;
   clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+  alarm_ = std::make_unique<WatchdogTimer>(&ScriptDomain::WatchHook);
+  if (!alarm_->Valid()) alarm_.reset();
   L_ = lua_newstate(&ScriptDomain::Allocate, this);
   if (L_ == nullptr) throw std::bad_alloc();
   lua_atpanic(L_, [](lua_State* L) -> int {
@@ -129,12 +140,14 @@ ScriptDomain::ScriptDomain() : delegates_(std::make_unique<DelegateRegistry>()) 
 
   *static_cast<script_host::RunningState**>(lua_getextraspace(L_)) = this;
   running_ = L_;
+  if (alarm_) alarm_->SetTarget(L_);
   OpenSafeLibraries();
   script_host::InitObjectCache(L_);
   InstallClassFunction();
 }
 
 ScriptDomain::~ScriptDomain() {
+  alarm_.reset();  // no alarm may arm a hook on a state being closed
   for (auto& [name, type] : typeCache_) luaL_unref(L_, LUA_REGISTRYINDEX, type->ref);
   typeCache_.clear();
   lua_close(L_);
@@ -184,6 +197,7 @@ void ScriptDomain::OpenSafeLibraries() {
   lua_setfield(L_, -2, LUA_DBLIBNAME);
   lua_pop(L_, 1);
   script_host::InstallBoundedLibraries(L_);
+  script_host::InstallBoundedLibraryWrappers(L_);
 }
 
 void ScriptDomain::InstallClassFunction() {
@@ -380,42 +394,143 @@ void ScriptDomain::WatchHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
     luaL_error(L, "%s", domain.stopMessage_.c_str());
   }
+  const bool alarmed = lua_gethookcount(L) == 1;  // the alarm's hook (or one a stop left)
+#ifdef SHELL_SIGNALS_AT_ATOMICS
+  if (!alarmed && domain.alarm_) {
+    deliveries.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+#endif
   if (domain.callLimit_ <= 0 && !domain.deadline_) {
     lua_sethook(L, nullptr, 0, 0);  // a thread made while a limit was set
     return;
   }
-  if (lua_gethookcount(L) != kWatchCount) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
-  domain.RaiseIfStopDue(L);
+  if (alarmed) domain.SetRestingHook(L);
+  if (domain.callDepth_ == 0 && !domain.deadline_) return;
+  const double now = domain.clock_();
+  std::string due = domain.DueStop(now);
+  if (!due.empty()) domain.Stop(L, std::move(due));
+  // Nothing due yet (a clock other than the alarm's, or an alarm set for an earlier call).
+  if (alarmed && domain.alarm_) domain.ArmAlarm(now);
 }
 
-void ScriptDomain::RaiseIfStopDue(lua_State* L) {
-  if (stopping_) luaL_error(L, "%s", stopMessage_.c_str());
-  if (callLimit_ <= 0 && !deadline_) return;
-  if (callDepth_ == 0 && !deadline_) return;
+void ScriptDomain::SetRestingHook(lua_State* L) {
+  if (callLimit_ <= 0 && !deadline_) {
+    lua_sethook(L, nullptr, 0, 0);
+  } else if (!alarm_) {
+    lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
+  } else {
+#ifdef SHELL_SIGNALS_AT_ATOMICS
+    lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kDeliveryCount);
+#else
+    lua_sethook(L, nullptr, 0, 0);
+#endif
+  }
+}
+
+void ScriptDomain::ArmAlarm(double now) {
+  std::optional<double> due = deadline_;
+  if (callDepth_ > 0 && callLimit_ > 0) due = due ? std::min(*due, callDeadline_) : callDeadline_;
+  if (!due) {
+    alarm_->Disarm();
+    return;
+  }
+  alarm_->ArmIn(steadyClock_ ? *due - now : alarmEvery_);
+  alarmDue_ = *due;
+}
+
+std::size_t ScriptDomain::Room(const void* owner) {
+  const auto& domain = *static_cast<const ScriptDomain*>(owner);
+  if (domain.memoryLimit_ == 0) return std::numeric_limits<std::size_t>::max();
+  return domain.memoryLimit_ - std::min(domain.memoryUsed_, domain.memoryLimit_);
+}
+
+void ScriptDomain::StartCall() {
+  outerRoom_ = HostAllocation::SetRoom({&ScriptDomain::Room, this});
+  if (callLimit_ <= 0) return;
   const double now = clock_();
+  callDeadline_ = now + callLimit_;
+  // One timer syscall per call at most, and none while an alarm set earlier comes first: an alarm
+  // that finds nothing due sets the next one.
+  if (alarm_ && (!alarm_->Armed() || (steadyClock_ && alarmDue_ > callDeadline_))) ArmAlarm(now);
+}
+
+void ScriptDomain::EndCall() {
+  HostAllocation::SetRoom(outerRoom_);
+  if (!stopping_) return;
+  stopping_ = false;
+  SetRestingHook(L_);
+}
+
+void ScriptDomain::SetCallLimit(double seconds) {
+  callLimit_ = seconds;
+  UpdateWatchHook();
+}
+
+void ScriptDomain::SetWatchdogClock(std::function<double()> clock, double alarmEvery) {
+  clock_ = std::move(clock);
+  steadyClock_ = false;
+  alarmEvery_ = alarmEvery;
+}
+
+std::string ScriptDomain::DueStop(double now) {
+  char text[160];
   if (deadline_ && now >= *deadline_) {
-    char text[128];
     std::snprintf(text, sizeof text, "script stopped: still running after the time limit of %g seconds",
                   deadlineSeconds_);
-    Stop(L, text);
+    return text;
   }
-  if (callDepth_ == 0 || callLimit_ <= 0) return;
-  if (!callStarted_) {
-    callStarted_ = true;
-    callDeadline_ = now + callLimit_;
-  } else if (now >= callDeadline_) {
-    char text[160];
+  if (callDepth_ > 0 && callLimit_ > 0 && now >= callDeadline_) {
     std::snprintf(text, sizeof text, "script stopped: a script call ran longer than the script-call-limit of %g seconds",
                   callLimit_);
-    Stop(L, text);
+    return text;
   }
+  return {};
+}
+
+// A C function's own level has no line, so errors raised for it name the script line that called it.
+std::string script_host::ScriptPosition(lua_State* L) {
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar) != 0; ++level) {
+    if (lua_getinfo(L, "Sl", &ar) != 0 && ar.currentline > 0) {
+      return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    }
+  }
+  return {};
+}
+
+void ScriptDomain::CheckStop(lua_State* L) {
+  if (stopping_) luaL_error(L, "%s", stopMessage_.c_str());
+  if (callDepth_ == 0 && !deadline_) return;
+  if (callLimit_ <= 0 && !deadline_) return;
+  std::string due = DueStop(clock_());
+  if (!due.empty()) Stop(L, script_host::ScriptPosition(L) + due);
+}
+
+void ScriptDomain::CheckAllocation(lua_State* L, std::size_t bytes, const char* what) {
+  if (bytes <= HostAllocation::kMaxBytes && (callDepth_ == 0 || bytes <= Room(this))) return;
+  std::string message;
+  try {
+    HostAllocation::Check(bytes, what);
+    return;
+  } catch (const std::length_error& e) {
+    message = script_host::ScriptPosition(L) + e.what();
+  }
+  lua_pushlstring(L, message.data(), message.size());
+  lua_error(L);
 }
 
 void ScriptDomain::Stop(lua_State* L, std::string message) {
   // Outside a host call (code a test runs with lua_call) there is no end to wait for: one error.
   stopping_ = callDepth_ > 0;
   stopMessage_ = std::move(message);
-  if (stopping_) lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+  if (stopping_) {
+    // Every thread that runs now, down to the main state, raises at its next instruction: a
+    // coroutine's error ends in its resumer, which must not run on unhooked.
+    lua_sethook(L, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+    for (lua_State* thread : threads_) lua_sethook(thread, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+    lua_sethook(L_, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+  }
   luaL_error(L, "%s", stopMessage_.c_str());
   std::abort();  // luaL_error does not return
 }
@@ -429,8 +544,39 @@ void ScriptDomain::SetDeadline(std::optional<std::chrono::steady_clock::time_poi
 
 void ScriptDomain::UpdateWatchHook() {
   // Threads made from now on take the main state's hook.
-  if (callLimit_ > 0 || deadline_) lua_sethook(L_, &ScriptDomain::WatchHook, LUA_MASKCOUNT, kWatchCount);
-  else lua_sethook(L_, nullptr, 0, 0);
+  SetRestingHook(L_);
+  if (!alarm_) return;
+  if (callLimit_ <= 0 && !deadline_) alarm_->Disarm();
+  else if (deadline_) ArmAlarm(clock_());
+}
+
+void ScriptDomain::SwitchAlarmTarget(lua_State* thread) {
+  if (!alarm_) return;
+  alarm_->SetTarget(thread);
+  // An alarm that went off just before may have armed the thread that no longer runs: the one
+  // that runs now takes the hook, so that no alarm is lost (it sets the next).
+  if (((callDepth_ > 0 && callLimit_ > 0) || deadline_) && !alarm_->Armed()) {
+    lua_sethook(thread, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+  }
+}
+
+ScriptDomain::ThreadScope::ThreadScope(ScriptDomain& domain, lua_State* thread) : domain_(domain) {
+  domain_.threads_.push_back(thread);
+  domain_.SwitchAlarmTarget(thread);
+  // A thread resumed while a stop is in progress raises at once, as its resumer does.
+  if (domain_.stopping_) lua_sethook(thread, &ScriptDomain::WatchHook, LUA_MASKCOUNT, 1);
+}
+
+ScriptDomain::ThreadScope::~ThreadScope() {
+  domain_.threads_.pop_back();
+  domain_.SwitchAlarmTarget(domain_.threads_.empty() ? domain_.L_ : domain_.threads_.back());
+}
+
+void ScriptDomain::CheckThreadNesting(lua_State* L) {
+  if (threads_.size() >= kMaxThreadNesting) {
+    luaL_error(L, "coroutines nested too deeply (more than %d resumes and closes inside each other)",
+               static_cast<int>(kMaxThreadNesting));
+  }
 }
 
 void* ScriptDomain::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {

@@ -13,9 +13,19 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/HostAllocation.h"
 #include "platform/core/Value.h"
 #include "platform/script/RunningState.h"
 #include "platform/script/ScriptError.h"
+#include "platform/script/WatchdogTimer.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define SHELL_SIGNALS_AT_ATOMICS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SHELL_SIGNALS_AT_ATOMICS 1
+#endif
+#endif
 
 struct lua_State;
 class TypeInfo;
@@ -110,37 +120,36 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   bool RegisterRedirection(const std::string& hostMethod, Redirection handler);
   Redirection FindRedirection(const std::string& hostMethod) const;
 
-  // Stops any script code that runs past the deadline with a script error (an instruction-count
-  // hook). nullopt removes it.
+  // Stops any script code that runs past the deadline with a script error. nullopt removes it.
   void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds = 0);
 
   // The watchdog: one call from host code into script code (with everything it calls) that runs
   // longer than this many seconds is stopped with a script error; 0 = no limit. Once stopped,
   // every further Lua instruction of that call raises the error again, so pcall, xpcall and
   // coroutines cannot keep it alive; the host sees one ScriptError with the traceback.
-  // The watchdog's instruction-count hook costs plain Lua loops about half their speed, so it is
-  // set only while a limit or a deadline is: set them before script code makes coroutines (a
-  // coroutine takes its hook from the thread that makes it).
-  void SetCallLimit(double seconds) {
-    callLimit_ = seconds;
-    UpdateWatchHook();
-  }
-  // The watchdog's clock in seconds (the steady clock unless a test sets one).
-  void SetWatchdogClock(std::function<double()> clock) { clock_ = std::move(clock); }
-  // The watchdog's look at the clock for C code that runs long without Lua instructions: raises
-  // the stop when the running call or the deadline has passed (or a stop is pending).
-  void RaiseIfStopDue(lua_State* L);
-  // Whether script code runs inside a call from host code (the memory budget applies then).
-  bool InScriptCall() const { return callDepth_ > 0; }
+  // Script code runs with no hook while it is within its time: a Lua hook of any kind makes the
+  // interpreter trace every instruction (half the speed of a plain loop), so the watchdog's alarm
+  // arms one on the running thread only when a deadline has come (WatchdogTimer).
+  void SetCallLimit(double seconds);
+  // Raises the stop when the running call has passed its limit or the deadline has passed (for C
+  // functions that run long without Lua instructions); nothing otherwise.
+  void CheckStop(lua_State* L);
+  // Raises "not enough memory: ..." naming `what`, the size and the Lua position when `bytes` more
+  // would pass the memory budget during a script call, or the largest host allocation at any time.
+  void CheckAllocation(lua_State* L, std::size_t bytes, const char* what);
+  // The watchdog's clock in seconds (the steady clock unless a test sets one). The alarm cannot
+  // know when another clock reaches a deadline, so with one it goes off every `alarmEvery` real
+  // seconds to look.
+  void SetWatchdogClock(std::function<double()> clock, double alarmEvery = 0.001);
 
   // Marks one call from host code into script code for the watchdog and the memory budget.
   class CallScope {
    public:
     explicit CallScope(ScriptDomain& domain) : domain_(domain) {
-      if (domain_.callDepth_++ == 0) domain_.callStarted_ = false;
+      if (domain_.callDepth_++ == 0) domain_.StartCall();
     }
     ~CallScope() {
-      if (--domain_.callDepth_ == 0) domain_.stopping_ = false;
+      if (--domain_.callDepth_ == 0) domain_.EndCall();
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
@@ -149,8 +158,34 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
     ScriptDomain& domain_;
   };
 
+  // Marks a Lua thread as the one running script code while a resume or a close runs it, so that
+  // the watchdog's alarm and a stop reach the thread that runs; raises a script error when such
+  // runs nest deeper than kMaxThreadNesting (each level takes C stack the interpreter does not count
+  // across threads; CheckThreadNesting before a script's resume or close).
+  class ThreadScope {
+   public:
+    ThreadScope(ScriptDomain& domain, lua_State* thread);
+    ~ThreadScope();
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
+
+   private:
+    ScriptDomain& domain_;
+  };
+  static constexpr std::size_t kMaxThreadNesting = 150;
+  // Whether threads carry a hook between deadlines: only under ThreadSanitizer (see WatchHook).
+#ifdef SHELL_SIGNALS_AT_ATOMICS
+  static constexpr bool kHookWhileResting = true;
+#else
+  static constexpr bool kHookWhileResting = false;
+#endif
+  void CheckThreadNesting(lua_State* L);
+  // A stop is in progress: the outermost call ran out of time.
+  bool Stopping() const { return stopping_; }
+
   // The allocation budget of the domain's state in bytes (0 = none). Script code that allocates
-  // past it gets Lua's "not enough memory" error; host code between script calls is not limited,
+  // past it, or asks the host for a copy past the room left (HostAllocation), gets a "not enough
+  // memory" error; host code between script calls is not limited,
   // so a full budget never fails an unprotected push.
   void SetMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
   std::size_t MemoryLimit() const { return memoryLimit_; }
@@ -187,8 +222,19 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   void OpenSafeLibraries();
   void InstallClassFunction();
   static void WatchHook(lua_State* L, struct lua_Debug* ar);
+  // The hook a thread has while nothing is due: none, or the polling one without a timer.
+  void SetRestingHook(lua_State* L);
   void UpdateWatchHook();
+  void StartCall();
+  // Bytes the budget has left for host allocations during a call (SIZE_MAX without a budget).
+  static std::size_t Room(const void* domain);
+  void EndCall();
+  // Sets the alarm for the earliest of the deadline and the running call's end (on the watchdog clock).
+  void ArmAlarm(double now);
+  void SwitchAlarmTarget(lua_State* thread);
   [[noreturn]] void Stop(lua_State* L, std::string message);
+  // The stop due now on the watchdog clock ("" when none): the deadline's, then the call limit's.
+  std::string DueStop(double now);
   static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
   lua_State* L_ = nullptr;
@@ -204,12 +250,17 @@ class ScriptDomain : public std::enable_shared_from_this<ScriptDomain>, public s
   std::optional<double> deadline_;  // on the watchdog clock
   double deadlineSeconds_ = 0;
   std::function<double()> clock_;
+  bool steadyClock_ = true;   // clock_ is the steady clock, the alarm's own
+  double alarmEvery_ = 0;     // with another clock: how often the alarm looks
+  double alarmDue_ = 0;       // when the alarm set last is for, on the watchdog clock
   double callLimit_ = 0;
   int callDepth_ = 0;          // nested calls from host code into script code
-  bool callStarted_ = false;   // the outermost call's start is taken at its first watchdog check
-  double callDeadline_ = 0;
+  double callDeadline_ = 0;    // the outermost call's end
   bool stopping_ = false;      // the outermost call ran out of time: every instruction raises
   std::string stopMessage_;
+  std::unique_ptr<WatchdogTimer> alarm_;  // null: no timer here, the hook polls the clock
+  std::vector<lua_State*> threads_;       // the threads resumes and closes run now, innermost last
+  HostAllocation::Room outerRoom_;        // the room a call replaced, given back when it ends
   std::size_t memoryLimit_ = 0;
   std::size_t memoryUsed_ = 0;
   std::size_t memoryPeak_ = 0;

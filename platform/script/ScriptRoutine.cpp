@@ -56,6 +56,7 @@ Routine RunThread(std::shared_ptr<AnchoredThread> anchor) {
     int status = LUA_OK;
     {
       ScriptDomain::CallScope call(domain);
+      ScriptDomain::ThreadScope running(domain, co);
       status = lua_resume(co, domain.Stack(), 0, &results);
     }
     if (status == LUA_OK) {

@@ -23,6 +23,7 @@ int AddState(lua_State* L) {
     if (!lua_isnoneornil(L, 5)) {
       luaL_checktype(L, 5, LUA_TTABLE);
       const lua_Integer n = luaL_len(L, 5);
+      script_host::CheckArgumentSize(L, 5, static_cast<std::int64_t>(n), sizeof(AnimationEvent), "list");
       for (lua_Integer k = 1; k <= n; ++k) {
         lua_geti(L, 5, k);
         if (!lua_istable(L, -1)) luaL_error(L, "bad argument #4 to 'AddState' (event %d is not a table)", int(k));

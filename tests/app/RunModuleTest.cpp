@@ -97,7 +97,7 @@ TEST_F(RunModule, ExitCodesAndMessages) {
       {"greedy.lua",
        "local G = class('GameEntrance') function G.Initialize() "
        "local ok, e = pcall(string.rep, 'x', 100000000) Log.Info('greedy: ' .. tostring(e)) end",
-       {"--frames", "2", "--script-memory-limit", "8000000"}, 0, "greedy: not enough memory"},
+       {"--frames", "2", "--script-memory-limit", "8000000"}, 0, "greedy.lua:1: not enough memory: string.rep of 100000000 bytes"},
       {"warn.lua", "local G = class('GameEntrance') function G:Initialize() end function G.ProcessNetwork() end",
        {"--frames", "2"}, 0, "GameEntrance.ProcessNetwork takes 0 parameters; the shell calls it with 1"},
   };
@@ -307,4 +307,38 @@ TEST_F(RunModule, WindowIsTakenAndUnusedOptionsAreErrors) {
   const Result badShot = Shell(module, {"--frames", "2", "--screenshot-at", "two"});
   EXPECT_EQ(badShot.code, 2);
   EXPECT_NE(badShot.output.find("--screenshot-at takes frame numbers"), std::string::npos) << badShot.output;
+}
+
+TEST_F(RunModule, HostileModulesEndWithAClearScriptError) {
+  const std::string entrance = "local G = class('GameEntrance') function G.Initialize() ";
+  const struct {
+    const char* name;
+    std::string source;
+    const char* output;
+    const char* callLimit = "0";  // no limit where the case must not depend on the machine's speed
+  } cases[] = {
+      {"handler-loop.lua", entrance + "xpcall(function() while true do end end, function() while true do end end) end",
+       "script-call-limit of 0.2 seconds", "0.2"},
+      {"finalizer-at-exit.lua",
+       entrance + "keep = setmetatable({}, {__gc = function() SceneObject.new('late'):AddComponent(Transform) end}) end",
+       "a metatable with __gc is refused"},
+      {"close-chain.lua",
+       entrance + "local prev for i = 1, 20000 do local p = prev local co = coroutine.create(function() "
+                  "local x <close> = setmetatable({}, {__close = function() if p then assert(coroutine.close(p)) end end}) "
+                  "coroutine.yield() end) coroutine.resume(co) prev = co end assert(coroutine.close(prev)) end",
+       "coroutines nested too deeply"},
+      {"huge-len.lua", entrance + "Collections.Sort(setmetatable({}, {__len = function() return 1 << 40 end}), nil) end",
+       "not enough memory: argument #1 to 'Sort' (a list of 1099511627776 items)"},
+      {"huge-grid.lua",
+       entrance + "local g = SceneObject.new('g'):AddComponent(UIGridContainer) g.tempObj = SceneObject.new('c') "
+                  "g.MaxCount = 2147483647 end",
+       "UIGridContainer.MaxCount's clones of 2199023254528 bytes is larger than the largest host allocation"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Shell(Write(c.name, c.source), {"--frames", "3", "--script-call-limit", c.callLimit});
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("did not load"), std::string::npos) << r.output;
+  }
 }
