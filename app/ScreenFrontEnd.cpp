@@ -37,6 +37,17 @@ std::pair<int, int> ScreenFrontEnd::ParseScreenSize(const std::string& text) {
   return {number(text.substr(0, x)), number(text.substr(x + 1))};
 }
 
+std::set<long> ScreenFrontEnd::ParseFrames(const std::string& at) {
+  std::set<long> frames;
+  for (std::size_t start = 0; !at.empty() && start <= at.size();) {
+    const std::size_t comma = at.find(',', start);
+    frames.insert(ParseFrame(at.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return frames;
+}
+
 bool ScreenFrontEnd::WantsWindow(const Settings& settings) {
   const bool window = settings.GetFlag("window");
   const bool headless = settings.GetFlag("headless");
@@ -54,13 +65,7 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   // The immediate-mode GUI lays out in these pixels.
   Screen::SetSize(width, height);
   const std::string folder = settings.Get("screenshot");
-  std::string at = settings.Get("screenshot-at");
-  for (std::size_t start = 0; !at.empty() && start <= at.size();) {
-    const std::size_t comma = at.find(',', start);
-    atFrames_.insert(ParseFrame(at.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
+  atFrames_ = ParseFrames(settings.Get("screenshot-at"));
   const bool wantWindow = WantsWindow(settings);
 
   font_ = FontService::Load(settings.Get("font"));

@@ -40,6 +40,8 @@ class ScreenFrontEnd {
 
   // "1280x720" -> {1280, 720}; SettingsError otherwise.
   static std::pair<int, int> ParseScreenSize(const std::string& text);
+  // "0,5,9" -> {0, 5, 9}; empty -> none; SettingsError otherwise.
+  static std::set<long> ParseFrames(const std::string& text);
   // Whether a window is asked for. `--window` decides; `--headless` is the spelled-out default
   // (no window), so `--headless=0` asks for the window. Both given and contradicting each other
   // (`--window --headless`) is a SettingsError rather than a silent pick.

@@ -48,7 +48,8 @@ class ILEntrance : public Component, public EntranceHooks {
   static void RegisterHostApi(ScriptDomain& domain);
 
   // Where the module comes from in this process. By default the asset "FixData", signed. A file
-  // named by its author (shell run-module) replaces it: Lua text, unsigned, no fix-up for ".lua".
+  // named by its author (shell run-module) replaces it: Lua text, unsigned and without the
+  // fix-up, unless it ends in the packed module's trailer (then it is verified like the asset).
   static void UseModuleFile(std::string path);
   // Script code of entrances started from now on is stopped at this point in time.
   static void SetScriptDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds);

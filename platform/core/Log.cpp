@@ -195,6 +195,11 @@ std::string Log::ConsoleLine(const std::string& text) {
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+std::string Log::ErrorLine(const std::string& text) {
+  if (!JsonOutput()) return text + "\n";
+  return JsonLine(LogType::Error, text, "", IsFrameThread(), State().frames.load());
+}
+
 void Log::SetConsoleOutput(std::FILE* out) {
   LogState& state = State();
   MutexLock lock(state.consoleMutex);

@@ -68,6 +68,9 @@ class Log {
   // A console line of the front end's own ("state: 3 LoadConfiged") in the console's form: as it
   // is, or with JSON output {"terminal":"..."}; with its line break.
   static std::string ConsoleLine(const std::string& text);
+  // A line of the program's own for standard error (a usage error, a start that failed): as it
+  // is, or with JSON output the object an error-level log line would be; with its line break.
+  static std::string ErrorLine(const std::string& text);
   // The stream must outlive its use here; nullptr silences the console. Default stderr.
   static void SetConsoleOutput(std::FILE* out);
 
