@@ -72,8 +72,11 @@ void ILEntrance::LoadFromFile(const std::string& path) {
 
 void ILEntrance::OnScriptModuleLoaded(const AsyncOperationHandle<Bytes>& handle) {
   if (!handle.IsDone() || handle.Status() == AsyncOperationStatus::Failed) {
+    const std::string why = handle.OperationException();
     handle.Release();
     Log::Error("AAAA加载资源异常======");
+    // The fixed line says only that it failed; operators need the reason.
+    if (!why.empty()) Log::Warning("the script module '" + std::string(MODULE_KEY) + "' did not load: " + why);
     return;
   }
   const Bytes& asset = handle.Result();

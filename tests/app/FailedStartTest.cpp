@@ -120,6 +120,25 @@ TEST_F(FailedStartTest, AVersionListRequestThatFailsKeepsItsRetryPrompt) {
   EXPECT_EQ(shell.Wait(30), 0);
 }
 
+// A package without a catalog finds no served content: the fixed lines are joined by lines that
+// say why.
+TEST_F(FailedStartTest, APackageWithoutACatalogSaysSoAndWhyTheModuleIsMissing) {
+  server_.SetBody("/versionlist", VersionList(R"({"version": "1.0.0", "newVersion": "1.0.0"})"));
+  ShellProcess shell(Args(), err_.string());
+  ASSERT_TRUE(shell.WaitFor("scene: switched to MainScene_HotFix")) << shell.Output();
+  for (int i = 0; i < 3000 && Err().find("did not load") == std::string::npos; ++i) shell.Drain(10);
+  ASSERT_TRUE(shell.Send("q"));
+  EXPECT_EQ(shell.Wait(30), 0);
+  const std::string folder = (root_ / "package" / "content").string();
+  EXPECT_NE(Err().find("[warning] the package ships no content catalog ('" + folder +
+                       "/catalog.json'): served content is neither checked nor downloaded"),
+            std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("[error] AAAA加载资源异常======\n[warning] the script module 'FixData' did not load: no content catalog has the key 'FixData'"),
+            std::string::npos)
+      << Err();
+}
+
 // Either signal ends the frame loop: the shell says so, exits with 128 + the signal, and the data
 // folder is left to the next run (its lock free, the next run goes on to the game scene).
 TEST_F(FailedStartTest, SigintAndSigtermStopTheShellInOrder) {
