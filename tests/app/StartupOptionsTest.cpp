@@ -207,6 +207,23 @@ TEST_F(StartupOptions, BadValuesStopBothCommandsWithTheSameMessage) {
   }
 }
 
+// Each command's help lists the settings it takes, each with the kind of value it wants, and no
+// setting it refuses.
+TEST_F(StartupOptions, HelpListsWhatEachCommandTakesWithItsKindOfValue) {
+  const Result shell = Run("shell", {"--help"});
+  const Result module = Run("run-module", {"--help"});
+  ASSERT_EQ(shell.code, 0) << shell.output;
+  ASSERT_EQ(module.code, 0) << module.output;
+  for (const char* listed : {"--connect-timeout SECONDS  ", "--frames N  ", "--host FILE  ", "--data DIR  ",
+                             "--log-collector URL  ", "--screen-size WxH  ", "--net-max-frame BYTES  "}) {
+    EXPECT_NE(shell.output.find(listed), std::string::npos) << listed << "\n" << shell.output;
+    EXPECT_NE(module.output.find(listed), std::string::npos) << listed << "\n" << module.output;
+  }
+  EXPECT_EQ(shell.output.find(" VALUE  "), std::string::npos) << shell.output;
+  EXPECT_NE(shell.output.find("--opener PROGRAM  "), std::string::npos) << shell.output;
+  EXPECT_EQ(module.output.find("--opener"), std::string::npos) << "run-module refuses it\n" << module.output;
+}
+
 // Command lines that do not fit a command are usage errors that point at its --help.
 TEST_F(StartupOptions, UsageErrorsNameTheCommandAndItsHelp) {
   const struct {
