@@ -1,6 +1,8 @@
 #include "app/RunModuleCommand.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "app/FrameLoop.h"
@@ -45,10 +48,17 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
   ShellStartup startup("shell run-module", kUsage, kNotUsedByRunModule);
   const std::optional<int> stop = startup.Begin(argc, argv, [&startup](const std::vector<std::string>& positional) {
     if (positional.size() != 1) return std::optional<int>(startup.UsageError("name exactly one module file"));
+    const std::string& file = positional.front();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(positional.front(), ec)) {
-      return std::optional<int>(startup.SettingError("cannot read the module file '" + positional.front() + "'"));
+    std::string why;
+    if (std::filesystem::is_directory(file, ec)) {
+      why = "it is a folder";
+    } else if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
+      why = std::strerror(errno);
+    } else {
+      ::close(fd);
     }
+    if (!why.empty()) return std::optional<int>(startup.SettingError("cannot read the module file '" + file + "': " + why));
     return std::optional<int>();
   });
   if (stop) return *stop;

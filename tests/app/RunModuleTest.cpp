@@ -126,7 +126,12 @@ TEST_F(RunModule, UsageErrors) {
   EXPECT_EQ(Run(SHELL_APP_PATH, {"run-module"}).code, 2);
   const Result missing = Run(SHELL_APP_PATH, {"run-module", (dir_ / "absent.lua").string()});
   EXPECT_EQ(missing.code, 2);
-  EXPECT_NE(missing.output.find("cannot read the module file"), std::string::npos);
+  EXPECT_NE(missing.output.find("cannot read the module file '" + (dir_ / "absent.lua").string() + "': No such file or directory"),
+            std::string::npos)
+      << missing.output;
+  const Result folder = Run(SHELL_APP_PATH, {"run-module", dir_.string()});
+  EXPECT_EQ(folder.code, 2);
+  EXPECT_NE(folder.output.find("': it is a folder"), std::string::npos) << folder.output;
   EXPECT_EQ(Run(SHELL_APP_PATH, {"run-module", "a.lua", "b.lua"}).code, 2);
 }
 
