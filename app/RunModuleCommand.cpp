@@ -106,7 +106,10 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
         entered = true;
       }
     }
-    if (frame == 0) entryFailed = !entered || scriptErrors > 0;
+    if (frame == 0) {
+      const ILEntrance* entrance = ILEntrance::Instance();
+      entryFailed = entrance == nullptr || !entrance->Initialized();
+    }
     if (entryFailed && unlimited && input.Ended()) {
       frontEnd.Print("stopped: the module's entry failed, stdin has ended and no --frames or --seconds limit is set");
       loop.Stop();

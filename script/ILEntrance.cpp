@@ -126,6 +126,7 @@ void ILEntrance::LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, 
   if (const ScriptType* entry = domain_->FindType(ENTRY_TYPE)) {
     if (ScriptMethod initialize = domain_->FindMethod(*entry, "Initialize", 0)) {
       domain_->Invoke(initialize, {});
+      initialized_ = true;
       Log::Info("GameEntrance.Initialize done");
     }
   }

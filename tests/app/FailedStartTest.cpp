@@ -204,6 +204,18 @@ TEST_F(FailedStartTest, AModuleRunWhoseEntryFailedEndsOnceStdinHasEnded) {
         << c.what << "\n" << run.Output();
     EXPECT_NE(Err().find(c.summary), std::string::npos) << c.what << "\n" << Err();
   }
+  // A module that was entered runs on after a script error in a later call, up to its own end.
+  const fs::path entered = Write("entered.lua",
+                                 "local G = class('GameEntrance') function G.Initialize() "
+                                 "local o = SceneObject.new('c') o:AddComponent(C) end "
+                                 "C = class('C') ticks = 0 function C:Tick() ticks = ticks + 1 if ticks == 1 then error('once') end "
+                                 "if ticks == 3 then App.Quit(0) end end");
+  fs::remove(err_);
+  ShellProcess run({"run-module", entered.string(), "--frame-rate", "200"}, err_.string());
+  run.CloseInput();
+  EXPECT_EQ(run.Wait(30), 1) << run.Output() << Err();
+  EXPECT_EQ(run.Output().find("stopped: the module's entry failed"), std::string::npos) << run.Output();
+  EXPECT_NE(Err().find("shell run-module: 1 script error"), std::string::npos) << Err();
 }
 
 // With --json-log every line either program prints is one JSON object, its failures too.
