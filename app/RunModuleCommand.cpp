@@ -1,8 +1,6 @@
 #include "app/RunModuleCommand.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "app/FrameLoop.h"
@@ -22,6 +19,7 @@
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
 #include "platform/script/ScriptDomain.h"
 #include "script/GameScene.h"
@@ -49,16 +47,7 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
   const std::optional<int> stop = startup.Begin(argc, argv, [&startup](const std::vector<std::string>& positional) {
     if (positional.size() != 1) return std::optional<int>(startup.UsageError("name exactly one module file"));
     const std::string& file = positional.front();
-    std::error_code ec;
-    std::string why;
-    if (std::filesystem::is_directory(file, ec)) {
-      why = "it is a folder";
-    } else if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
-      why = std::strerror(errno);
-    } else {
-      ::close(fd);
-    }
-    if (!why.empty()) return std::optional<int>(startup.SettingError("cannot read the module file '" + file + "': " + why));
+    if (const std::string why = FileIo::WhyUnreadable(file); !why.empty()) return std::optional<int>(startup.SettingError("cannot read the module file '" + file + "': " + why));
     return std::optional<int>();
   });
   if (stop) return *stop;

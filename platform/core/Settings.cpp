@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/core/FileIo.h"
 
 namespace {
 
@@ -76,16 +73,6 @@ std::optional<double> ReadDecimal(const std::string& value) {
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number, std::chars_format::fixed);
   if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number)) return std::nullopt;
   return number;
-}
-
-// Why `path` cannot be read as a file, or empty when it can: opened for reading, as its user will.
-std::string UnreadableFileReason(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return "is a folder";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return {};
 }
 
 bool IsWebAddress(const std::string& value) {
@@ -231,8 +218,10 @@ void Settings::CheckAll() const {
         break;
       case SettingKind::Form::File:
         if (!value.empty()) {
-          if (const std::string reason = UnreadableFileReason(value); !reason.empty()) {
-            throw SettingsError(Described(spec.name) + " names a file that cannot be read: '" + value + "': " + reason);
+          if (const std::string reason = FileIo::WhyUnreadable(value); !reason.empty()) {
+            // A key file's path is kept out of messages like every value of such a setting.
+            const std::string path = IsSecret(spec.name) ? std::string() : "'" + value + "': ";
+            throw SettingsError(Described(spec.name) + " names a file that cannot be read: " + path + reason);
           }
         }
         break;

@@ -131,7 +131,7 @@ TEST_F(RunModule, UsageErrors) {
       << missing.output;
   const Result folder = Run(SHELL_APP_PATH, {"run-module", dir_.string()});
   EXPECT_EQ(folder.code, 2);
-  EXPECT_NE(folder.output.find("': it is a folder"), std::string::npos) << folder.output;
+  EXPECT_NE(folder.output.find("': is a folder"), std::string::npos) << folder.output;
   EXPECT_EQ(Run(SHELL_APP_PATH, {"run-module", "a.lua", "b.lua"}).code, 2);
 }
 

@@ -356,6 +356,7 @@ TEST(SettingsTest, CheckAllReadsEverySettingByItsKind) {
   { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
   const std::vector<SettingSpec> specs = {
       {"plain", "", "any text"},
+      {"signing-key", "", "a key file", false, SettingKind::File()},
       {"on", "", "a flag", true},
       {"wait", "1", "a duration", false, SettingKind::Seconds()},
       {"rate", "60", "a rate", false, SettingKind::Number("N")},
@@ -389,6 +390,7 @@ TEST(SettingsTest, CheckAllReadsEverySettingByItsKind) {
       {"input", file, nullptr},
       {"input", std::string(folder) + "/missing", "setting 'input' (option --input) names a file that cannot be read: '"},
       {"input", folder, "': is a folder"},
+      {"signing-key", std::string(folder) + "/secret-name", "setting 'signing-key' (option --signing-key) names a file that cannot be read: No such"},
       {"place", folder, nullptr},
       {"place", std::string(folder) + "/not-yet", nullptr},
       {"place", file, "setting 'place' (option --place) must name a folder, and '"},
@@ -414,6 +416,7 @@ TEST(SettingsTest, CheckAllReadsEverySettingByItsKind) {
       ADD_FAILURE() << c.name << "=" << c.value << " was accepted";
     } catch (const SettingsError& e) {
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.name << "=" << c.value << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).find("secret-name"), std::string::npos) << "a key's path is not shown: " << e.what();
     }
   }
   const std::string help = Settings(specs).Help("usage");
