@@ -245,8 +245,16 @@ TEST_F(RunModule, LuaApiListsTheBoundClasses) {
   const std::string api = Read(out);
   for (const char* expected : {"---@class SceneObject", "function SceneObject.new(p1) end",
                                "function SceneObject:SetActive(p1) end", "---@field name string",
-                               "---@class Vector3", "---@field scale number (static)", "function App.Quit(p1) end"}) {
+                               "---@class Vector3", "---@field scale number (static)"}) {
     EXPECT_NE(api.find(expected), std::string::npos) << expected;
+  }
+  // Members whose binding names its parameters and says what it does carry both.
+  for (const char* expected :
+       {"--- ends the run after this frame; the process exits with `code`\n---@param code integer\nfunction App.Quit(code) end",
+        "---@param host string\n---@param port integer\nfunction CNetwork:Connect(host, port) end",
+        "---@overload fun(self: CNetwork, messageID: integer)\n",
+        "---@field connected boolean read-only whether the connection is up\n"}) {
+    EXPECT_NE(api.find(expected), std::string::npos) << expected << "\n" << api.substr(0, 4000);
   }
 }
 
