@@ -6,6 +6,7 @@
 #include "app/LineReader.h"
 #include "app/ScreenFrontEnd.h"
 #include "app/SdkEventSender.h"
+#include "app/StopSignal.h"
 #include "app/TerminalFrontEnd.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FramePacer.h"
@@ -20,8 +21,11 @@ FrameLoop::End FrameLoop::Run(const RunLimits& limits, std::chrono::steady_clock
   const std::chrono::duration<double> timeLimit(limits.seconds);
   FramePacer pacer(engine_.clock(), limits.frameRate);
   for (long frame = 0; !engine_.QuitRequested(); ++frame) {
+    if (stopped_) return End::Stopped;
+    if (StopSignal::Received() != 0) return End::Signal;
     if (limits.frames > 0 && frame >= limits.frames) return End::FrameLimit;
     pacer.WaitForFrame();
+    if (StopSignal::Received() != 0) return End::Signal;
     if (limits.seconds > 0 && std::chrono::steady_clock::now() - start >= timeLimit) return End::TimeLimit;
     while (std::optional<std::string> line = input_.Next()) terminal_.Execute(*line);
     if (eventsZero_) sdkEvents_.Poll(engine_.clock().Now() - *eventsZero_);

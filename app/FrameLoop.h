@@ -14,11 +14,12 @@ class TerminalFrontEnd;
 // The frame loop of `shell` and `shell run-module`. Each frame: wait for its slot on the pacer,
 // run the command lines that have arrived, send the timed SDK events due, pump the window's
 // input, run the engine's frame, then the screen's step (window, screenshots). Ends at App.Quit,
-// after --frames frames, or once --seconds have passed since `start`. Frame thread only; every
-// part it is given must outlive it.
+// after --frames frames, once --seconds have passed since `start`, at SIGINT or SIGTERM (while a
+// StopSignal is installed), or when a hook asks it to stop. Frame thread only; every part it is
+// given must outlive it.
 class FrameLoop {
  public:
-  enum class End { Quit, FrameLimit, TimeLimit };
+  enum class End { Quit, FrameLimit, TimeLimit, Signal, Stopped };
   using Hook = std::function<void(long frame)>;
 
   FrameLoop(Engine& engine, ScreenFrontEnd& screen, TerminalFrontEnd& terminal, LineReader& input,
@@ -31,6 +32,9 @@ class FrameLoop {
   // Runs after the screen's step, last in the frame.
   void OnFrameShown(Hook hook) { onFrameShown_ = std::move(hook); }
 
+  // Ends the run before the next frame (End::Stopped), from a hook.
+  void Stop() { stopped_ = true; }
+
   [[nodiscard]] End Run(const RunLimits& limits, std::chrono::steady_clock::time_point start);
 
  private:
@@ -42,4 +46,5 @@ class FrameLoop {
   std::optional<double> eventsZero_;
   Hook onFrameRun_;
   Hook onFrameShown_;
+  bool stopped_ = false;
 };

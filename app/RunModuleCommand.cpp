@@ -15,9 +15,11 @@
 #include "app/ScreenFrontEnd.h"
 #include "app/SdkEventSender.h"
 #include "app/ShellStartup.h"
+#include "app/StopSignal.h"
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
 #include "platform/script/ScriptDomain.h"
 #include "script/GameScene.h"
@@ -44,10 +46,8 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
   ShellStartup startup("shell run-module", kUsage, kNotUsedByRunModule);
   const std::optional<int> stop = startup.Begin(argc, argv, [&startup](const std::vector<std::string>& positional) {
     if (positional.size() != 1) return std::optional<int>(startup.UsageError("name exactly one module file"));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(positional.front(), ec)) {
-      return std::optional<int>(startup.SettingError("cannot read the module file '" + positional.front() + "'"));
-    }
+    const std::string& file = positional.front();
+    if (const std::string why = FileIo::WhyUnreadable(file); !why.empty()) return std::optional<int>(startup.SettingError("cannot read the module file '" + file + "': " + why));
     return std::optional<int>();
   });
   if (stop) return *stop;
@@ -83,15 +83,34 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
   // Timed events count from the moment the module is entered (its Initialize has run), so that
   // an event at second 0 finds the callbacks the module installs.
   bool entered = false;
-  loop.OnFrameShown([&loop, &entered](long) {
-    if (entered) return;
-    if (ILEntrance* entrance = ILEntrance::Instance(); entrance && entrance->Domain()) {
-      loop.StartEventClock();
-      for (const std::string& warning : entrance->EntryContractWarnings()) Log::Warning(warning);
-      entered = true;
+  // The module is loaded and entered in the first frame. When that failed, a line command ("q")
+  // may still end the run; once stdin has ended and no limit is set, nothing can, so it ends here.
+  bool entryFailed = false;
+  const bool unlimited = limits.frames == 0 && limits.seconds == 0;
+  loop.OnFrameShown([&](long frame) {
+    if (!entered) {
+      if (ILEntrance* entrance = ILEntrance::Instance(); entrance && entrance->Domain()) {
+        loop.StartEventClock();
+        for (const std::string& warning : entrance->EntryContractWarnings()) Log::Warning(warning);
+        entered = true;
+      }
+    }
+    if (frame == 0) {
+      const ILEntrance* entrance = ILEntrance::Instance();
+      entryFailed = entrance == nullptr || !entrance->Initialized();
+    }
+    if (entryFailed && unlimited && input.Ended()) {
+      frontEnd.Print("stopped: the module's entry failed, stdin has ended and no --frames or --seconds limit is set");
+      loop.Stop();
     }
   });
-  (void)loop.Run(limits, start);
+  const StopSignal signals;
+  const FrameLoop::End end = loop.Run(limits, start);
+  if (end == FrameLoop::End::Signal) {
+    const int signal = StopSignal::Received();
+    frontEnd.Print("stopped: " + StopSignal::Name(signal) + " ended it");
+    return StopSignal::ExitCode(signal);
+  }
   ILEntrance* entrance = ILEntrance::Instance();
   if (entrance != nullptr && entrance->Domain()) {
     const ScriptDomain& domain = *entrance->Domain();
@@ -100,12 +119,12 @@ int RunModuleCommand::Run(int argc, const char* const* argv) {
               std::to_string(domain.MemoryLimit() / 1024) + " KiB");
   }
   if (entrance == nullptr || !entrance->Domain()) {
-    std::fprintf(stderr, "shell run-module: the module '%s' did not load\n", file.c_str());
+    ShellStartup::PrintError("shell run-module: the module '" + file + "' did not load");
     return engine.QuitRequested() && engine.ExitCode() != 0 ? engine.ExitCode() : 1;
   }
   if (engine.QuitRequested() && engine.ExitCode() != 0) return engine.ExitCode();
   if (scriptErrors > 0) {
-    std::fprintf(stderr, "shell run-module: %d script error%s\n", scriptErrors, scriptErrors == 1 ? "" : "s");
+    ShellStartup::PrintError("shell run-module: " + std::to_string(scriptErrors) + " script error" + (scriptErrors == 1 ? "" : "s"));
     return 1;
   }
   return engine.ExitCode();

@@ -64,6 +64,17 @@ std::array<int, 4> ScreenFrontEnd::ParseSafeArea(const std::string& text, int wi
   return insets;
 }
 
+std::set<long> ScreenFrontEnd::ParseFrames(const std::string& at) {
+  std::set<long> frames;
+  for (std::size_t start = 0; !at.empty() && start <= at.size();) {
+    const std::size_t comma = at.find(',', start);
+    frames.insert(ParseFrame(at.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return frames;
+}
+
 bool ScreenFrontEnd::WantsWindow(const Settings& settings) {
   const bool window = settings.GetFlag("window");
   const bool headless = settings.GetFlag("headless");
@@ -89,13 +100,7 @@ ScreenFrontEnd::ScreenFrontEnd(const Settings& settings) {
   Screen::SetSafeInsets(static_cast<float>(insets[0]), static_cast<float>(insets[1]), static_cast<float>(insets[2]),
                         static_cast<float>(insets[3]));
   const std::string folder = settings.Get("screenshot");
-  std::string at = settings.Get("screenshot-at");
-  for (std::size_t start = 0; !at.empty() && start <= at.size();) {
-    const std::size_t comma = at.find(',', start);
-    atFrames_.insert(ParseFrame(at.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
+  atFrames_ = ParseFrames(settings.Get("screenshot-at"));
   const bool wantWindow = WantsWindow(settings);
 
   font_ = FontService::Load(settings.Get("font"));

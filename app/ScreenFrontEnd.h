@@ -51,6 +51,8 @@ class ScreenFrontEnd {
   static std::pair<int, int> ParseScreenSize(const std::string& text);
   // Frames at most that keep showing the last picture while nothing is there to draw.
   static constexpr int kMaxHeldFrames = 300;
+  // "0,5,9" -> {0, 5, 9}; empty -> none; SettingsError otherwise.
+  static std::set<long> ParseFrames(const std::string& text);
   // Whether a window is asked for. `--window` decides; `--headless` is the spelled-out default
   // (no window), so `--headless=0` asks for the window. Both given and contradicting each other
   // (`--window --headless`) is a SettingsError rather than a silent pick.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "app/ScreenFrontEnd.h"
 #include "app/SdkEventSender.h"
 #include "app/ShellStartup.h"
+#include "app/StopSignal.h"
 #include "app/TerminalFrontEnd.h"
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -47,6 +49,13 @@ int ShellApp::Run(int argc, const char* const* argv) {
                               : std::optional<int>(startup.UsageError("unexpected argument '" + positional.front() + "'"));
   });
   if (stop) return *stop;
+  // Without its package folder the flow could only wait for a configuration that never comes.
+  const std::string& package = Settings::Current().Get("package");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(package, ec)) {
+    ShellStartup::PrintError("shell: the package folder '" + package + "' (--package) does not exist");
+    return 1;
+  }
   // One shell owns a data folder at a time; a second one waits here, saying for whom.
   DataFolderLock dataLock;
   try {
@@ -55,7 +64,7 @@ int ShellApp::Run(int argc, const char* const* argv) {
       std::fflush(stdout);
     });
   } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "shell: %s\n", e.what());
+    ShellStartup::PrintError(std::string("shell: ") + e.what());
     return 1;
   }
   return RunFrames(startup);
@@ -78,10 +87,28 @@ int ShellApp::RunFrames(ShellStartup& startup) {
   loop.StartEventClock();
   // The update flow's state, loading panel and prompt lines follow each frame.
   loop.OnFrameRun([&frontEnd](long) { frontEnd.Poll(); });
+  // A flow that stopped for good with no prompt ends the run once its last frame has been shown.
+  loop.OnFrameShown([&loop](long) {
+    if (!CVersionMgr::Instance()->StartFailure().empty()) loop.Stop();
+  });
+  const StopSignal signals;
   const FrameLoop::End end = loop.Run(startup.limits(), std::chrono::steady_clock::now());
   // Once the game scene runs, the update flow stays in its last state for good: naming that state
   // for a run that quit there would read as a stall.
   const std::string& scene = engine.ActiveSceneName();
+  if (end == FrameLoop::End::Stopped) {
+    frontEnd.Print("stopped: the update flow cannot go on: " + CVersionMgr::Instance()->StartFailure());
+    return 1;
+  }
+  if (end == FrameLoop::End::Signal) {
+    const int signal = StopSignal::Received();
+    const std::string where = scene == CHotFixMgr::GAME_SCENE
+                                  ? "in the game scene " + scene
+                                  : "with the update flow in state " + std::to_string(static_cast<int>(frontEnd.LastState())) +
+                                        " " + UpdateDataStateName(frontEnd.LastState());
+    frontEnd.Print("stopped: " + StopSignal::Name(signal) + " ended it " + where);
+    return StopSignal::ExitCode(signal);
+  }
   if (engine.QuitRequested() && scene == CHotFixMgr::GAME_SCENE) {
     frontEnd.Print("stopped: quit with status " + std::to_string(engine.ExitCode()) + " in the game scene " + scene);
   } else if (scene == CHotFixMgr::GAME_SCENE) {

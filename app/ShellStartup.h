@@ -39,6 +39,8 @@ class ShellStartup {
   [[nodiscard]] int UsageError(const std::string& message) const;
   // Prints "COMMAND: message" and returns 2: a setting with a value of the wrong form.
   [[nodiscard]] int SettingError(const std::string& message) const;
+  // Prints a line of the command's own on stderr, in the log's form (JSON with --json-log).
+  static void PrintError(const std::string& text);
 
   // The screen (headless or a window, with screenshots); null after printing why it could not
   // be made (exit code 2).

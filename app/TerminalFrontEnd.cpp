@@ -23,6 +23,11 @@ TerminalFrontEnd::TerminalFrontEnd(std::FILE* out, bool interactive) : out_(out)
       Print("  " + (name.empty() ? std::string("<enter>") : name) + "  " + command.help);
     }
   });
+  if (interactive_) Log::SetBeforeConsoleLine([this] { EndLiveLine(); });
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  if (interactive_) Log::SetBeforeConsoleLine({});
 }
 
 void TerminalFrontEnd::AddCommand(const std::string& name, const std::string& help, CommandHandler handler) {
@@ -81,9 +86,9 @@ void TerminalFrontEnd::Attach() {
 }
 
 void TerminalFrontEnd::EndLiveLine() {
-  if (liveLineOpen_) {
+  if (liveLineOpen_.exchange(false)) {
     std::fputc('\n', out_);
-    liveLineOpen_ = false;
+    std::fflush(out_);
   }
 }
 

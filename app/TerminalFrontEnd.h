@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -20,7 +21,11 @@ class TerminalFrontEnd {
  public:
   using CommandHandler = std::function<void(const std::string& argument)>;
 
+  // Interactive: a log line ends the live line first, so it starts a line of its own.
   TerminalFrontEnd(std::FILE* out, bool interactive);
+  ~TerminalFrontEnd();
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
   // Adds a command; the first word of a line selects it, the rest is its argument.
   void AddCommand(const std::string& name, const std::string& help, CommandHandler handler);
@@ -44,7 +49,8 @@ class TerminalFrontEnd {
 
   std::FILE* out_;
   bool interactive_;
-  bool liveLineOpen_ = false;
+  // Also ended by log lines written on other threads (under the log's console lock).
+  std::atomic<bool> liveLineOpen_{false};
   std::map<std::string, Command> commands_;
   Handle<UIHotFixPanel> panel_;
   Handle<UIDownLoadAppTipsPanel> prompt_;

@@ -57,6 +57,7 @@ void CHotFixMgr::Tick() {
       if (!versions->curVersionInfo) {
         ShowLoadingInfo("加载配置出错...", 0);
         versions->mCheckUpdateState = UpdateDataState::None;
+        versions->FailStart(versions->MissingEntryReason());
         break;
       }
       if (versions->NeedDownLoadNewApp()) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 #include "flow/CHotFixMgr.h"
 #include "flow/CVersionMgr.h"
@@ -124,6 +125,13 @@ Routine CResUpdateMgr::CheckUpdate() {
   if (changed.empty()) {
     ShowLoadingInfo("不需要更新!", 1);
     Log::Error("不需要更新!");
+    // Served content is found only through a catalog the package ships: without one the check
+    // has nothing to compare, and every asset the game asks for is missing.
+    const std::string folder = Assets::LocalContentFolder();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(folder + "/catalog.json", ec) && !std::filesystem::is_directory(folder + "/catalogs", ec)) {
+      Log::Warning("the package ships no content catalog ('" + folder + "/catalog.json'): served content is neither checked nor downloaded");
+    }
     CVersionMgr::Instance()->mCheckUpdateState = UpdateDataState::Downloaded;
     checkHandle.Release();
     Assets::RemoveUnusedFiles(HOUSEKEEPING_SECONDS);

@@ -45,6 +45,32 @@ constinit const VersionMgrReports reports;
 void CVersionMgr::InitData() {
   CSingletonBaseInClient<CVersionMgr>::InitData();
   mCheckUpdateState = UpdateDataState::None;
+  startFailure_.clear();
+}
+
+void CVersionMgr::FailStart(const std::string& why) {
+  Log::Error(why);
+  if (startFailure_.empty()) startFailure_ = why;
+}
+
+std::string CVersionMgr::MissingEntryReason() const {
+  const ::ClientParams* params = clientParams_.get();
+  std::string text = "the version list";
+  if (params != nullptr && params->ConfigList) text += " " + *params->ConfigList;
+  text += " has no entry for the installed version";
+  text += params != nullptr && params->AppVersion ? " '" + *params->AppVersion + "'" : std::string(" (the client configuration names none)");
+  // A few are enough to see a typo; a list may hold thousands.
+  constexpr std::size_t kShown = 8;
+  const std::size_t count = allVersionInfoDic ? allVersionInfoDic->size() : 0;
+  if (count == 0) return text + "; it lists no versions";
+  text += "; it lists";
+  std::size_t shown = 0;
+  for (const auto& [version, entry] : *allVersionInfoDic) {
+    if (shown == kShown) break;
+    text += (shown++ == 0 ? " '" : ", '") + version + "'";
+  }
+  if (count > kShown) text += " and " + std::to_string(count - kShown) + " more";
+  return text;
 }
 
 void CVersionMgr::StartLoadConfigAddress(const std::string& _configFile) {
@@ -87,10 +113,10 @@ Routine CVersionMgr::LoadConfigAddress(std::string _configFile) {
       ClientConfigReader::Apply(document, *clientParams_);
       mCheckUpdateState = UpdateDataState::StartLoadConfig;
     } catch (const FormatError& e) {
-      Log::Error("the client configuration " + _configFile + " cannot be read: " + e.what());
+      FailStart("the client configuration " + _configFile + " cannot be read: " + e.what());
     }
   } else {
-    Log::Error(request.Error());
+    FailStart(request.Error());
   }
   request.Release();
 }

@@ -46,6 +46,16 @@ class CVersionMgr : public CSingletonBaseInClient<CVersionMgr> {
   void LoadAppAddress();
   std::optional<std::string> GetServerList() const;
 
+  // Why the flow has stopped for good with no prompt to go on from (the client configuration
+  // cannot be read, the version list has no entry for the installed version); empty while it
+  // has not. The first reason is kept; the front end ends the run with it.
+  const std::string& StartFailure() const { return startFailure_; }
+  // Logs `why` as an error and keeps it as the StartFailure when there is none yet.
+  void FailStart(const std::string& why);
+  // The reason for a version list without the installed version's entry: the version looked
+  // for, the list's address and a few of the versions it has.
+  std::string MissingEntryReason() const;
+
   // Applies an unscrambled version list. Throws FormatError, changing nothing, when the list is
   // not a JSON object, lacks "VersionList", or holds a bad entry.
   void InitVersionInfo(const std::string& text);
@@ -67,4 +77,5 @@ class CVersionMgr : public CSingletonBaseInClient<CVersionMgr> {
   std::optional<std::string> appID_;
   bool openLog_ = true;
   std::unique_ptr<::ClientParams> clientParams_;
+  std::string startFailure_;
 };

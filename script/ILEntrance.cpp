@@ -55,25 +55,28 @@ void ILEntrance::LoadFromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read the script module file '" + path + "'");
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool plainText = path.size() >= 4 && path.compare(path.size() - 4, 4, ".lua") == 0;
-  // A file named by its author runs unsigned, but as text only: a packed module's signature is
-  // still checked when a key is set, and otherwise it is refused as text.
+  // A packed module is known by its trailer, whatever the file is called; anything else is Lua
+  // text and runs unsigned, without the fix-up. A packed one runs only once its signature checks.
+  const bool packed = bytes.size() >= MODULE_SIGNATURE_TRAILER.size() &&
+                      std::equal(MODULE_SIGNATURE_TRAILER.begin(), MODULE_SIGNATURE_TRAILER.end(),
+                                 bytes.end() - static_cast<std::ptrdiff_t>(MODULE_SIGNATURE_TRAILER.size()));
   const std::string& key = ScriptSettings().Get("module-key");
-  if (!plainText && !key.empty()) {
+  if (packed && !key.empty()) {
     LoadModuleBytes(std::move(bytes), false, true, path);
-  } else if (!plainText && bytes.size() >= MODULE_SIGNATURE_TRAILER.size() &&
-             std::equal(MODULE_SIGNATURE_TRAILER.begin(), MODULE_SIGNATURE_TRAILER.end(),
-                        bytes.end() - static_cast<std::ptrdiff_t>(MODULE_SIGNATURE_TRAILER.size()))) {
+  } else if (packed) {
     Log::Error("script module rejected: '" + path + "' is a packed (signed) module: give its public key with --module-key");
   } else {
-    LoadModuleBytes(std::move(bytes), true, !plainText, path);
+    LoadModuleBytes(std::move(bytes), true, false, path);
   }
 }
 
 void ILEntrance::OnScriptModuleLoaded(const AsyncOperationHandle<Bytes>& handle) {
   if (!handle.IsDone() || handle.Status() == AsyncOperationStatus::Failed) {
+    const std::string why = handle.OperationException();
     handle.Release();
     Log::Error("AAAA加载资源异常======");
+    // The fixed line says only that it failed; operators need the reason.
+    if (!why.empty()) Log::Warning("the script module '" + std::string(MODULE_KEY) + "' did not load: " + why);
     return;
   }
   const Bytes& asset = handle.Result();
@@ -123,6 +126,7 @@ void ILEntrance::LoadModuleBytes(std::vector<std::uint8_t> bytes, bool trusted, 
   if (const ScriptType* entry = domain_->FindType(ENTRY_TYPE)) {
     if (ScriptMethod initialize = domain_->FindMethod(*entry, "Initialize", 0)) {
       domain_->Invoke(initialize, {});
+      initialized_ = true;
       Log::Info("GameEntrance.Initialize done");
     }
   }

@@ -39,6 +39,8 @@ class ILEntrance : public Component, public EntranceHooks {
 
   // The loaded domain, or nullptr before the load.
   const std::shared_ptr<ScriptDomain>& Domain() const { return domain_; }
+  // Whether GameEntrance.Initialize has been called and returned.
+  bool Initialized() const { return initialized_; }
 
   // Host-method redirections of the domain: the JSON mapper's, then the scene object's component
   // operations in table order.
@@ -48,7 +50,8 @@ class ILEntrance : public Component, public EntranceHooks {
   static void RegisterHostApi(ScriptDomain& domain);
 
   // Where the module comes from in this process. By default the asset "FixData", signed. A file
-  // named by its author (shell run-module) replaces it: Lua text, unsigned, no fix-up for ".lua".
+  // named by its author (shell run-module) replaces it: Lua text, unsigned and without the
+  // fix-up, unless it ends in the packed module's trailer (then it is verified like the asset).
   static void UseModuleFile(std::string path);
   // Script code of entrances started from now on is stopped at this point in time.
   static void SetScriptDeadline(std::optional<std::chrono::steady_clock::time_point> deadline, double seconds);
@@ -83,6 +86,7 @@ class ILEntrance : public Component, public EntranceHooks {
   static inline std::optional<std::chrono::steady_clock::time_point> deadline_;
   static inline double deadlineSeconds_ = 0;
   std::shared_ptr<ScriptDomain> domain_;  // never released: the hooks and script objects live in it
+  bool initialized_ = false;
   std::unique_ptr<IStaticMethod> processNetMessage_;
   std::unique_ptr<IStaticMethod> processAudioSource_;
   std::unique_ptr<IStaticMethod> processServerTime_;

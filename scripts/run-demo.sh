@@ -6,12 +6,40 @@
 # the sample module plays a short game and quits by itself.
 # Usage: scripts/run-demo.sh BUILD_DIR [shell options...]   (--window: play it yourself)
 # BUILD_DIR holds `shell` and `shell-tool` (an installed copy: its bin folder). What the run makes
-# goes to out/demo under the current folder; the inputs are found beside this script.
+# goes to out/demo under the current folder; the inputs are found beside this script. Relative
+# paths in the shell options (--screenshot DIR, --font FILE, ...) are taken from the current folder.
 set -euo pipefail
+usage() {
+  sed -n 's/^# Usage: //p' "$0"
+  echo "Runs the update flow and a short game of the sample module; see README.md (\"The two commands\")."
+}
+for arg in "$@"; do
+  case "$arg" in --) break ;; --help|-h) usage; exit 0 ;; esac
+done
 build="${1:-build/default}"
 shift || true
 build="$(cd "$build" && pwd)"
 out="$PWD/out/demo"
+caller="$PWD"
+# The shell runs from the repository; a path the caller gave relative to their folder is made
+# absolute first, so that it means what they typed.
+absolute() { case "$1" in "" | /*) printf '%s' "$1" ;; *) printf '%s/%s' "$caller" "$1" ;; esac; }
+shell_args=()
+path_next=0
+for arg in "$@"; do
+  if [ "$path_next" = 1 ]; then
+    shell_args+=("$(absolute "$arg")")
+    path_next=0
+    continue
+  fi
+  case "$arg" in
+    --screenshot | --font | --host | --package | --data | --module-key | --content-key) shell_args+=("$arg"); path_next=1 ;;
+    --screenshot=* | --font=* | --host=* | --package=* | --data=* | --module-key=* | --content-key=*)
+      shell_args+=("${arg%%=*}=$(absolute "${arg#*=}")") ;;
+    *) shell_args+=("$arg") ;;
+  esac
+done
+set -- ${shell_args[@]+"${shell_args[@]}"}
 cd "$(dirname "$0")/.."
 tool="$build/shell-tool"
 rm -rf "$out"

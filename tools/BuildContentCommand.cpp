@@ -23,6 +23,7 @@
 #include "platform/assets/SigningKeys.h"
 #include "platform/crypto/Ed25519.h"
 #include "tools/ContentHistory.h"
+#include "tools/ContentChangeReport.h"
 #include "tools/DesignerContentCheck.h"
 
 namespace {
@@ -371,6 +372,7 @@ int Build(const Options& options) {
     }
     history.SetLastSequence(catalog.sequence);
   }
+  ContentChangeReport::Print(out, catalog, history, signing);
   const std::string document = catalog.ToJson();
   const std::string sha = Sha256::Hex(document);
   const std::string hashFile = sha + "\n";
@@ -396,10 +398,12 @@ int Build(const Options& options) {
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "shell-tool build-content: the next build writes no patches from this one: %s\n", e.what());
   }
-  std::printf("build-content: catalog '%s' with %zu bundles and %zu assets, SHA-256 %s\n", catalog.id.c_str(),
-              groups.size(), assets, sha.c_str());
+  std::printf("build-content: catalog '%s' with %s and %s, SHA-256 %s\n", catalog.id.c_str(),
+              ContentChangeReport::Counted(groups.size(), "bundle").c_str(), ContentChangeReport::Counted(assets, "asset").c_str(),
+              sha.c_str());
   if (patchesListed > 0) {
-    std::printf("build-content: %zu patches from earlier bundles (%zu written now)\n", patchesListed, patchesWritten);
+    std::printf("build-content: %s from earlier bundles (%zu written now)\n",
+                ContentChangeReport::Counted(patchesListed, "patch").c_str(), patchesWritten);
   }
   if (signing) {
     std::printf("build-content: signed with %zu key%s into catalog.sig and catalog.hash.signed: sequence %lld, %s, %s\n",

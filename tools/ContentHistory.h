@@ -28,6 +28,9 @@ class ContentHistory {
   // before it as well.
   void Push(Bundles bundles, std::size_t depth);
 
+  // The catalogs remembered, newest first.
+  const std::vector<Bundles>& Catalogs() const { return catalogs_; }
+
   // Writes it atomically; std::runtime_error when that fails.
   void Write(const std::filesystem::path& out) const;
 

@@ -15,22 +15,45 @@
 
 namespace {
 
-int Keygen(const std::vector<std::string>& args) {
+int Keygen(const std::vector<std::string>& given) {
+  std::vector<std::string> args;
+  bool force = false;
+  for (const std::string& arg : given) {
+    if (arg == "--force") {
+      force = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "shell-tool keygen: unknown option '%s' (see --help)\n", arg.c_str());
+      return 2;
+    } else {
+      args.push_back(arg);
+    }
+  }
   if (args.size() != 2) {
     std::fprintf(stderr, "shell-tool keygen: name the private and the public key file (see --help)\n");
     return 2;
   }
+  // A replaced key pair locks out every shell shipped with the old public key: never by accident.
+  for (const std::string& path : args) {
+    std::error_code ec;
+    if (!force && std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+      std::fprintf(stderr,
+                   "shell-tool keygen: '%s' exists; shells shipped with the old public key would reject what the new "
+                   "key signs (give --force to replace it)\n",
+                   path.c_str());
+      return 1;
+    }
+  }
   const ModuleSignature::KeyPair keys = ModuleSignature::Generate();
   if (!FileIo::WriteFileAtomically(args[0], keys.privatePem, 0600)) {
-    std::fprintf(stderr, "shell-tool keygen: cannot write '%s'\n", args[0].c_str());
+    std::fprintf(stderr, "shell-tool keygen: cannot write '%s': %s\n", args[0].c_str(), std::strerror(errno));
     return 1;
   }
   if (!FileIo::WriteFileAtomically(args[1], keys.publicPem, 0644)) {
-    std::fprintf(stderr, "shell-tool keygen: cannot write '%s'\n", args[1].c_str());
+    std::fprintf(stderr, "shell-tool keygen: cannot write '%s': %s\n", args[1].c_str(), std::strerror(errno));
     return 1;
   }
-  std::printf("keygen: private key %s (keep it secret), public key %s (--module-key)\n", args[0].c_str(),
-              args[1].c_str());
+  std::printf("keygen: private key %s (keep it secret), public key %s (the shell's --module-key or --content-key)\n",
+              args[0].c_str(), args[1].c_str());
   return 0;
 }
 
@@ -53,12 +76,12 @@ int PackModule(const std::vector<std::string>& args) {
   }
   const std::optional<std::string> source = FileIo::ReadFile(operands[0]);
   if (!source) {
-    std::fprintf(stderr, "shell-tool pack-module: cannot read '%s'\n", operands[0].c_str());
+    std::fprintf(stderr, "shell-tool pack-module: cannot read '%s': %s\n", operands[0].c_str(), std::strerror(errno));
     return 1;
   }
   const std::optional<std::string> pem = FileIo::ReadFile(keyFile);
   if (!pem) {
-    std::fprintf(stderr, "shell-tool pack-module: cannot read the key '%s'\n", keyFile.c_str());
+    std::fprintf(stderr, "shell-tool pack-module: cannot read the key '%s': %s\n", keyFile.c_str(), std::strerror(errno));
     return 1;
   }
   std::vector<std::uint8_t> body(source->begin(), source->end());
@@ -106,10 +129,13 @@ int LuaApi(const std::vector<std::string>& args) {
 }  // namespace
 
 ToolCommand KeygenCommand() {
-  return {"keygen", "make an Ed25519 key pair for signing script modules",
-          "usage: shell-tool keygen PRIVATE PUBLIC\n"
-          "Writes a new Ed25519 key pair as PEM: PRIVATE (mode 0600, for pack-module --key) and PUBLIC\n"
-          "(for the shell's --module-key). Exit status: 0 written, 1 failed, 2 usage error.\n",
+  return {"keygen", "make an Ed25519 key pair for signing script modules or content catalogs",
+          "usage: shell-tool keygen PRIVATE PUBLIC [--force]\n"
+          "Writes a new Ed25519 key pair as PEM: PRIVATE (mode 0600, for pack-module --key or\n"
+          "build-content --sign) and PUBLIC (for the shell's --module-key or --content-key). An existing\n"
+          "PRIVATE or PUBLIC is kept and the command fails unless --force is given: shells shipped with\n"
+          "the old public key reject what a new key signs. Exit status: 0 written, 1 failed (or a file\n"
+          "exists), 2 usage error.\n",
           &Keygen};
 }
 

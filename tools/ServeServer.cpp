@@ -151,6 +151,13 @@ ServeServer::ServeServer(Config config, ServeLog& log) : config_(std::move(confi
   // Headers and body go out in separate writes; without this, Nagle holds the body back until the
   // client acknowledges the headers, which costs every small response a delayed-ACK round.
   server_.set_tcp_nodelay(true);
+  // The library's default sets SO_REUSEPORT, with which a second server binds the same port and
+  // the kernel splits the connections between the two. SO_REUSEADDR alone still lets a restart
+  // bind a port whose old connections linger, but refuses a port another server listens on.
+  server_.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return BeforeRouting(req, res); });
   server_.set_logger(

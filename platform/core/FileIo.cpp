@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/core/UniqueFd.h"
 
@@ -64,4 +67,13 @@ bool FileIo::WriteFileAtomically(const std::string& path, std::string_view bytes
     errno = error;
   }
   return written;
+}
+
+std::string FileIo::WhyUnreadable(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return "is a folder";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
 }

@@ -20,6 +20,9 @@ class FileIo {
   // Every byte, at `offset` (the position does not move).
   [[nodiscard]] static bool WriteAll(int fd, std::string_view bytes, std::int64_t offset);
 
+  // Why the file at `path` cannot be opened for reading ("No such file or directory", "is a
+  // folder"), or empty when it can.
+  [[nodiscard]] static std::string WhyUnreadable(const std::string& path);
   // The whole file at `path`.
   [[nodiscard]] static std::optional<std::string> ReadFile(const std::string& path);
   // Replaces the file at `path` through "<path>.tmp", synced and renamed, so a failed write

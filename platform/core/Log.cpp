@@ -38,6 +38,7 @@ struct LogState {
   Mutex consoleMutex;
   std::FILE* console GUARDED_BY(consoleMutex) = stderr;
   bool json GUARDED_BY(consoleMutex) = false;
+  std::function<void()> beforeLine GUARDED_BY(consoleMutex);
 
   Mutex queueMutex;
   std::deque<QueuedLine> queue GUARDED_BY(queueMutex);
@@ -92,6 +93,7 @@ void Print(LogState& state, LogType type, const std::string& text, const std::st
            bool onFrameThread) {
   MutexLock lock(state.consoleMutex);
   if (state.console == nullptr) return;
+  if (state.beforeLine) state.beforeLine();
   const std::string line = state.json ? JsonLine(type, text, stackTrace, onFrameThread, state.frames.load())
                                       : PlainLine(type, text, stackTrace);
   std::fwrite(line.data(), 1, line.size(), state.console);
@@ -193,6 +195,17 @@ std::string Log::ConsoleLine(const std::string& text) {
   nlohmann::ordered_json line;
   line["terminal"] = text;
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string Log::ErrorLine(const std::string& text) {
+  if (!JsonOutput()) return text + "\n";
+  return JsonLine(LogType::Error, text, "", IsFrameThread(), State().frames.load());
+}
+
+void Log::SetBeforeConsoleLine(std::function<void()> call) {
+  LogState& state = State();
+  MutexLock lock(state.consoleMutex);
+  state.beforeLine = std::move(call);
 }
 
 void Log::SetConsoleOutput(std::FILE* out) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/core/Delegate.h"
@@ -68,6 +69,13 @@ class Log {
   // A console line of the front end's own ("state: 3 LoadConfiged") in the console's form: as it
   // is, or with JSON output {"terminal":"..."}; with its line break.
   static std::string ConsoleLine(const std::string& text);
+  // A line of the program's own for standard error (a usage error, a start that failed): as it
+  // is, or with JSON output the object an error-level log line would be; with its line break.
+  static std::string ErrorLine(const std::string& text);
+  // Called before each line goes to the console, from the thread that writes it and under the
+  // console's lock (so it must not log): a front end that keeps a line open on the terminal (a
+  // progress bar) ends it there. Empty = nothing.
+  static void SetBeforeConsoleLine(std::function<void()> call);
   // The stream must outlive its use here; nullptr silences the console. Default stderr.
   static void SetConsoleOutput(std::FILE* out);
 

@@ -4,7 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include "platform/core/FileIo.h"
 
 namespace {
 
@@ -14,8 +18,9 @@ namespace {
 const std::vector<SettingSpec> CORE_SPECS = {
     {"help", "", "print this help and exit", true},
     {"json-log", "", "print log lines as JSON, one object a line", true},
-    {"max-frame-time", "0.1", "frame-length cap in seconds, so a stall does not advance game time by more"},
-    {"frame-rate", "60", "frames per second the app aims for; 0 = unthrottled"},
+    {"max-frame-time", "0.1", "frame-length cap in seconds, so a stall does not advance game time by more", false,
+     SettingKind::Seconds()},
+    {"frame-rate", "60", "frames per second the app aims for; 0 = unthrottled", false, SettingKind::Number("N")},
 };
 
 std::string Lower(std::string text) {
@@ -62,6 +67,20 @@ bool ReadFlag(const std::string& text, bool& on) {
   return false;
 }
 
+std::optional<double> ReadDecimal(const std::string& value) {
+  double number = 0;
+  if (!IsPlainDecimal(value)) return std::nullopt;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number, std::chars_format::fixed);
+  if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+bool IsWebAddress(const std::string& value) {
+  const std::string lower = Lower(value.substr(0, 8));
+  const std::size_t scheme = lower.rfind("http://", 0) == 0 ? 7 : lower.rfind("https://", 0) == 0 ? 8 : 0;
+  return scheme != 0 && value.size() > scheme && value.find_first_of(" \t\r\n") == std::string::npos;
+}
+
 }  // namespace
 
 Settings::Settings() : Settings(CORE_SPECS) {}
@@ -83,7 +102,8 @@ void Settings::Declare(const std::vector<SettingSpec>& specs) {
   for (const SettingSpec& spec : specs) {
     if (!ValidName(spec.name)) throw std::logic_error("setting name '" + spec.name + "' is not of the form lower-case-words");
     const SettingSpec* known = FindSpecLocked(spec.name);
-    if (known != nullptr && (known->defaultValue != spec.defaultValue || known->help != spec.help || known->isFlag != spec.isFlag)) {
+    if (known != nullptr && (known->defaultValue != spec.defaultValue || known->help != spec.help ||
+                             known->isFlag != spec.isFlag || known->kind != spec.kind)) {
       throw std::logic_error("setting '" + spec.name + "' is declared twice");
     }
   }
@@ -155,14 +175,15 @@ bool Settings::GetFlag(const std::string& name) const {
 
 double Settings::GetSeconds(const std::string& name) const {
   const std::string& value = Get(name);
-  double seconds = 0;
-  if (IsPlainDecimal(value)) {
-    const auto [end, error] =
-        std::from_chars(value.data(), value.data() + value.size(), seconds, std::chars_format::fixed);
-    if (error == std::errc() && end == value.data() + value.size() && std::isfinite(seconds)) return seconds;
-  }
+  if (const std::optional<double> seconds = ReadDecimal(value)) return *seconds;
   throw SettingsError(Described(name) + " must be a non-negative number of seconds such as 10 or 0.5, not " +
                       Shown(name, value));
+}
+
+double Settings::GetNumber(const std::string& name) const {
+  const std::string& value = Get(name);
+  if (const std::optional<double> number = ReadDecimal(value)) return *number;
+  throw SettingsError(Described(name) + " must be a non-negative number such as 60 or 29.97, not " + Shown(name, value));
 }
 
 std::int64_t Settings::GetInteger(const std::string& name, std::int64_t min, std::int64_t max) const {
@@ -175,6 +196,54 @@ std::int64_t Settings::GetInteger(const std::string& name, std::int64_t min, std
                       std::to_string(max) + ", not " + Shown(name, value));
 }
 
+void Settings::CheckAll() const {
+  for (const SettingSpec& spec : Specs()) {
+    if (spec.isFlag) {
+      (void)GetFlag(spec.name);
+      continue;
+    }
+    const SettingKind& kind = spec.kind;
+    const std::string& value = Get(spec.name);
+    switch (kind.form) {
+      case SettingKind::Form::Text:
+        break;
+      case SettingKind::Form::Seconds:
+        (void)GetSeconds(spec.name);
+        break;
+      case SettingKind::Form::Number:
+        (void)GetNumber(spec.name);
+        break;
+      case SettingKind::Form::Integer:
+        if (!(kind.emptyAllowed && value.empty())) (void)GetInteger(spec.name, kind.min, kind.max);
+        break;
+      case SettingKind::Form::File:
+        if (!value.empty()) {
+          if (const std::string reason = FileIo::WhyUnreadable(value); !reason.empty()) {
+            // A key file's path is kept out of messages like every value of such a setting.
+            const std::string path = IsSecret(spec.name) ? std::string() : "'" + value + "': ";
+            throw SettingsError(Described(spec.name) + " names a file that cannot be read: " + path + reason);
+          }
+        }
+        break;
+      case SettingKind::Form::Folder: {
+        std::error_code ec;
+        if (!value.empty() && std::filesystem::exists(value, ec) && !std::filesystem::is_directory(value, ec)) {
+          throw SettingsError(Described(spec.name) + " must name a folder, and '" + value + "' is not one");
+        }
+        break;
+      }
+      case SettingKind::Form::Url:
+        if (!value.empty() && !IsWebAddress(value)) {
+          throw SettingsError(Described(spec.name) + " must be an http:// or https:// address, not " + Shown(spec.name, value));
+        }
+        break;
+      case SettingKind::Form::Custom:
+        if (kind.check != nullptr) kind.check(value);
+        break;
+    }
+  }
+}
+
 std::string Settings::Source(const std::string& name) const {
   Spec(name);
   MutexLock lock(mutex_);
@@ -183,12 +252,13 @@ std::string Settings::Source(const std::string& name) const {
   return "default";
 }
 
-std::string Settings::Help(const std::string& usage) const {
+std::string Settings::Help(const std::string& usage, const std::vector<std::string>& leftOut) const {
   std::string text = usage;
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += "\nSettings (command-line option, environment variable, default):\n";
   for (const SettingSpec& spec : Specs()) {
-    text += "  --" + spec.name + (spec.isFlag ? "" : " VALUE") + "  " + EnvironmentName(spec.name) + "  default ";
+    if (std::find(leftOut.begin(), leftOut.end(), spec.name) != leftOut.end()) continue;
+    text += "  --" + spec.name + (spec.isFlag ? "" : std::string(" ") + spec.kind.placeholder) + "  " + EnvironmentName(spec.name) + "  default ";
     bool on = false;
     if (spec.isFlag && ReadFlag(spec.defaultValue, on)) {
       text += on ? "on" : "off";
@@ -207,6 +277,12 @@ std::string Settings::EnvironmentName(const std::string& name) {
   std::string env = "SHELL_";
   for (char c : name) env += c == '-' ? '_' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
   return env;
+}
+
+std::optional<bool> Settings::FlagValue(const std::string& text) {
+  bool on = false;
+  if (!ReadFlag(text, on)) return std::nullopt;
+  return on;
 }
 
 bool Settings::IsSecret(const std::string& name) {

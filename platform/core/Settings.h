@@ -13,6 +13,7 @@
 // Get may be called from any thread; Declare, Parse and Set belong to start-up and tests.
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <cstdint>
@@ -27,11 +28,48 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The form a setting's value takes: what --help shows after the option ("--frames N") and what
+// CheckAll accepts at start-up. A flag's form is its isFlag.
+struct SettingKind {
+  enum class Form { Text, Seconds, Number, Integer, File, Folder, Url, Custom };
+  // Throws SettingsError, with the whole message, for a value of the wrong form.
+  using Check = void (*)(const std::string& value);
+
+  Form form = Form::Text;
+  const char* placeholder = "VALUE";
+  std::int64_t min = 0;  // Integer
+  std::int64_t max = 0;  // Integer
+  bool emptyAllowed = false;  // Integer: empty = unset (File, Folder and Url always allow it)
+  Check check = nullptr;      // Custom
+
+  static constexpr SettingKind Text(const char* placeholder) { return {Form::Text, placeholder}; }
+  // A non-negative decimal such as 10 or 0.5.
+  static constexpr SettingKind Seconds() { return {Form::Seconds, "SECONDS"}; }
+  // A non-negative decimal that is not a duration (a rate).
+  static constexpr SettingKind Number(const char* placeholder) { return {Form::Number, placeholder}; }
+  static constexpr SettingKind Integer(std::int64_t min, std::int64_t max, const char* placeholder = "N",
+                                       bool emptyAllowed = false) {
+    return {Form::Integer, placeholder, min, max, emptyAllowed};
+  }
+  // Empty = none; else a regular file this process can read.
+  static constexpr SettingKind File() { return {Form::File, "FILE"}; }
+  // Empty = none where the setting allows it; else a path that is a folder when it exists.
+  static constexpr SettingKind Folder() { return {Form::Folder, "DIR"}; }
+  // Empty = none; else an http:// or https:// address.
+  static constexpr SettingKind Url() { return {Form::Url, "URL"}; }
+  static constexpr SettingKind Custom(const char* placeholder, Check check) {
+    return {Form::Custom, placeholder, 0, 0, false, check};
+  }
+
+  friend bool operator==(const SettingKind&, const SettingKind&) = default;
+};
+
 struct SettingSpec {
   std::string name;  // lower case letters, digits and '-'
   std::string defaultValue;
   std::string help;
   bool isFlag = false;
+  SettingKind kind = {};
 };
 
 class Settings {
@@ -72,15 +110,23 @@ class Settings {
   // A decimal integer from `min` to `max` such as "8" (no sign, no spaces); SettingsError naming
   // the setting and the range otherwise.
   [[nodiscard]] std::int64_t GetInteger(const std::string& name, std::int64_t min, std::int64_t max) const;
+  // A non-negative decimal number such as "60" or "29.97"; SettingsError otherwise.
+  double GetNumber(const std::string& name) const;
   // "option", "environment" or "default".
   std::string Source(const std::string& name) const;
+  // Reads every declared setting by its kind and throws SettingsError for the first one whose
+  // value has the wrong form, so that a bad value stops the start-up before anything runs.
+  void CheckAll() const;
 
   // The usage line, then for every setting its option, environment variable, default, help and,
   // when set, current value and where it came from. Values of settings whose name contains
-  // "key" or "secret", or ends in "-iv", are never shown, only whether they are set.
-  std::string Help(const std::string& usage) const;
+  // "key" or "secret", or ends in "-iv", are never shown, only whether they are set. The settings
+  // named in `leftOut` (ones a command does not take) are not listed.
+  std::string Help(const std::string& usage, const std::vector<std::string>& leftOut = {}) const;
 
   static std::string EnvironmentName(const std::string& name);
+  // A flag's text read as GetFlag reads it; nothing when it is not one of the spellings.
+  static std::optional<bool> FlagValue(const std::string& text);
   // Whether a setting's values must stay out of help texts and messages.
   static bool IsSecret(const std::string& name);
   // The process-wide settings, with the core's specs; the app declares the other layers' lists

@@ -41,6 +41,10 @@ struct ScriptMember {
   bool (*accepts)(lua_State*, int firstArgument) = nullptr;
   std::vector<std::string> parameterTypes;  // Lua language-server type names
   std::string resultType;                  // empty: no result
+  // From the binding's declaration, for the API annotations: one name per parameter (empty: the
+  // declaration names none) and a line saying what the member does.
+  std::vector<std::string> parameterNames;
+  std::string doc;
 };
 
 // What script code sees of a host type: members, enumeration values, and for value types and host

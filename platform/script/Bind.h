@@ -13,6 +13,7 @@
 #include <lauxlib.h>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -269,6 +270,20 @@ class ScriptBinding {
   ScriptBinding& Raw(const std::string& name, ScriptMember::Kind kind, int (*function)(lua_State*), int parameterCount,
                      std::vector<std::string> parameterTypes = {}, std::string resultType = {}) {
     Add(name, kind, function, parameterCount, nullptr, std::move(parameterTypes), std::move(resultType));
+    return *this;
+  }
+
+  // Names the parameters of the member declared last and says in a line what it does, for the
+  // API annotations (`shell-tool lua-api`); the call is checked against the member's arity.
+  ScriptBinding& Doc(std::string text, std::vector<std::string> parameterNames = {}) {
+    if (facet_.members.empty()) throw std::logic_error("Doc before any member of " + type_.Name());
+    ScriptMember& last = facet_.members.back();
+    if (!parameterNames.empty() && parameterNames.size() != last.parameterTypes.size()) {
+      throw std::logic_error("Doc names " + std::to_string(parameterNames.size()) + " parameters of " + type_.Name() + "." +
+                             last.name + ", which takes " + std::to_string(last.parameterTypes.size()));
+    }
+    last.doc = std::move(text);
+    last.parameterNames = std::move(parameterNames);
     return *this;
   }
 

@@ -10,11 +10,17 @@
 namespace {
 using Kind = ScriptMember::Kind;
 
+// The declared name of parameter `i`, else p1, p2, ...
+std::string ParamName(const ScriptMember& m, std::size_t i) {
+  if (i < m.parameterNames.size() && !m.parameterNames[i].empty()) return m.parameterNames[i];
+  return "p" + std::to_string(i + 1);
+}
+
 std::string Params(const ScriptMember& m) {
   std::string out;
   for (std::size_t i = 0; i < m.parameterTypes.size(); ++i) {
     if (i) out += ", ";
-    out += "p" + std::to_string(i + 1);
+    out += ParamName(m, i);
   }
   return out;
 }
@@ -23,7 +29,7 @@ std::string Signature(const ScriptMember& m) {
   std::string out = "fun(";
   for (std::size_t i = 0; i < m.parameterTypes.size(); ++i) {
     if (i) out += ", ";
-    out += "p" + std::to_string(i + 1) + ": " + m.parameterTypes[i];
+    out += ParamName(m, i) + ": " + m.parameterTypes[i];
   }
   out += ")";
   if (!m.resultType.empty()) out += ": " + m.resultType;
@@ -67,6 +73,7 @@ std::string GenerateLuaApi() {
         out << "---@field " << m.name << " " << (m.resultType.empty() ? "any" : m.resultType);
         if (!writable.count(m.name)) out << " read-only";
         if (m.kind == Kind::StaticGetter) out << " (static)";
+        if (!m.doc.empty()) out << " " << m.doc;
         out << "\n";
       }
     }
@@ -93,8 +100,9 @@ std::string GenerateLuaApi() {
         if (list[i]->kind == Kind::Method) sig.insert(4, list[i]->parameterTypes.empty() ? "self: " + name : "self: " + name + ", ");
         out << "---@overload " << sig << "\n";
       }
+      if (!first.doc.empty()) out << "--- " << first.doc << "\n";
       for (std::size_t i = 0; i < first.parameterTypes.size(); ++i) {
-        out << "---@param p" << i + 1 << " " << first.parameterTypes[i] << "\n";
+        out << "---@param " << ParamName(first, i) << " " << first.parameterTypes[i] << "\n";
       }
       if (!first.resultType.empty()) out << "---@return " << first.resultType << "\n";
       out << "function " << name << (first.kind == Kind::Method ? ":" : ".") << member << "(" << Params(first)

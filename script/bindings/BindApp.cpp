@@ -9,5 +9,6 @@ void Quit(int code) { Engine::Current().Quit(code); }
 void BindApp() {
   ScriptBinding<Engine>("App")
       .Summary("the running application")
-      .Static<&Quit>("Quit");
+      .Static<&Quit>("Quit")
+      .Doc("ends the run after this frame; the process exits with `code`", {"code"});
 }

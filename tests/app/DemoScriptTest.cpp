@@ -26,8 +26,7 @@ TEST(DemoScript, PlaysTheShortGameAndEndsByItself) {
   const fs::path dir = pattern;
   const fs::path log = dir / "demo.log";
   const std::string script = "cd '" + dir.string() + "' && exec '" + SHELL_SOURCE_DIR + "/scripts/run-demo.sh' '" +
-                             fs::path(SHELL_APP_PATH).parent_path().string() + "' --screenshot '" +
-                             (dir / "shots").string() + "'";
+                             fs::path(SHELL_APP_PATH).parent_path().string() + "' --screenshot shots";
   const int code = test_support::RunProgram("/usr/bin/timeout", {"-k", "5", "120", "/bin/bash", "-c", script},
                                             {.out = log.string(), .err = log.string(), .append = true});
   std::ifstream in(log);
@@ -52,6 +51,8 @@ TEST(DemoScript, PlaysTheShortGameAndEndsByItself) {
   }
 
   std::vector<std::string> shots;
+  // The folder is taken from where the demo was started, not from the repository it runs in.
+  ASSERT_TRUE(fs::is_directory(dir / "shots")) << text;
   for (const auto& item : fs::directory_iterator(dir / "shots")) shots.push_back(item.path().filename().string());
   std::sort(shots.begin(), shots.end());
   static const std::regex partly(R"(\d{4}-loading-Downloading-(\d+)\.\dpct\.png)");
@@ -65,6 +66,27 @@ TEST(DemoScript, PlaysTheShortGameAndEndsByItself) {
   EXPECT_TRUE(barPartlyFilled) << "no picture of a bar between 10 and 90 %";
   ASSERT_FALSE(shots.empty());
   EXPECT_NE(shots.back().find("-ui-MainScene_HotFix"), std::string::npos) << shots.back() << ": the lobby is the last picture";
+  fs::remove_all(dir);
+}
+
+// Both scripts answer --help with their usage and do nothing else: no set-up, no build, no run.
+TEST(DemoScript, HelpDescribesTheScriptAndRunsNothing) {
+  std::string pattern = (fs::temp_directory_path() / "demo-help-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  const fs::path log = dir / "help.log";
+  for (const char* script : {"demo.sh", "run-demo.sh"}) {
+    fs::remove(log);
+    const std::string command = "cd '" + dir.string() + "' && exec '" + SHELL_SOURCE_DIR + "/scripts/" + script + "' --help";
+    const int code = test_support::RunProgram("/usr/bin/timeout", {"-k", "5", "60", "/bin/bash", "-c", command},
+                                              {.out = log.string(), .err = log.string(), .append = true});
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(code, 0) << script << "\n" << text;
+    EXPECT_NE(text.find(std::string("scripts/") + script + " "), std::string::npos) << script << "\n" << text;
+    EXPECT_EQ(text.find("demo: "), std::string::npos) << script << " ran the demo\n" << text;
+    EXPECT_FALSE(fs::exists(dir / "out")) << script;
+  }
   fs::remove_all(dir);
 }
 

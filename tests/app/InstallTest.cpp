@@ -90,6 +90,36 @@ TEST_F(Install, InstalledProgramsRunFromTheirPrefix) {
       Run((bin / "shell").string(), {"run-module", (share / "content/script/GameEntrance.lua").string(), "--frames", "30"});
   EXPECT_EQ(module.code, 0) << module.output;
   EXPECT_NE(module.output.find("GameEntrance.Initialize done"), std::string::npos) << module.output;
+
+  // Manual pages made from the programs' help: every setting and every command is in them.
+  const fs::path man = prefix_ / "share/man/man1";
+  const std::string shellPage = ReadAll(man / "shell.1");
+  const std::string toolPage = ReadAll(man / "shell-tool.1");
+  EXPECT_EQ(shellPage.rfind(".TH SHELL 1 ", 0), 0u) << shellPage.substr(0, 200);
+  for (const char* text : {"--content-transfers N", "--net-max-send-queue BYTES", ".SH \"RUN-MODULE\"", "usage: shell run-module FILE"}) {
+    EXPECT_NE(shellPage.find(text), std::string::npos) << text;
+  }
+  for (const char* text : {".TH SHELL-TOOL 1 ", ".SH \"BUILD-CONTENT\"", ".SH \"KEYGEN\"", ".SH \"SERVE\"", "--remote-base URL"}) {
+    EXPECT_NE(toolPage.find(text), std::string::npos) << text;
+  }
+  const Ran shown = Run("/usr/bin/man", {"-l", "-Tutf8", (man / "shell.1").string()});
+  EXPECT_EQ(shown.code, 0) << shown.output;
+  EXPECT_NE(shown.output.find("--script-call-limit SECONDS"), std::string::npos) << shown.output;
+
+  // Bash completion, as bash runs it for a user with the installed programs on PATH.
+  const fs::path completions = prefix_ / "share/bash-completion/completions";
+  const auto complete = [&](const std::string& program, const std::string& words) {
+    const std::string script = "cd '" + dir_.string() + "'; export PATH='" + bin.string() + "':$PATH; source '" + (completions / program).string() +
+                               "'; COMP_WORDS=(" + words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
+                               (program == "shell" ? "_shell" : "_shell_tool") + "; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    return Run("/bin/bash", {"-c", script}).output;
+  };
+  EXPECT_EQ(complete("shell", "shell --content-tr"), "--content-transfers\n");
+  EXPECT_EQ(complete("shell", "shell run-module game.lua --op"), "\n") << "run-module does not take --opener";
+  EXPECT_EQ(complete("shell", "shell --frames ''"), "\n") << "a number is not a file";
+  EXPECT_NE(complete("shell", "shell --host ''").find("prefix"), std::string::npos) << "a FILE is completed from files";
+  EXPECT_EQ(complete("shell-tool", "shell-tool bu"), "build-content\n");
+  EXPECT_EQ(complete("shell-tool", "shell-tool serve --game"), "--game-port\n");
 }
 
 // `cpack -G DEB` makes one package of the same install that declares the libraries it links and
@@ -111,7 +141,9 @@ TEST_F(Install, TheDebianPackageDeclaresItsRuntimeDependencies) {
   }
   const Ran contents = Run("/usr/bin/dpkg-deb", {"-c", deb.string()});
   for (const char* file : {"./usr/bin/shell", "./usr/bin/shell-tool", "./usr/share/client-shell/scripts/run-demo.sh",
-                           "./usr/share/doc/client_shell/README.md"}) {
+                           "./usr/share/doc/client_shell/README.md", "./usr/share/man/man1/shell.1",
+                           "./usr/share/man/man1/shell-tool.1", "./usr/share/bash-completion/completions/shell",
+                           "./usr/share/bash-completion/completions/shell-tool"}) {
     EXPECT_NE(contents.output.find(file), std::string::npos) << file;
   }
 }

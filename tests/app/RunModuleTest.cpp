@@ -126,8 +126,56 @@ TEST_F(RunModule, UsageErrors) {
   EXPECT_EQ(Run(SHELL_APP_PATH, {"run-module"}).code, 2);
   const Result missing = Run(SHELL_APP_PATH, {"run-module", (dir_ / "absent.lua").string()});
   EXPECT_EQ(missing.code, 2);
-  EXPECT_NE(missing.output.find("cannot read the module file"), std::string::npos);
+  EXPECT_NE(missing.output.find("cannot read the module file '" + (dir_ / "absent.lua").string() + "': No such file or directory"),
+            std::string::npos)
+      << missing.output;
+  const Result folder = Run(SHELL_APP_PATH, {"run-module", dir_.string()});
+  EXPECT_EQ(folder.code, 2);
+  EXPECT_NE(folder.output.find("': is a folder"), std::string::npos) << folder.output;
   EXPECT_EQ(Run(SHELL_APP_PATH, {"run-module", "a.lua", "b.lua"}).code, 2);
+}
+
+// An existing key is never replaced by accident: every shell shipped with its public key would
+// reject what a new one signs.
+TEST_F(RunModule, KeygenKeepsAnExistingKeyUnlessForced) {
+  const std::string key = (dir_ / "kept.key").string(), pub = (dir_ / "kept.pub").string();
+  ASSERT_EQ(Run(SHELL_TOOL_PATH, {"keygen", key, pub}).code, 0);
+  const std::string firstKey = Read(key), firstPub = Read(pub);
+  const std::string other = (dir_ / "other.pub").string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"keygen", key, pub},
+                                               std::vector<std::string>{"keygen", key, other},
+                                               std::vector<std::string>{"keygen", (dir_ / "other.key").string(), pub}}) {
+    const Result again = Run(SHELL_TOOL_PATH, args);
+    EXPECT_EQ(again.code, 1) << again.output;
+    EXPECT_NE(again.output.find("exists; shells shipped with the old public key would reject what the new key signs (give --force"),
+              std::string::npos)
+        << again.output;
+  }
+  EXPECT_EQ(Read(key), firstKey);
+  EXPECT_EQ(Read(pub), firstPub);
+  EXPECT_FALSE(fs::exists(other)) << "nothing of a refused pair is written";
+  const Result forced = Run(SHELL_TOOL_PATH, {"keygen", "--force", key, pub});
+  EXPECT_EQ(forced.code, 0) << forced.output;
+  EXPECT_NE(forced.output.find("(the shell's --module-key or --content-key)"), std::string::npos) << forced.output;
+  EXPECT_NE(Read(key), firstKey);
+  EXPECT_EQ(Run(SHELL_TOOL_PATH, {"keygen", "--frobnicate", key, pub}).code, 2);
+  const Result help = Run(SHELL_TOOL_PATH, {"keygen", "--help"});
+  EXPECT_NE(help.output.find("--content-key"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("--force"), std::string::npos) << help.output;
+  // A file that cannot be read says why.
+  const Result unreadable = Run(SHELL_TOOL_PATH, {"pack-module", (dir_ / "none.lua").string(), (dir_ / "o.bytes").string(), "--key", key});
+  EXPECT_EQ(unreadable.code, 1);
+  EXPECT_NE(unreadable.output.find("none.lua': No such file or directory"), std::string::npos) << unreadable.output;
+}
+
+// Only the trailer makes a file a packed module; any other file is Lua text, whatever its name.
+TEST_F(RunModule, AFileIsPackedOnlyWhenItEndsInTheTrailer) {
+  const std::string text = "local G = class('GameEntrance') function G.Initialize() Log.Info('text ran') App.Quit(0) end";
+  for (const char* name : {"game.LUA", "game.txt", "game", "module.bytes"}) {
+    const Result r = Shell(Write(name, text), {"--frames", "5"});
+    EXPECT_EQ(r.code, 0) << name << "\n" << r.output;
+    EXPECT_NE(r.output.find("text ran"), std::string::npos) << name << "\n" << r.output;
+  }
 }
 
 TEST_F(RunModule, KeygenPackAndVerify) {
@@ -197,8 +245,16 @@ TEST_F(RunModule, LuaApiListsTheBoundClasses) {
   const std::string api = Read(out);
   for (const char* expected : {"---@class SceneObject", "function SceneObject.new(p1) end",
                                "function SceneObject:SetActive(p1) end", "---@field name string",
-                               "---@class Vector3", "---@field scale number (static)", "function App.Quit(p1) end"}) {
+                               "---@class Vector3", "---@field scale number (static)"}) {
     EXPECT_NE(api.find(expected), std::string::npos) << expected;
+  }
+  // Members whose binding names its parameters and says what it does carry both.
+  for (const char* expected :
+       {"--- ends the run after this frame; the process exits with `code`\n---@param code integer\nfunction App.Quit(code) end",
+        "---@param host string\n---@param port integer\n---@return integer\nfunction CNetwork:Connect(host, port) end",
+        "---@overload fun(self: CNetwork, messageID: integer): boolean\n",
+        "---@field connected boolean read-only whether the connection is up\n"}) {
+    EXPECT_NE(api.find(expected), std::string::npos) << expected << "\n" << api.substr(0, 4000);
   }
 }
 

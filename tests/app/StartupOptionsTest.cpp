@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ShellPackage.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +30,10 @@ class StartupOptions : public ::testing::Test {
     fs::create_directories(dir_ / "data");
     module_ = Write("plain.lua", "local G = class('GameEntrance') function G.Initialize() Log.Info('module entered') end");
     host_ = Write("host.json", "{\"getDeviceBrand\": \"TestBrand\"}");
+    // The shell's package: its version list is unavailable, so the flow waits at the retry
+    // prompt until the frame limit ends the run.
+    test_support::WriteShellPackage(dir_ / "shell-root", server_);
+    server_.SetBody("/versionlist", "unavailable", 500);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -45,7 +51,7 @@ class StartupOptions : public ::testing::Test {
     if (command == "run-module") {
       args = {"run-module", module_};
     } else {
-      args = {"--package", (dir_ / "no-package").string()};
+      args = {"--package", (dir_ / "shell-root" / "package").string()};
     }
     // --seconds bounds a run whose frame limit was lost.
     args.insert(args.end(), {"--data", (dir_ / "data").string(), "--frames", "2", "--frame-rate", "0", "--seconds", "20"});
@@ -62,6 +68,7 @@ class StartupOptions : public ::testing::Test {
   fs::path dir_;
   std::string module_;
   std::string host_;
+  test_support::TestHttpServer server_;
 };
 
 // What a run printed once it ran frames: the shell's exit line, the module's own log line.
@@ -88,7 +95,7 @@ TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
       {"screenshot", "SHOTS"},
       {"screenshot-at", "0,1"},
       {"font", ""},
-      {"package", "DIR"},  // the module run has no use for the package, but it is no error
+      {"package", "PACKAGE"},  // the module run has no use for the package, but it is no error
       {"data", "DIR"},
       {"opener", ""},  // run-module refuses it: see the next test
       {"connect-timeout", "3"},
@@ -130,6 +137,7 @@ TEST_F(StartupOptions, EveryOptionTakesAValidValueInBothCommands) {
       std::string value = given == "HOST" ? host_ : given;
       if (given == "SHOTS") value = (dir_ / ("shots-" + std::string(command))).string();
       if (given == "DIR") value = (dir_ / (name + "-given")).string();
+      if (given == "PACKAGE") value = (dir_ / "shell-root" / "package").string();
       std::vector<std::string> options{"--" + name + "=" + value};
       // Frame screenshots go to ./screenshots unless a folder is named.
       if (name == "screenshot-at") options.push_back("--screenshot=" + (dir_ / ("at-" + std::string(command))).string());
@@ -158,7 +166,7 @@ TEST_F(StartupOptions, BadValuesStopBothCommandsWithTheSameMessage) {
       {{"--frames="}, "setting 'frames' (option --frames) must be a whole number from 0 to 2147483647, not \"\""},
       {{"--seconds", "-1"}, "setting 'seconds' (option --seconds) must be a non-negative number of seconds"},
       {{"--seconds", "1e3"}, "setting 'seconds' (option --seconds) must be a non-negative number of seconds"},
-      {{"--frame-rate", "fast"}, "setting 'frame-rate' (option --frame-rate) must be a non-negative number of seconds"},
+      {{"--frame-rate", "fast"}, "setting 'frame-rate' (option --frame-rate) must be a non-negative number such as 60 or 29.97, not \"fast\""},
       {{"--max-frame-time", "-0.1"}, "setting 'max-frame-time' (option --max-frame-time) must be a non-negative number of seconds"},
       {{"--json-log=maybe"}, "setting 'json-log' (option --json-log) must be on or off"},
       {{"--help=maybe"}, "setting 'help' (option --help) must be on or off"},
@@ -172,11 +180,32 @@ TEST_F(StartupOptions, BadValuesStopBothCommandsWithTheSameMessage) {
       {{"--safe-area", "700,0,600,0"}, "--safe-area '700,0,600,0' leaves nothing of the 1280x720 screen"},
       {{"--screenshot-at", "two"}, "--screenshot-at takes frame numbers separated by commas, not 'two'"},
       {{"--host", "HOST"}, "cannot open host answers file '"},
+      // Every other layer's settings are read at start-up too, not where they are first used.
+      {{"--connect-timeout", "abc"}, "setting 'connect-timeout' (option --connect-timeout) must be a non-negative number of seconds"},
+      {{"--low-speed-timeout", "-2"}, "setting 'low-speed-timeout' (option --low-speed-timeout) must be a non-negative number of seconds"},
+      {{"--content-transfers", "0"}, "setting 'content-transfers' (option --content-transfers) must be a whole number from 1 to 64, not \"0\""},
+      {{"--content-transfers", "65"}, "setting 'content-transfers' (option --content-transfers) must be a whole number from 1 to 64, not \"65\""},
+      {{"--content-free-space", "lots"}, "setting 'content-free-space' (option --content-free-space) must be a whole number from 0 to"},
+      {{"--content-key", "MISSING"}, "setting 'content-key' (option --content-key) names a file that cannot be read: No such file"},
+      {{"--module-key", "MISSING"}, "setting 'module-key' (option --module-key) names a file that cannot be read: No such file"},
+      {{"--font", "FOLDER"}, "setting 'font' (option --font) names a file that cannot be read: '"},
+      {{"--data", "AFILE"}, "setting 'data' (option --data) must name a folder, and '"},
+      {{"--script-call-limit", "x"}, "setting 'script-call-limit' (option --script-call-limit) must be a non-negative number of seconds"},
+      {{"--script-memory-limit", "1e9"}, "setting 'script-memory-limit' (option --script-memory-limit) must be a whole number from 0 to"},
+      {{"--net-max-frame", "5"}, "setting 'net-max-frame' (option --net-max-frame) must be a whole number from 10 to 1073741824, not \"5\""},
+      {{"--net-max-backlog", "100"}, "setting 'net-max-backlog' (option --net-max-backlog) must be a whole number from 1024 to"},
+      {{"--net-max-send-queue", "-1"}, "setting 'net-max-send-queue' (option --net-max-send-queue) must be a whole number from 10 to"},
+      {{"--log-collector", "ftp://logs"}, "setting 'log-collector' (option --log-collector) must be an http:// or https:// address, not \"ftp://logs\""},
+      {{"--aes-key", "short"}, "setting 'aes-key' must be 16, 24 or 32 bytes of UTF-8, not 5"},
+      {{"--aes-iv", "0011"}, "setting 'aes-iv' must be 32 hex digits (16 bytes)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> options = c.options;
     for (std::string& o : options) {
       if (o == "HOST") o = (dir_ / "no-such-host.json").string();
+      if (o == "MISSING") o = (dir_ / "no-such-key.pub").string();
+      if (o == "FOLDER") o = dir_.string();
+      if (o == "AFILE") o = host_;
     }
     for (const char* command : {"shell", "run-module"}) {
       const Result r = Run(command, options);
@@ -187,6 +216,23 @@ TEST_F(StartupOptions, BadValuesStopBothCommandsWithTheSameMessage) {
       EXPECT_EQ(r.output.find("internal error"), std::string::npos) << r.output;
     }
   }
+}
+
+// Each command's help lists the settings it takes, each with the kind of value it wants, and no
+// setting it refuses.
+TEST_F(StartupOptions, HelpListsWhatEachCommandTakesWithItsKindOfValue) {
+  const Result shell = Run("shell", {"--help"});
+  const Result module = Run("run-module", {"--help"});
+  ASSERT_EQ(shell.code, 0) << shell.output;
+  ASSERT_EQ(module.code, 0) << module.output;
+  for (const char* listed : {"--connect-timeout SECONDS  ", "--frames N  ", "--host FILE  ", "--data DIR  ",
+                             "--log-collector URL  ", "--screen-size WxH  ", "--net-max-frame BYTES  "}) {
+    EXPECT_NE(shell.output.find(listed), std::string::npos) << listed << "\n" << shell.output;
+    EXPECT_NE(module.output.find(listed), std::string::npos) << listed << "\n" << module.output;
+  }
+  EXPECT_EQ(shell.output.find(" VALUE  "), std::string::npos) << shell.output;
+  EXPECT_NE(shell.output.find("--opener PROGRAM  "), std::string::npos) << shell.output;
+  EXPECT_EQ(module.output.find("--opener"), std::string::npos) << "run-module refuses it\n" << module.output;
 }
 
 // Command lines that do not fit a command are usage errors that point at its --help.

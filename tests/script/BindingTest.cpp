@@ -195,3 +195,29 @@ TEST_F(BindingFixture, HostComponentsAreAddedByClassTable) {
             "3");
   EXPECT_NE(ErrorOf(*domain, "holder:AddComponent({})").find("a bound host class expected"), std::string::npos);
 }
+
+namespace {
+struct Dial : Component {
+  SHELL_OBJECT_TYPE(Dial)
+ public:
+  int Turn(int by, int limit) { return by < limit ? by : limit; }
+};
+const TypeInfo& Dial::StaticType() {
+  static const TypeInfo& type = TypeRegistry::Instance().Define<Dial, Component>("Dial").Done();
+  return type;
+}
+}  // namespace
+
+// A member's declared parameter names and doc line reach its script facet; names that do not fit
+// its arity, or a doc with no member to go with, are refused at declaration.
+TEST(BindingDocTest, DocNamesTheParametersOfTheMemberDeclaredLast) {
+  ScriptBinding<Dial> binding;
+  EXPECT_THROW(binding.Doc("nothing declared yet"), std::logic_error);
+  binding.Method<&Dial::Turn>("Turn").Doc("turns by `by`, at most `limit`", {"by", "limit"});
+  const ScriptMember& turn = Dial::StaticType().Script().members.back();
+  EXPECT_EQ(turn.name, "Turn");
+  EXPECT_EQ(turn.doc, "turns by `by`, at most `limit`");
+  EXPECT_EQ(turn.parameterNames, (std::vector<std::string>{"by", "limit"}));
+  EXPECT_THROW(binding.Doc("one name too few", {"by"}), std::logic_error);
+  EXPECT_EQ(Dial::StaticType().Script().members.back().parameterNames.size(), 2u) << "a refused Doc changes nothing";
+}

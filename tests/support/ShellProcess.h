@@ -2,6 +2,7 @@
 // The built `shell` as a child process: stdin and stdout on pipes, stderr into a file, read with
 // bounded waits. Killed (SIGKILL) when the object goes and it still runs.
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,10 @@ class ShellProcess {
     return child_.Wait();
   }
   void Kill() { child_.Kill(); }
+  // Sends `signal` to the running shell; Wait() then reads how it ended.
+  void Signal(int signal) { ::kill(child_.pid(), signal); }
+  // Ends the shell's stdin: it reads the end of its input.
+  void CloseInput() { child_.ClosePipe(0); }
   const std::string& Output() const { return output_; }
 
  private:

@@ -17,6 +17,7 @@
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -215,3 +216,74 @@ TEST_F(BuildContentTool, RefusesBadUsageAndBadSources) {
 }
 
 }  // namespace
+
+namespace {
+// The number after "downloads " in the line about a player `who` ("before", "2 catalogs back").
+long long Downloaded(const std::string& out, const std::string& who) {
+  const std::string head = "build-content: a player on the catalog " + who + " downloads ";
+  const std::size_t at = out.find(head);
+  if (at == std::string::npos) return -1;
+  return std::stoll(out.substr(at + head.size()));
+}
+}  // namespace
+
+// Each build says what changed against the catalog it replaces and what a player on each of the
+// last three catalogs downloads: nothing for a bundle they have, a patch from theirs where there
+// is one, else the whole bundle.
+TEST_F(BuildContentTool, SaysWhatChangedAndWhatPlayersOnEarlierCatalogsDownload) {
+  const fs::path out = ServerDir() / "out";
+  const std::vector<std::string> build = {"build-content", src_.string(), out.string(), "--remote-base", "https://cdn.test/c"};
+  std::string big(200000, 'a');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7919 % 26));
+  WriteFile(src_ / "media" / "clip.bin", big);
+  const ToolRun first = Run(build);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_THAT(first.out, HasSubstr("build-content: the first catalog in this folder\n"));
+  EXPECT_THAT(first.out, HasSubstr("3 bundles and 4 assets"));
+
+  // One region of the media changes, a folder is added, one is removed.
+  big[1000] = '#';
+  WriteFile(src_ / "media" / "clip.bin", big);
+  WriteFile(src_ / "extra" / "new.txt", "new");
+  fs::remove_all(src_ / "text");
+  const ToolRun second = Run(build);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_THAT(second.out, HasSubstr("build-content: against the catalog before: added extra; changed media; removed text\n"));
+  EXPECT_THAT(second.out, HasSubstr("build-content: 1 patch from earlier bundles (1 written now)\n"));
+  const long long patched = Downloaded(second.out, "before");
+  EXPECT_GT(patched, 0) << second.out;
+  EXPECT_LT(patched, 100000) << "the patch, not the 200 kB bundle\n" << second.out;
+  EXPECT_THAT(second.out, HasSubstr("(1 bundle, 1 patch)"));
+  EXPECT_EQ(Downloaded(second.out, "2 catalogs back"), -1) << "there is no such catalog yet\n" << second.out;
+
+  // A rebuild changes nothing for a player on the newest catalog; one a catalog further back
+  // still fetches the media patch and the added folder.
+  const ToolRun again = Run(build);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("added none; changed none; removed none"));
+  EXPECT_EQ(Downloaded(again.out, "before"), 0) << again.out;
+  EXPECT_EQ(Downloaded(again.out, "2 catalogs back"), patched) << again.out;
+  EXPECT_THAT(again.err, Not(HasSubstr("warning"))) << "nothing was signed";
+}
+
+// An unsigned build over a signed catalog makes every shell with the content key refuse the
+// content: it is built, with a warning.
+TEST_F(BuildContentTool, WarnsWhenAnUnsignedBuildReplacesASignedCatalog) {
+  const fs::path out = ServerDir() / "out";
+  const fs::path key = ServerDir() / "content.key";
+  ASSERT_EQ(Run({"keygen", key.string(), (ServerDir() / "content.pub").string()}).exitCode, 0);
+  const std::vector<std::string> build = {"build-content", src_.string(), out.string(), "--remote-base", "https://cdn.test/c"};
+  std::vector<std::string> signedBuild = build;
+  signedBuild.insert(signedBuild.end(), {"--sign", key.string()});
+  ASSERT_EQ(Run(signedBuild).exitCode, 0);
+  const ToolRun resigned = Run(signedBuild);
+  EXPECT_EQ(resigned.exitCode, 0);
+  EXPECT_THAT(resigned.err, Not(HasSubstr("warning")));
+  const ToolRun plain = Run(build);
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_THAT(plain.err, HasSubstr("shell-tool build-content: warning: '" + out.string() +
+                                   "' held a signed catalog and this build is not signed: shells given --content-key refuse "
+                                   "the new catalog (sign it with --sign KEY)\n"));
+  const ToolRun afterwards = Run(build);
+  EXPECT_THAT(afterwards.err, Not(HasSubstr("warning"))) << "the catalog it replaces is unsigned now";
+}

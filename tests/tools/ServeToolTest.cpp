@@ -645,6 +645,14 @@ TEST_F(ServeTool, CommandLine) {
   ::close(taken);
   EXPECT_EQ(busy.exitCode, 1);
   EXPECT_EQ(busy.err, "shell-tool serve: cannot listen on 127.0.0.1:" + port + " (is the port in use?)\n");
+
+  // A port another serve listens on: no second server shares it.
+  auto first = Start({});
+  const std::string firstPort = std::to_string(first->port());
+  const Finished second = RunToEnd({"serve", "--port", firstPort, "--seconds", "0"});
+  EXPECT_EQ(second.exitCode, 1) << second.out;
+  EXPECT_EQ(second.err, "shell-tool serve: cannot listen on 127.0.0.1:" + firstPort + " (is the port in use?)\n");
+  EXPECT_EQ(first->StopWith(SIGTERM), 0);
 }
 
 TEST_F(ServeTool, StopsCleanlyOnSignalsAndAfterSeconds) {

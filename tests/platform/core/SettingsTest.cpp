@@ -1,8 +1,11 @@
 #include "platform/core/Settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -337,3 +340,97 @@ TEST(SettingsTest, CurrentIsOneProcessWideInstanceWithTheCoreSpecs) {
 }
 
 }  // namespace
+
+namespace {
+void RefuseOdd(const std::string& value) {
+  if (value.size() % 2 != 0) throw SettingsError("setting 'pair' takes an even number of characters");
+}
+}  // namespace
+
+// Every setting is checked by the kind it declares, each bad value with a message naming it;
+// help names the kind after the option.
+TEST(SettingsTest, CheckAllReadsEverySettingByItsKind) {
+  char folder[] = "/tmp/settings-kinds-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/readable";
+  { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  const std::vector<SettingSpec> specs = {
+      {"plain", "", "any text"},
+      {"signing-key", "", "a key file", false, SettingKind::File()},
+      {"on", "", "a flag", true},
+      {"wait", "1", "a duration", false, SettingKind::Seconds()},
+      {"rate", "60", "a rate", false, SettingKind::Number("N")},
+      {"count", "8", "1 to 64", false, SettingKind::Integer(1, 64)},
+      {"room", "", "bytes or empty", false, SettingKind::Integer(0, 1000, "BYTES", true)},
+      {"input", "", "a file", false, SettingKind::File()},
+      {"place", "", "a folder", false, SettingKind::Folder()},
+      {"where", "", "an address", false, SettingKind::Url()},
+      {"pair", "", "even", false, SettingKind::Custom("PAIR", RefuseOdd)},
+  };
+  const struct {
+    const char* name;
+    std::string value;
+    const char* error;  // nullptr: accepted
+  } cases[] = {
+      {"plain", "anything at all", nullptr},
+      {"on", "yes", nullptr},
+      {"on", "maybe", "setting 'on' (option --on) must be on or off"},
+      {"wait", "0.25", nullptr},
+      {"wait", "abc", "setting 'wait' (option --wait) must be a non-negative number of seconds"},
+      {"rate", "29.97", nullptr},
+      {"rate", "fast", "setting 'rate' (option --rate) must be a non-negative number such as 60 or 29.97, not \"fast\""},
+      {"count", "64", nullptr},
+      {"count", "0", "setting 'count' (option --count) must be a whole number from 1 to 64, not \"0\""},
+      {"count", "65", "must be a whole number from 1 to 64, not \"65\""},
+      {"count", "", "must be a whole number from 1 to 64, not \"\""},
+      {"room", "", nullptr},
+      {"room", "1000", nullptr},
+      {"room", "lots", "setting 'room' (option --room) must be a whole number from 0 to 1000, not \"lots\""},
+      {"input", "", nullptr},
+      {"input", file, nullptr},
+      {"input", std::string(folder) + "/missing", "setting 'input' (option --input) names a file that cannot be read: '"},
+      {"input", folder, "': is a folder"},
+      {"signing-key", std::string(folder) + "/secret-name", "setting 'signing-key' (option --signing-key) names a file that cannot be read: No such"},
+      {"place", folder, nullptr},
+      {"place", std::string(folder) + "/not-yet", nullptr},
+      {"place", file, "setting 'place' (option --place) must name a folder, and '"},
+      {"where", "", nullptr},
+      {"where", "https://logs.example/post", nullptr},
+      {"where", "HTTP://127.0.0.1:8080/log", nullptr},
+      {"where", "ftp://x", "setting 'where' (option --where) must be an http:// or https:// address, not \"ftp://x\""},
+      {"where", "http://", "must be an http:// or https:// address"},
+      {"where", "http://a b", "must be an http:// or https:// address"},
+      {"pair", "ab", nullptr},
+      {"pair", "abc", "setting 'pair' takes an even number of characters"},
+  };
+  for (const auto& c : cases) {
+    Settings settings(specs);
+    for (const SettingSpec& spec : specs) settings.Set(spec.name, spec.defaultValue);
+    settings.Set(c.name, c.value);
+    if (c.error == nullptr) {
+      EXPECT_NO_THROW(settings.CheckAll()) << c.name << "=" << c.value;
+      continue;
+    }
+    try {
+      settings.CheckAll();
+      ADD_FAILURE() << c.name << "=" << c.value << " was accepted";
+    } catch (const SettingsError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.name << "=" << c.value << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).find("secret-name"), std::string::npos) << "a key's path is not shown: " << e.what();
+    }
+  }
+  const std::string help = Settings(specs).Help("usage");
+  for (const char* shown : {"--plain VALUE  ", "--on  ", "--wait SECONDS  ", "--rate N  ", "--count N  ", "--room BYTES  ",
+                            "--input FILE  ", "--place DIR  ", "--where URL  ", "--pair PAIR  "}) {
+    EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
+  }
+  EXPECT_EQ(Settings(specs).Help("usage", {"room", "pair"}).find("--room"), std::string::npos) << "left out of the help";
+  std::filesystem::remove_all(folder);
+}
+
+// A layer declared again with another kind for a known name is a programming error.
+TEST(SettingsTest, ADeclarationWithAnotherKindIsRefused) {
+  Settings settings(std::vector<SettingSpec>{{"wait", "1", "a duration", false, SettingKind::Seconds()}});
+  EXPECT_NO_THROW(settings.Declare({{"wait", "1", "a duration", false, SettingKind::Seconds()}}));
+  EXPECT_THROW(settings.Declare({{"wait", "1", "a duration"}}), std::logic_error);
+}

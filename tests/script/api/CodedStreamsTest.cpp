@@ -259,7 +259,7 @@ TEST(ScriptApiAnnotations, ListTheBoundClassesAsLoadableLua) {
   const std::string api((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(out);
   for (const char* expected :
-       {"---@class CNetwork : Component", "function CNetwork:Connect(p1, p2) end", "---@class NetMessage",
+       {"---@class CNetwork : Component", "function CNetwork:Connect(host, port) end", "---@class NetMessage",
         "---@field messageBody string?", "---@class UserheartV2.ResHeart", "---@field NowTime integer",
         "---@class ProtoOutputStream", "function ProtoInputStream:SkipLastField() end", "---@class AndroidFunc",
         "---@class CSDKCallBack : Component", "---@field SDKLoginCallback fun(text: string)?",
