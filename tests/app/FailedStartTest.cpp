@@ -1,5 +1,5 @@
 // Starts that cannot succeed end by themselves: one line naming the cause and a non-zero exit,
-// in bounded time and without a time limit given, or the prescribed prompt where there is one.
+// in bounded time and without a time limit given, or the flow's own prompt where it has one.
 // SIGINT and SIGTERM end a running shell in order with its "stopped:" line.
 #include <fcntl.h>
 #include <signal.h>
@@ -97,7 +97,7 @@ TEST_F(FailedStartTest, AnUnreadableClientConfigurationEndsTheRunWithItsCause) {
   }
 }
 
-// The panel keeps its prescribed text, the log says why and the run ends.
+// The panel keeps its usual text, the log says why and the run ends.
 TEST_F(FailedStartTest, AVersionListWithoutTheInstalledVersionSaysWhichVersionsItHas) {
   server_.SetBody("/versionlist", VersionList(R"({"version": "0.9.0"}, {"version": "2.0.0", "newVersion": "2.0.0"})"));
   ShellProcess shell(Args(), err_.string());
