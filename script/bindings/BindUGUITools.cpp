@@ -119,7 +119,7 @@ void BindUGUITools() {
       .Static<&AddChildUndo>("AddChild")
       .Doc("a new empty object under `parent`, as AddChild(parent); `undo` changes nothing here", {"parent", "undo"})
       .Static<&AddChildOf>("AddChild")
-      .Doc("a clone of `prefab` under `parent`, reset like AddChild(parent); an error for a missing `prefab`", {"parent", "prefab"})
+      .Doc("a clone of `prefab` under `parent`, reset like AddChild(parent); an error if `prefab` is missing", {"parent", "prefab"})
       .Static<&AddChildWith>("AddChild")
       .Doc("the `type` component added to a new object under `parent` named after `type`", {"parent", "type"})
       .Static<&AddChildWithUndo>("AddChild")
