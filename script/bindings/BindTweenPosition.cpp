@@ -24,12 +24,21 @@ void BindTweenPosition() {
   ScriptBinding<TweenPosition>()
       .Summary("tweens the position from `from` to `to` (world position with worldSpace)")
       .Property<&From, &SetFrom>("from")
+      .Doc("the start position")
       .Property<&To, &SetTo>("to")
+      .Doc("the end position")
       .Property<&TweenPosition::worldSpace, &TweenPosition::SetworldSpace>("worldSpace")
+      .Doc("whether the tween moves the world position instead of the local one")
       .Property<&ValueOf, &SetValueOf>("value")
+      .Doc("the current position (world position with worldSpace, else local)")
       .Property<&TweenPosition::position, &TweenPosition::Setposition>("position")
+      .Doc("the current position, as value")
       .Method<&ToStart>("SetCurrentValueToStart")
+      .Doc("sets the current value to `from`")
       .Method<&ToEnd>("SetCurrentValueToEnd")
+      .Doc("sets the current value to `to`")
       .Static<&Begin>("Begin")
-      .Static<&BeginIn>("Begin");
+      .Doc("the first group-0 position tween on `go`, running from the current position to `pos`", {"go", "duration", "pos"})
+      .Static<&BeginIn>("Begin")
+      .Doc("as Begin(go, duration, pos), in world space when `worldSpace` is true", {"go", "duration", "pos", "worldSpace"});
 }

@@ -21,12 +21,21 @@ void BindTweenRotation() {
   ScriptBinding<TweenRotation>()
       .Summary("tweens the local rotation from `from` to `to` (Euler angles in degrees)")
       .Property<&From, &SetFrom>("from")
+      .Doc("the start Euler angles in degrees")
       .Property<&To, &SetTo>("to")
+      .Doc("the end Euler angles in degrees")
       .Property<&TweenRotation::quaternionLerp, &TweenRotation::SetquaternionLerp>("quaternionLerp")
+      .Doc("whether the rotation follows the shortest arc instead of going angle by angle")
       .Property<&ValueOf, &SetValueOf>("value")
+      .Doc("the current local rotation")
       .Property<&TweenRotation::rotation, &TweenRotation::Setrotation>("rotation")
+      .Doc("the current local rotation, as value")
       .Method<&ToStart>("SetCurrentValueToStart")
+      .Doc("sets the current value to `from`")
       .Method<&ToEnd>("SetCurrentValueToEnd")
+      .Doc("sets the current value to `to`")
       .Static<&BeginTo>("Begin")
-      .Static<&TweenRotation::Slerp>("Slerp");
+      .Doc("the first group-0 rotation tween on `go`, turning it from its rotation to `target`", {"go", "duration", "target"})
+      .Static<&TweenRotation::Slerp>("Slerp")
+      .Doc("the rotation `t` (clamped to 0..1) of the way from `a` to `b` along the shortest arc", {"a", "b", "t"});
 }

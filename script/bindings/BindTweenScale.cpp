@@ -21,10 +21,17 @@ void BindTweenScale() {
   ScriptBinding<TweenScale>()
       .Summary("tweens the local scale from `from` to `to`")
       .Property<&From, &SetFrom>("from")
+      .Doc("the start local scale")
       .Property<&To, &SetTo>("to")
+      .Doc("the end local scale")
       .Property<&ValueOf, &SetValueOf>("value")
+      .Doc("the current local scale")
       .Property<&TweenScale::scale, &TweenScale::Setscale>("scale")
+      .Doc("the current local scale, as value")
       .Method<&ToStart>("SetCurrentValueToStart")
+      .Doc("sets the current value to `from`")
       .Method<&ToEnd>("SetCurrentValueToEnd")
-      .Static<&BeginTo>("Begin");
+      .Doc("sets the current value to `to`")
+      .Static<&BeginTo>("Begin")
+      .Doc("the first group-0 scale tween on `go`, running from the current scale to `target`", {"go", "duration", "target"});
 }
