@@ -64,16 +64,19 @@ std::string GenerateLuaApi() {
     out << "---@class " << name;
     if (const TypeInfo* base = BoundBase(*type)) out << " : " << base->Name();
     out << "\n";
-    std::set<std::string> writable;
+    // A read-write property is declared getter first, so its doc line sits on the setter.
+    std::map<std::string, const std::string*> setterDocs;
     for (const ScriptMember& m : facet.members) {
-      if (m.kind == Kind::Setter || m.kind == Kind::StaticSetter) writable.insert(m.name);
+      if (m.kind == Kind::Setter || m.kind == Kind::StaticSetter) setterDocs.emplace(m.name, &m.doc);
     }
     for (const ScriptMember& m : facet.members) {
       if (m.kind == Kind::Getter || m.kind == Kind::StaticGetter) {
         out << "---@field " << m.name << " " << (m.resultType.empty() ? "any" : m.resultType);
-        if (!writable.count(m.name)) out << " read-only";
+        const auto setter = setterDocs.find(m.name);
+        if (setter == setterDocs.end()) out << " read-only";
         if (m.kind == Kind::StaticGetter) out << " (static)";
-        if (!m.doc.empty()) out << " " << m.doc;
+        const std::string& doc = !m.doc.empty() || setter == setterDocs.end() ? m.doc : *setter->second;
+        if (!doc.empty()) out << " " << doc;
         out << "\n";
       }
     }
@@ -101,6 +104,10 @@ std::string GenerateLuaApi() {
         out << "---@overload " << sig << "\n";
       }
       if (!first.doc.empty()) out << "--- " << first.doc << "\n";
+      // The overload lines carry no text: each other form's doc follows the first one's.
+      for (std::size_t i = 1; i < list.size(); ++i) {
+        if (!list[i]->doc.empty()) out << "--- " << member << "(" << Params(*list[i]) << "): " << list[i]->doc << "\n";
+      }
       for (std::size_t i = 0; i < first.parameterTypes.size(); ++i) {
         out << "---@param " << ParamName(first, i) << " " << first.parameterTypes[i] << "\n";
       }

@@ -253,7 +253,10 @@ TEST_F(RunModule, LuaApiListsTheBoundClasses) {
        {"--- ends the run after this frame; the process exits with `code`\n---@param code integer\nfunction App.Quit(code) end",
         "---@param host string\n---@param port integer\n---@return integer\nfunction CNetwork:Connect(host, port) end",
         "---@overload fun(self: CNetwork, messageID: integer): boolean\n",
-        "---@field connected boolean read-only whether the connection is up\n"}) {
+        "---@field connected boolean read-only whether the connection is up\n",
+        // A read-write property's doc sits on its setter; an overload's doc follows the first form's.
+        "---@field minValue number the lowest value\n",
+        "--- SendToServer(messageID): frames and writes an empty message with the id `messageID`; false when the frame is refused\n"}) {
     EXPECT_NE(api.find(expected), std::string::npos) << expected << "\n" << api.substr(0, 4000);
   }
 }
