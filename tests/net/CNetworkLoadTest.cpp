@@ -12,14 +12,6 @@ namespace {
 
 using Ids = std::vector<std::int32_t>;
 
-std::vector<SeenFrame> OnlyFrames(const std::vector<SeenFrame>& all, std::int32_t id) {
-  std::vector<SeenFrame> out;
-  for (const auto& f : all) {
-    if (f.id == id) out.push_back(f);
-  }
-  return out;
-}
-
 // A message of raw bytes of any size.
 struct Blob final : IMessage {
   std::vector<std::uint8_t> bytes;

@@ -23,14 +23,6 @@ std::vector<NetMessage> Only(const std::vector<NetMessage>& all, std::int32_t id
   return out;
 }
 
-std::vector<SeenFrame> OnlyFrames(const std::vector<SeenFrame>& all, std::int32_t id) {
-  std::vector<SeenFrame> out;
-  for (const auto& f : all) {
-    if (f.id == id) out.push_back(f);
-  }
-  return out;
-}
-
 using CNetworkTest = NetFixture;
 
 TEST_F(CNetworkTest, ConnectQueues257OnceTheServerAccepts_AndStartsTheTaskOnce) {

@@ -54,6 +54,14 @@ std::vector<SeenFrame> SplitFrames(const std::vector<std::uint8_t>& bytes) {
   return frames;
 }
 
+std::vector<SeenFrame> OnlyFrames(const std::vector<SeenFrame>& all, std::int32_t id) {
+  std::vector<SeenFrame> out;
+  for (const auto& f : all) {
+    if (f.id == id) out.push_back(f);
+  }
+  return out;
+}
+
 TestPeer::TestPeer(asio::ip::tcp::socket socket, asio::io_context& context)
     : socket_(std::move(socket)), context_(context) {
   std::error_code ignored;

@@ -64,6 +64,9 @@ struct SeenFrame {
   std::vector<std::uint8_t> body;
 };
 std::vector<SeenFrame> SplitFrames(const std::vector<std::uint8_t>& bytes);
+// The frames of one message id, in the order they came: the connection's own heartbeats may come
+// before, between or after the frames a test sends.
+std::vector<SeenFrame> OnlyFrames(const std::vector<SeenFrame>& all, std::int32_t id);
 
 // One accepted connection of the test server. Reads everything the client sends; writes happen
 // on the server's thread, in order.

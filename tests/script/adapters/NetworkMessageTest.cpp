@@ -36,11 +36,13 @@ TEST_F(ScriptMessages, AScriptMessageTravelsBothWaysThroughTheConnection) {
   ASSERT_TRUE(ConnectAndWait(server.Port()));
   auto peer = server.Peer(0);
   network->SendToServer(7001, outgoing.get());
-  ASSERT_TRUE(WaitFor([&] { return !peer->Frames().empty(); }));
+  // The connection's heartbeat may reach the server before or after the message.
+  ASSERT_TRUE(WaitFor([&] { return !OnlyFrames(peer->Frames(), 7001).empty(); }));
   const auto frames = peer->Frames();
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(frames[0].id, 7001);
-  EXPECT_EQ(frames[0].body, (std::vector<std::uint8_t>{0x0A, 0x02, 'h', 'i'}));
+  const auto sent = OnlyFrames(frames, 7001);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body, (std::vector<std::uint8_t>{0x0A, 0x02, 'h', 'i'}));
+  EXPECT_EQ(OnlyFrames(frames, NetMessageId::ReqHeart).size() + 1, frames.size()) << "only heartbeats besides";
 
   ASSERT_TRUE(peer->Send(Frame(7002, {0x0A, 0x03, 'y', 'o', 'u'})));
   ASSERT_TRUE(PumpUntil([&] {
