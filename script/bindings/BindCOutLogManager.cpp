@@ -11,7 +11,7 @@ void BindCOutLogManager() {
   ScriptBinding<COutLogManager>()
       .Summary("posts error lines to the log collector while the log switch is on")
       .StaticProperty<&Instance>("Instance")
-      .Doc("the log manager made last; nil once it is destroyed")
+      .Doc("the log manager, made on first read as an object that survives scene switches")
       .StaticProperty<&COutLogManager::url>("url")
       .Doc("the log collector's address; empty (nothing is posted) unless an http or https address is set")
       .Method<&COutLogManager::RegLogEvent>("RegLogEvent")

@@ -34,7 +34,7 @@ void BindToggle() {
   ScriptBinding<Toggle>()
       .Summary("an on/off control")
       .Property<&Toggle::isOn, &SetIsOn>("isOn")
-      .Doc("whether the toggle is on; setting it notifies onValueChanged and the group")
+      .Doc("whether the toggle is on; setting it notifies; the last toggle on in a strict group stays on")
       .Method<&Toggle::SetIsOnWithoutNotify>("SetIsOnWithoutNotify")
       .Doc("turns the toggle on or off without notifying onValueChanged", {"value"})
       .Method<&SetGraphic>("SetGraphic")

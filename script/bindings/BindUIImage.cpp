@@ -18,5 +18,5 @@ void BindUIImage() {
       .Property<&SpriteNameOf, &SetSpriteNameOf>("SpriteName")
       .Doc("the name of the sprite in the atlas; setting it shows that sprite (transparent if missing)")
       .Method<&UIImage::RefreshAtlasInfo>("RefreshAtlasInfo")
-      .Doc("looks the sprite up in the atlas again");
+      .Doc("looks the sprite up in the atlas again; without a name, shows the atlas's first sprite");
 }
