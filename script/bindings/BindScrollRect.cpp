@@ -61,7 +61,7 @@ void BindScrollRect() {
       .Property<&ScrollRect::decelerationRate, &ScrollRect::SetDecelerationRate>("decelerationRate")
       .Doc("the fraction of velocity kept per second while coasting; negative or non-finite values throw")
       .Property<&ScrollRect::scrollSensitivity, &ScrollRect::SetScrollSensitivity>("scrollSensitivity")
-      .Doc("the distance one scroll wheel step moves; negative or non-finite values throw")
+      .Doc("the factor on scroll wheel movement; negative or non-finite values throw")
       .Property<&ScrollRect::velocity, &ScrollRect::SetVelocity>("velocity")
       .Doc("the content's current speed")
       .Method<&ScrollRect::StopMovement>("StopMovement")
