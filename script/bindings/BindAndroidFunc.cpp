@@ -26,10 +26,17 @@ void BindAndroidFunc() {
   ScriptBinding<AndroidFunc>()
       .Summary("calls named methods of the device host (AndroidFunc.new())")
       .Static<&NewAndroidFunc>("new")
+      .Doc("a handle on the device host's methods")
       .Method<&CallAndroidMethod>("CallAndroidMethod")
+      .Doc("calls the host method `method` with the arguments `p`; failures are logged, never thrown", {"method", "p"})
       .Method<&InitClientInfoSDK>("InitClientInfoSDK")
+      .Doc("calls the host method initSDK and returns its text")
       .Method<&CallSDK>("CallSDK")
+      .Doc("calls the host method `funcName` and returns its text", {"funcName"})
       .Method<&CallSDKWith>("CallSDK")
+      .Doc("calls the host method `funcName` with the text `p` and returns its text", {"funcName", "p"})
       .Method<&CallSDKWithoutReturn>("CallSDKWithoutReturn")
-      .Property<&HasActivity>("hasActivity");
+      .Doc("calls the host method `funcName` with the text `p` for its effect", {"funcName", "p"})
+      .Property<&HasActivity>("hasActivity")
+      .Doc("whether the device host's activity is there to call");
 }

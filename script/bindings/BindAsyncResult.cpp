@@ -13,6 +13,9 @@ void BindAsyncResult() {
   ScriptBinding<AsyncResult>()
       .Summary("the state of a finished asynchronous call, as its completion callback receives it")
       .Property<&IsCompleted>("IsCompleted")
+      .Doc("whether the call has finished")
       .Property<&CompletedSynchronously>("CompletedSynchronously")
-      .Property<&AsyncState>("AsyncState");
+      .Doc("whether the call finished within the call that started it")
+      .Property<&AsyncState>("AsyncState")
+      .Doc("what the caller handed in when it started the call");
 }

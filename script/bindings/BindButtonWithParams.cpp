@@ -18,6 +18,9 @@ void BindButtonWithParams() {
   ScriptBinding<ButtonWithParams>()
       .Summary("a button whose click passes its object and param to onClick")
       .Property<&ButtonParam, &SetButtonParam>("param")
+      .Doc("the value passed to onClick listeners with the button's object")
       .Method<&ButtonWithParams::Press>("Press")
-      .Property<&OnClick>("onClick");
+      .Doc("clicks the button when active and interactable: plays the click sound, invokes onClick")
+      .Property<&OnClick>("onClick")
+      .Doc("the click event; listeners get the button's scene object and param");
 }

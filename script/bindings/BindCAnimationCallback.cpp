@@ -37,17 +37,27 @@ void BindCAnimationCallback() {
   b.Summary("relays its object's animation events to the AnimationCallback... fields");
   SHELL_CALLBACK_FIELD(b, CAnimationCallback, Action, &IsSet<&CAnimationCallback::AnimationCallback>, &SetPlain,
                        "AnimationCallback");
+  b.Doc("a function called by OnAnimationCallback; nil clears it; reads whether one is set");
   SHELL_CALLBACK_FIELD(b, CAnimationCallback, StringAction, &IsSet<&CAnimationCallback::AnimationCallbackStr>,
                        &SetStr, "AnimationCallbackStr");
+  b.Doc("a function called with the text of OnAnimationCallbackStr; nil clears it; reads whether one is set");
   SHELL_CALLBACK_FIELD(b, CAnimationCallback, ValueAction, &IsSet<&CAnimationCallback::AnimationCallbackInt>,
                        &SetInt, "AnimationCallbackInt");
+  b.Doc("a function called with the number of OnAnimationCallbackInt; nil clears it; reads whether one is set");
   SHELL_CALLBACK_FIELD(b, CAnimationCallback, FloatAction, &IsSet<&CAnimationCallback::AnimationCallbackFloat>,
                        &SetFloat, "AnimationCallbackFloat");
+  b.Doc("a function called with the number of OnAnimationCallbackFloat; nil clears it; reads whether one is set");
   SHELL_CALLBACK_FIELD(b, CAnimationCallback, ValueAction, &IsSet<&CAnimationCallback::AnimationCallbackObj>,
                        &SetObj, "AnimationCallbackObj");
+  b.Doc("a function called with the object of OnAnimationCallbackObj; nil clears it; reads whether one is set");
   b.Method<&CAnimationCallback::OnAnimationCallback>("OnAnimationCallback")
+      .Doc("the animation event without an argument: calls AnimationCallback")
       .Method<&CAnimationCallback::OnAnimationCallbackStr>("OnAnimationCallbackStr")
+      .Doc("the animation event with a text: calls AnimationCallbackStr with `name`", {"name"})
       .Method<&CAnimationCallback::OnAnimationCallbackInt>("OnAnimationCallbackInt")
+      .Doc("the animation event with an integer: calls AnimationCallbackInt with `v`", {"v"})
       .Method<&CAnimationCallback::OnAnimationCallbackFloat>("OnAnimationCallbackFloat")
-      .Method<&OnObj>("OnAnimationCallbackObj");
+      .Doc("the animation event with a number: calls AnimationCallbackFloat with `v`", {"v"})
+      .Method<&OnObj>("OnAnimationCallbackObj")
+      .Doc("the animation event with an object: calls AnimationCallbackObj with `v`", {"v"});
 }

@@ -17,7 +17,11 @@ void BindCAnimator() {
   ScriptBinding<CAnimator> b;
   b.Summary("fires named triggers on its object's animator (looked up on the first read of Anim)")
       .Property<&CAnimator::Anim>("Anim")
+      .Doc("the animator of its object, looked up on the first read; nil if there is none")
       .Method<&CAnimator::SetTrigger>("SetTrigger")
-      .Method<&CAnimator::AnimationComplete>("AnimationComplete");
+      .Doc("fires `trigger` on the animator (nothing before Anim was first read)", {"trigger"})
+      .Method<&CAnimator::AnimationComplete>("AnimationComplete")
+      .Doc("calls AnimationCompleteCallback with the animator");
   SHELL_CALLBACK_FIELD(b, CAnimator, ValueAction, &IsSet, &SetComplete, "AnimationCompleteCallback");
+  b.Doc("a function called with the animator from AnimationComplete; nil clears it; reads whether one is set");
 }

@@ -15,6 +15,9 @@ void BindCTextJumpCallback() {
   ScriptBinding<CTextJumpCallback> b;
   b.Summary("a jumping label: a random jump trigger each time it is enabled, the end reported with its object")
       .Method<&CTextJumpCallback::SetText>("SetText")
-      .Method<&CTextJumpCallback::TextAnimationComplete>("TextAnimationComplete");
+      .Doc("sets the label's text to `str`", {"str"})
+      .Method<&CTextJumpCallback::TextAnimationComplete>("TextAnimationComplete")
+      .Doc("the end of a jump: calls AnimationCompleteCallback with this object", {"animator"});
   SHELL_CALLBACK_FIELD(b, CTextJumpCallback, ObjectAction, &IsSet, &SetComplete, "AnimationCompleteCallback");
+  b.Doc("a function called with this object when a jump ends; nil clears it; reads whether one is set");
 }

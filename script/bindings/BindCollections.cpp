@@ -27,5 +27,6 @@ void BindCollections() {
   (void)IComparerAdapter::InterfaceType();
   ScriptBinding<IComparer>("Collections")
       .Summary("host collection helpers")
-      .Raw("Sort", ScriptMember::Kind::Static, &Sort, 2, {"any[]", "IComparer"}, "any[]");
+      .Raw("Sort", ScriptMember::Kind::Static, &Sort, 2, {"any[]", "IComparer"}, "any[]")
+      .Doc("sorts `list` in place with `comparer` and returns it; unchanged if the comparer fails", {"list", "comparer"});
 }

@@ -12,8 +12,13 @@ void BindComponent() {
   ScriptBinding<Component>()
       .Summary("a behaviour attached to a scene object")
       .Property<&ObjectOf>("sceneObject")
+      .Doc("the scene object this component is attached to")
       .Property<&TransformOf>("transform")
+      .Doc("the transform of its scene object")
       .Property<&Component::IsEnabled, &Component::SetEnabled>("enabled")
+      .Doc("whether the component is enabled")
       .Property<&Component::IsActiveAndEnabled>("isActiveAndEnabled")
-      .Method<&Component::StopAllRoutines>("StopAllRoutines");
+      .Doc("whether it is enabled and its object is active in the tree")
+      .Method<&Component::StopAllRoutines>("StopAllRoutines")
+      .Doc("stops every routine this component started");
 }

@@ -38,20 +38,33 @@ void BindSceneTemplate() {
   ScriptBinding<SceneTemplate>()
       .Summary("a designer-made subtree; Instantiate builds a copy (load one with Assets.LoadTemplateAsync)")
       .Property<&NameOf>("name")
+      .Doc("the template's name")
       .Method<&InstantiateRoot>("Instantiate")
-      .Method<&InstantiateUnder>("Instantiate");
+      .Doc("builds a copy of the subtree at the scene root and activates it")
+      .Method<&InstantiateUnder>("Instantiate")
+      .Doc("builds a copy of the subtree under `parent` and activates it", {"parent"});
   ScriptBinding<TemplateLoad>()
       .Summary("a template load; yield it from a routine to wait; the template lives while the operation does")
       .Method<&IsDone>("IsDone")
+      .Doc("whether the load has finished, loaded or failed")
       .Property<&IsValid>("IsValid")
+      .Doc("whether the operation is still alive (not released)")
       .Property<&Status>("Status")
+      .Doc("None while the load runs, then Succeeded or Failed")
       .Property<&FailureText>("OperationException")
+      .Doc("the text of the failure; empty unless the load failed")
       .Property<&LoadedObject>("Result")
+      .Doc("the loaded template; nil unless the load succeeded (and after Release)")
       .Method<&OpInstantiate>("Instantiate")
-      .Method<&Release>("Release");
+      .Doc("builds a copy of the loaded template under `parent`; NullReferenceError if not loaded", {"parent"})
+      .Method<&Release>("Release")
+      .Doc("cancels the load if still in flight and drops its callbacks and result; idempotent");
   ScriptBinding<Assets>("Assets")
       .Summary("loads of designer content by key")
       .Static<&LoadAtlas>("LoadSpriteAtlasAsync")
+      .Doc("starts loading the sprite atlas `key` and its picture from their bundle", {"key"})
       .Static<&LoadTemplate>("LoadTemplateAsync")
-      .Static<&LoadTexture>("LoadTextureAsync");
+      .Doc("starts loading the template `key` and the atlases it names from their bundle", {"key"})
+      .Static<&LoadTexture>("LoadTextureAsync")
+      .Doc("starts loading the texture `key`", {"key"});
 }

@@ -22,9 +22,15 @@ void BindScrollbar() {
   ScriptBinding<Scrollbar>()
       .Summary("a scroll position control")
       .Property<&Scrollbar::value, &Scrollbar::SetValue>("value")
+      .Doc("the position in [0, 1]; setting it clamps, notifies onValueChanged; non-finite values throw")
       .Method<&Scrollbar::SetValueWithoutNotify>("SetValueWithoutNotify")
+      .Doc("sets the position (clamped to [0, 1]) without notifying onValueChanged", {"value"})
       .Property<&Scrollbar::size, &Scrollbar::SetSize>("size")
+      .Doc("the handle's size as a fraction of the bar")
       .Property<&Scrollbar::numberOfSteps, &Scrollbar::SetNumberOfSteps>("numberOfSteps")
+      .Doc("the number of positions allowed; 0 and 1 mean no steps; negative values throw")
       .Property<&Scrollbar::direction, &Scrollbar::SetDirection>("direction")
-      .Property<&OnValueChanged>("onValueChanged");
+      .Doc("the direction in which the value grows")
+      .Property<&OnValueChanged>("onValueChanged")
+      .Doc("the event invoked with the new value when it changes");
 }

@@ -17,8 +17,13 @@ void BindSprite() {
   ScriptBinding<Sprite>()
       .Summary("a region of a texture drawn by an Image; immutable")
       .Property<&NameOf>("name")
+      .Doc("the name a sprite atlas finds it by; empty for sprites made without one")
       .Property<&RectOf>("rect")
+      .Doc("its region of the texture in pixels")
       .Property<&PivotOf>("pivot")
+      .Doc("the pivot, normalised within rect: (0.5, 0.5) is the centre")
       .Property<&UvRectOf>("uvRect")
-      .Method<&AlphaAt>("AlphaAt");
+      .Doc("rect in texture coordinates (0..1); the unit square when the texture is gone")
+      .Method<&AlphaAt>("AlphaAt")
+      .Doc("alpha (0..1) at a normalised point of the rect; 1 when the texture is gone", {"normalized"});
 }

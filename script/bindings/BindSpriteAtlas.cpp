@@ -21,15 +21,25 @@ void BindSpriteAtlas() {
   ScriptBinding<SpriteAtlas>()
       .Summary("named sprites over one texture (load one with Assets.LoadSpriteAtlasAsync)")
       .Property<&NameOf>("name")
+      .Doc("the atlas's name")
       .Property<&SpriteAtlas::spriteCount>("spriteCount")
+      .Doc("the number of sprites in the atlas")
       .Method<&SpriteAtlas::GetSprite>("GetSprite")
-      .Method<&Sprites>("GetSprites");
+      .Doc("the sprite named `spriteName`, or nil", {"spriteName"})
+      .Method<&Sprites>("GetSprites")
+      .Doc("every sprite of the atlas");
   ScriptBinding<SpriteAtlasLoad>()
       .Summary("a sprite atlas load; yield it from a routine to wait; the atlas lives while the operation does")
       .Method<&IsDone>("IsDone")
+      .Doc("whether the load has finished, loaded or failed")
       .Property<&IsValid>("IsValid")
+      .Doc("whether the operation is still alive (not released)")
       .Property<&Status>("Status")
+      .Doc("None while the load runs, then Succeeded or Failed")
       .Property<&FailureText>("OperationException")
+      .Doc("the text of the failure; empty unless the load failed")
       .Property<&LoadedObject>("Result")
-      .Method<&Release>("Release");
+      .Doc("the loaded atlas; nil unless the load succeeded (and after Release)")
+      .Method<&Release>("Release")
+      .Doc("cancels the load if still in flight and drops its callbacks and result; idempotent");
 }

@@ -34,19 +34,31 @@ void BindToggle() {
   ScriptBinding<Toggle>()
       .Summary("an on/off control")
       .Property<&Toggle::isOn, &SetIsOn>("isOn")
+      .Doc("whether the toggle is on; setting it notifies; the last toggle on in a strict group stays on")
       .Method<&Toggle::SetIsOnWithoutNotify>("SetIsOnWithoutNotify")
+      .Doc("turns the toggle on or off without notifying onValueChanged", {"value"})
       .Method<&SetGraphic>("SetGraphic")
+      .Doc("sets the graphic shown while the toggle is on", {"graphic"})
       .Method<&SetGroup>("SetGroup")
-      .Property<&EventOf<ToggleChange, Toggle>>("onValueChanged");
+      .Doc("moves the toggle into `group` (nil: no group)", {"group"})
+      .Property<&EventOf<ToggleChange, Toggle>>("onValueChanged")
+      .Doc("the event invoked with the new state when it changes");
   ScriptBinding<ToggleGroup>()
       .Summary("keeps at most one of its toggles on")
       .Property<&ToggleGroup::allowSwitchOff, &ToggleGroup::SetAllowSwitchOff>("allowSwitchOff")
+      .Doc("whether the toggle that is on may be switched off, leaving none on")
       .Method<&ActiveToggles>("ActiveToggles")
+      .Doc("the registered toggles that are active, enabled and on")
       .Method<&ToggleGroup::AnyTogglesOn>("AnyTogglesOn")
-      .Method<&AllOff>("SetAllTogglesOff");
+      .Doc("whether any of its toggles is on")
+      .Method<&AllOff>("SetAllTogglesOff")
+      .Doc("turns every toggle of the group off, notifying each");
   ScriptBinding<ToggleWithParams>()
       .Summary("a toggle that passes its state, object and param, with a long press")
       .Property<&ToggleParam, &SetToggleParam>("param")
+      .Doc("the value passed to onValueChangedWithParams listeners")
       .Property<&EventOf<ParamsChange, ToggleWithParams>>("onValueChangedWithParams")
-      .Property<&EventOf<ParamsLongPress, ToggleWithParams>>("OnLongPress");
+      .Doc("the event invoked with the new state, the toggle's object and param")
+      .Property<&EventOf<ParamsLongPress, ToggleWithParams>>("OnLongPress")
+      .Doc("the event raised once when the pointer is held down on the toggle for a second");
 }

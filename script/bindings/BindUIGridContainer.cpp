@@ -18,6 +18,9 @@ void BindUIGridContainer() {
   ScriptBinding<UIGridContainer>()
       .Summary("keeps MaxCount active clones of tempObj as children of its object")
       .Field<&UIGridContainer::tempObj>("tempObj")
+      .Doc("the template the clones are made from")
       .Property<&Controls>("controlList")
-      .Property<&UIGridContainer::MaxCount, &UIGridContainer::SetMaxCount>("MaxCount");
+      .Doc("the clones still alive, in order")
+      .Property<&UIGridContainer::MaxCount, &UIGridContainer::SetMaxCount>("MaxCount")
+      .Doc("the number of active clones; setting it makes, shows or hides clones to match");
 }

@@ -14,6 +14,9 @@ void BindUIImage() {
   ScriptBinding<UIImage>()
       .Summary("an image whose sprite is found by name in its atlas; transparent while none is found")
       .Property<&AtlasOf, &SetAtlasOf>("mSpriteAtlas")
+      .Doc("the atlas the sprite is looked up in; setting it looks the sprite up again")
       .Property<&SpriteNameOf, &SetSpriteNameOf>("SpriteName")
-      .Method<&UIImage::RefreshAtlasInfo>("RefreshAtlasInfo");
+      .Doc("the name of the sprite in the atlas; setting it shows that sprite (transparent if missing)")
+      .Method<&UIImage::RefreshAtlasInfo>("RefreshAtlasInfo")
+      .Doc("looks the sprite up in the atlas again; without a name, shows the atlas's first sprite");
 }

@@ -7,5 +7,7 @@ void BindUIOpenExplain() {
   ScriptBinding<UIOpenExplain>()
       .Summary("a click asks the script entrance's explanation hook to open the panel for explainId")
       .Field<&UIOpenExplain::explainId>("explainId")
-      .Method<&UIOpenExplain::OnBtnExplain>("OnBtnExplain");
+      .Doc("the explanation panel to open; 0 opens nothing")
+      .Method<&UIOpenExplain::OnBtnExplain>("OnBtnExplain")
+      .Doc("asks the script entrance's explanation hook to open the panel for explainId");
 }

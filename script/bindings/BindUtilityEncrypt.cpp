@@ -22,9 +22,15 @@ void BindUtilityEncrypt() {
   ScriptBinding<UtilityEncrypt>("UtilityEncrypt")
       .Summary("AES-CBC string cipher: Base64 ciphertexts, UTF-8 plaintexts; \"\" on failure")
       .StaticProperty<&UtilityEncrypt::Key>("Key")
+      .Doc("the default key (the aes-key setting)")
       .Static<&Encrypt>("AESEncrypt")
+      .Doc("Base64 of `text` encrypted under `key` (the default key when nil or empty); \"\" on failure", {"text", "key"})
       .Static<&EncryptDefault>("AESEncrypt")
+      .Doc("Base64 of `text` encrypted under the default key; \"\" on failure", {"text"})
       .Static<&Decrypt>("AESDecrypt")
+      .Doc("the plaintext of Base64 `text` under `key` (the default key when nil or empty); \"\" on failure", {"text", "key"})
       .Static<&DecryptDefault>("AESDecrypt")
-      .Static<&UtilityEncrypt::GeneraKey>("GeneraKey");
+      .Doc("the plaintext of Base64 `text` under the default key; \"\" on failure", {"text"})
+      .Static<&UtilityEncrypt::GeneraKey>("GeneraKey")
+      .Doc("a 16-character key from `origion`: its first 16 characters, or it padded with \"0\" to 16", {"origion"});
 }

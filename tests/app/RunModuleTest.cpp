@@ -243,8 +243,8 @@ TEST_F(RunModule, LuaApiListsTheBoundClasses) {
   const std::string out = (dir_ / "api.lua").string();
   ASSERT_EQ(Run(SHELL_TOOL_PATH, {"lua-api", out}).code, 0);
   const std::string api = Read(out);
-  for (const char* expected : {"---@class SceneObject", "function SceneObject.new(p1) end",
-                               "function SceneObject:SetActive(p1) end", "---@field name string",
+  for (const char* expected : {"---@class SceneObject", "function SceneObject.new(name) end",
+                               "function SceneObject:SetActive(active) end", "---@field name string",
                                "---@class Vector3", "---@field scale number (static)"}) {
     EXPECT_NE(api.find(expected), std::string::npos) << expected;
   }

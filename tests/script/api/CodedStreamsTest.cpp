@@ -263,7 +263,7 @@ TEST(ScriptApiAnnotations, ListTheBoundClassesAsLoadableLua) {
         "---@field messageBody string?", "---@class UserheartV2.ResHeart", "---@field NowTime integer",
         "---@class ProtoOutputStream", "function ProtoInputStream:SkipLastField() end", "---@class AndroidFunc",
         "---@class CSDKCallBack : Component", "---@field SDKLoginCallback fun(text: string)?",
-        "---@field UserName string (static)", "---@class SDKLoginMessage", "function UtilityEncrypt.GeneraKey(p1) end",
+        "---@field UserName string (static)", "---@class SDKLoginMessage", "function UtilityEncrypt.GeneraKey(origion) end",
         "---@class HttpRequestLocalMgr", "function COutLogManager:RegLogEvent() end", "---@class ButtonWithParams",
         "---@class ScrollRect : Component", "function EventSystem:Click(p1, p2) end", "---@class UGUIEventListener"}) {
     EXPECT_NE(api.find(expected), std::string::npos) << expected;
