@@ -72,8 +72,13 @@ void BindScriptEvent() {
   ScriptBinding<E>()
       .Summary("a widget event: AddListener(fn), RemoveListener(fn), RemoveAllListeners(), Invoke(...)")
       .Raw("AddListener", ScriptMember::Kind::Method, &A::AddListener, 1, {"function"})
+      .Doc("calls `listener` whenever the event fires", {"listener"})
       .Raw("RemoveListener", ScriptMember::Kind::Method, &A::RemoveListener, 1, {"function"}, "boolean")
+      .Doc("stops calling `listener`; false when it was not added", {"listener"})
       .template Method<&A::RemoveAll>("RemoveAllListeners")
+      .Doc("removes every listener added at run time (the designer's stay)")
       .template Method<&A::Invoke>("Invoke")
-      .template Property<&A::Count>("listenerCount");
+      .Doc("fires the event with these arguments, as the widget does")
+      .template Property<&A::Count>("listenerCount")
+      .Doc("listeners added at run time");
 }
