@@ -111,64 +111,93 @@ void Run(StateMachineRunner& r, const std::shared_ptr<IAsyncStateMachine>& machi
 }  // namespace
 
 void BindAdapted() {
+  static const char* const DISTINCT_DOC = "`items` in order without the later equals of earlier ones, by `comparer`";
+  static const char* const INDEX_OF_DOC = "the 0-based index of the first item equal to `value` by `comparer`, or -1";
   // The adapted interfaces and bases script classes name: class("Game.ByScore", nil, IComparable).
   // (IComparer and Collections.Sort are bound with the comparer adapter.)
   ScriptBinding<IComparableInstance>("IComparable")
       .Summary("an instance ordered against another: CompareTo(other) -> integer")
-      .Static<&SortComparable>("Sort");
+      .Static<&SortComparable>("Sort")
+      .Doc("a copy of `items` sorted by CompareTo, missing items first", {"items"});
   ScriptBinding<IEquatableInstance>("IEquatable")
       .Summary("an instance compared with another: Equals(other) -> boolean")
-      .Static<&IndexOfEquatable>("IndexOf");
+      .Static<&IndexOfEquatable>("IndexOf")
+      .Doc("the 0-based index of the first item that Equals `target`, or -1", {"items", "target"});
   ScriptBinding<DoubleEqualityComparer>("EqualityComparerDouble")
       .Summary("equality of numbers: Equals(x, y), GetHashCode(obj)")
       .Static<&Distinct<DoubleEqualityComparer>>("Distinct")
-      .Static<&IndexOfWith<DoubleEqualityComparer>>("IndexOf");
+      .Doc(DISTINCT_DOC, {"items", "comparer"})
+      .Static<&IndexOfWith<DoubleEqualityComparer>>("IndexOf")
+      .Doc(INDEX_OF_DOC, {"items", "value", "comparer"});
   ScriptBinding<SingleEqualityComparer>("EqualityComparerSingle")
       .Summary("equality of 32-bit numbers: Equals(x, y), GetHashCode(obj)")
       .Static<&Distinct<SingleEqualityComparer>>("Distinct")
-      .Static<&IndexOfWith<SingleEqualityComparer>>("IndexOf");
+      .Doc(DISTINCT_DOC, {"items", "comparer"})
+      .Static<&IndexOfWith<SingleEqualityComparer>>("IndexOf")
+      .Doc(INDEX_OF_DOC, {"items", "value", "comparer"});
   ScriptBinding<NullableDoubleEqualityComparer>("EqualityComparerNullableDouble")
       .Summary("equality of numbers or nil: Equals(x, y), GetHashCode(obj)")
-      .Static<&IndexOfWith<NullableDoubleEqualityComparer>>("IndexOf");
+      .Static<&IndexOfWith<NullableDoubleEqualityComparer>>("IndexOf")
+      .Doc(INDEX_OF_DOC, {"items", "value", "comparer"});
   ScriptBinding<NullableSingleEqualityComparer>("EqualityComparerNullableSingle")
       .Summary("equality of 32-bit numbers or nil: Equals(x, y), GetHashCode(obj)")
-      .Static<&IndexOfWith<NullableSingleEqualityComparer>>("IndexOf");
+      .Static<&IndexOfWith<NullableSingleEqualityComparer>>("IndexOf")
+      .Doc(INDEX_OF_DOC, {"items", "value", "comparer"});
   ScriptBinding<IEnumerable>("IEnumerable")
       .Summary("a sequence: GetEnumerator() -> iterator function or {MoveNext, Current}")
-      .Static<&ToList>("ToList");
+      .Static<&ToList>("ToList")
+      .Doc("every value of `sequence`, in order (a sequence of more than 2^24 values is an error)", {"sequence"});
   ScriptBinding<IByteEnumerable>("IEnumerableByte")
       .Summary("a sequence of bytes: GetEnumerator() -> iterator of integers 0..255")
-      .Static<&ToBytes>("ToBytes");
+      .Static<&ToBytes>("ToBytes")
+      .Doc("the bytes of `sequence`; a value that is not an integer 0..255 is an error", {"sequence"});
   ScriptBinding<ICollection>("ICollection")
       .Summary("a collection: CopyTo(array, index), Count(), SyncRoot(), IsSynchronized(), GetEnumerator()")
-      .Static<&CopyToArray>("CopyToArray");
+      .Static<&CopyToArray>("CopyToArray")
+      .Doc("a new array of Count() values that `collection` fills by CopyTo(array, 0)", {"collection"});
   ScriptBinding<Borrowed<ObjectArray>>()
       .Summary("the host array a collection copies into, indexed from 0, valid during CopyTo")
       .Property<&ArrayLength>("Length")
+      .Doc("the number of slots")
       .Method<&ArrayGet>("Get")
-      .Method<&ArraySet>("Set");
+      .Doc("the value at the 0-based `index`; an error outside the array", {"index"})
+      .Method<&ArraySet>("Set")
+      .Doc("stores `value` at the 0-based `index`; an error outside the array", {"index", "value"});
   ScriptBinding<Exception>("Exception")
       .Summary("the engine's exception; script classes derive from it and override its members")
       .Raw("Raise", ScriptMember::Kind::Static, &Raise, 1, {"Exception"}, {})
-      .Static<&ExceptionText>("ToText");
+      .Doc("records the Lua traceback as the stack trace of `exception`, then raises it as the error value", {"exception"})
+      .Static<&ExceptionText>("ToText")
+      .Doc("the exception's text conversion", {"exception"});
   ScriptBinding<IOException>("IOException").Summary("a failed input or output operation");
   ScriptBinding<ExceptionReporter>("ExceptionReporter")
       .Summary("the engine's exception reporting")
       .Static<&Report>("Report")
-      .Static<&Describe>("Describe");
+      .Doc("writes Describe(exception) as an exception log entry with its stack trace", {"exception"})
+      .Static<&Describe>("Describe")
+      .Doc("the report text: text conversion, message, stack trace, source, help link, data, inner exception", {"exception"});
   ScriptBinding<IAsyncStateMachine>("IAsyncStateMachine")
       .Summary("an asynchronous state machine: MoveNext(), SetStateMachine(stateMachine)");
   ScriptBinding<StateMachineRunner>()
       .Summary("advances a state machine each frame until SetResult or SetException")
       .Method<&Run>("Run")
+      .Doc("starts `machine`, replacing any running one, and advances it now and then once per frame", {"machine"})
       .Method<&StateMachineRunner::SetResult>("SetResult")
+      .Doc("ends the running machine as completed")
       .Method<&StateMachineRunner::SetException>("SetException")
+      .Doc("ends the running machine as failed with `message`, which is logged", {"message"})
       .Property<&StateMachineRunner::IsCompleted>("IsCompleted")
+      .Doc("whether the machine has completed or failed")
       .Property<&StateMachineRunner::Steps>("Steps")
-      .Property<&StateMachineRunner::Error>("Error");
+      .Doc("how many times the machine has been advanced")
+      .Property<&StateMachineRunner::Error>("Error")
+      .Doc("the failure message; empty unless the machine failed");
   ScriptBinding<IMessage>("IMessage")
       .Summary("a message: MergeFrom(input), WriteTo(output), CalculateSize() -> integer")
       .Static<&ToByteArray>("ToByteArray")
+      .Doc("the encoded bytes of `message`", {"message"})
       .Static<&MergeFromBytes>("MergeFrom")
-      .Static<&CalculateSize>("CalculateSize");
+      .Doc("merges the encoded `bytes` into `message`", {"message", "bytes"})
+      .Static<&CalculateSize>("CalculateSize")
+      .Doc("the encoded size of `message` in bytes", {"message"});
 }

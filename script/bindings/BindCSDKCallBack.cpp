@@ -88,9 +88,9 @@ struct CallbackField {
 };
 
 template <CSDKCallBack::Callback CSDKCallBack::*Field>
-void AddCallbackField(ScriptBinding<CSDKCallBack>& b, const char* name) {
-  b.Raw(name, ScriptMember::Kind::Getter, &CallbackField<Field>::Get, 0, {}, "fun(text: string)?");
-  b.Raw(name, ScriptMember::Kind::Setter, &CallbackField<Field>::Set, 1, {"fun(text: string)?"});
+void AddCallbackField(ScriptBinding<CSDKCallBack>& b, const char* name, const char* doc) {
+  b.Raw(name, ScriptMember::Kind::Getter, &CallbackField<Field>::Get, 0, {}, "fun(text: string)?").Doc(doc);
+  b.Raw(name, ScriptMember::Kind::Setter, &CallbackField<Field>::Set, 1, {"fun(text: string)?"}).Doc(doc, {"callback"});
 }
 
 SDKLoginMessage NewLoginMessage() { return SDKLoginMessage{}; }
@@ -100,38 +100,66 @@ void BindCSDKCallBack() {
   ScriptBinding<CSDKCallBack> b;
   b.Summary("receives the device host's SDK events (CSDKCallBack.Instance) and hands each to its callback field")
       .StaticProperty<&Instance>("Instance")
+      .Doc("the live callback object; nil before the game scene made it or after it is destroyed")
       .StaticProperty<&GetText<&CSDKCallBack::UserName>, &SetText<&CSDKCallBack::UserName>>("UserName")
+      .Doc("the account's user name, filled by script code after login")
       .StaticProperty<&GetText<&CSDKCallBack::Token>, &SetText<&CSDKCallBack::Token>>("Token")
+      .Doc("the login token, filled by script code after login")
       .StaticProperty<&GetText<&CSDKCallBack::LoginName>, &SetText<&CSDKCallBack::LoginName>>("LoginName")
+      .Doc("the login name, filled by script code after login")
       .StaticProperty<&GetText<&CSDKCallBack::Sign>, &SetText<&CSDKCallBack::Sign>>("Sign")
+      .Doc("the login signature, filled by script code after login")
       .StaticProperty<&GetText<&CSDKCallBack::Time>, &SetText<&CSDKCallBack::Time>>("Time")
+      .Doc("the login time stamp, filled by script code after login")
       .StaticProperty<&GetText<&CSDKCallBack::Domain>, &SetText<&CSDKCallBack::Domain>>("Domain")
+      .Doc("the account's domain, filled by script code after login")
       .StaticProperty<&GetText<&CSDKCallBack::ServerName>, &SetText<&CSDKCallBack::ServerName>>("ServerName")
+      .Doc("the chosen server's name, filled by script code")
       .StaticProperty<&GetText<&CSDKCallBack::SystemModel>, &SetText<&CSDKCallBack::SystemModel>>("SystemModel")
+      .Doc("the device model, filled by script code")
       .StaticProperty<&MainServerID, &SetMainServerID>("MainServerID")
+      .Doc("the chosen server's id, filled by script code (0 before)")
       .Method<&CSDKCallBack::SDKLoginSuccess>("SDKLoginSuccess")
+      .Doc("hands the host's login text to SDKLoginCallback; dropped without one", {"param"})
       .Method<&CSDKCallBack::ServerVerificationSuccess>("ServerVerificationSuccess")
+      .Doc("hands the host's text to ServerVerificationCallback; dropped without one", {"param"})
       .Method<&CSDKCallBack::SDKLogout>("SDKLogout")
+      .Doc("hands the host's logout text to SDKLoginoutCallback; dropped without one", {"p"})
       .Method<&CSDKCallBack::SDKPaySuccess>("SDKPaySuccess")
+      .Doc("hands the host's payment text to SDKPayCallback; dropped without one", {"p"})
       .Method<&CSDKCallBack::SuspendGame>("SuspendGame")
-      .Method<&CSDKCallBack::GetADVReward>("GetADVReward");
-  AddCallbackField<&CSDKCallBack::AdvPlayCompleteCallBack>(b, "AdvPlayCompleteCallBack");
-  AddCallbackField<&CSDKCallBack::SDKLoginCallback>(b, "SDKLoginCallback");
-  AddCallbackField<&CSDKCallBack::ServerVerificationCallback>(b, "ServerVerificationCallback");
-  AddCallbackField<&CSDKCallBack::SDKPayCallback>(b, "SDKPayCallback");
-  AddCallbackField<&CSDKCallBack::SDKLoginoutCallback>(b, "SDKLoginoutCallback");
-  AddCallbackField<&CSDKCallBack::ADRewardCallback>(b, "ADRewardCallback");
-  AddCallbackField<&CSDKCallBack::SuspendGameCallback>(b, "SuspendGameCallback");
+      .Doc("hands the host's text to SuspendGameCallback; dropped without one", {"sus"})
+      .Method<&CSDKCallBack::GetADVReward>("GetADVReward")
+      .Doc("hands the text to ADRewardCallback, then to AdvPlayCompleteCallBack, each when installed", {"d"});
+  AddCallbackField<&CSDKCallBack::AdvPlayCompleteCallBack>(b, "AdvPlayCompleteCallBack",
+                                                    "called with GetADVReward's text, after ADRewardCallback");
+  AddCallbackField<&CSDKCallBack::SDKLoginCallback>(b, "SDKLoginCallback", "called with SDKLoginSuccess's text");
+  AddCallbackField<&CSDKCallBack::ServerVerificationCallback>(b, "ServerVerificationCallback",
+                                                    "called with ServerVerificationSuccess's text");
+  AddCallbackField<&CSDKCallBack::SDKPayCallback>(b, "SDKPayCallback", "called with SDKPaySuccess's text");
+  AddCallbackField<&CSDKCallBack::SDKLoginoutCallback>(b, "SDKLoginoutCallback", "called with SDKLogout's text");
+  AddCallbackField<&CSDKCallBack::ADRewardCallback>(b, "ADRewardCallback",
+                                                    "called with GetADVReward's text, before AdvPlayCompleteCallBack");
+  AddCallbackField<&CSDKCallBack::SuspendGameCallback>(b, "SuspendGameCallback", "called with SuspendGame's text");
 
   ScriptBinding<SDKLoginMessage>()
       .Summary("a login result as script code keeps it (a copy)")
       .Static<&NewLoginMessage>("new")
+      .Doc("an empty login record")
       .Field<&SDKLoginMessage::UserID>("UserID")
+      .Doc("the account's user id")
       .Field<&SDKLoginMessage::LoginName>("LoginName")
+      .Doc("the login name")
       .Field<&SDKLoginMessage::Sign>("Sign")
+      .Doc("the login signature")
       .Field<&SDKLoginMessage::Time>("Time")
+      .Doc("the login time stamp")
       .Field<&SDKLoginMessage::Token>("Token")
+      .Doc("the login token")
       .Field<&SDKLoginMessage::ServerID>("ServerID")
+      .Doc("the server's id")
       .Field<&SDKLoginMessage::Port>("Port")
-      .Field<&SDKLoginMessage::ServerLink>("ServerLink");
+      .Doc("the server's port")
+      .Field<&SDKLoginMessage::ServerLink>("ServerLink")
+      .Doc("the server's address");
 }

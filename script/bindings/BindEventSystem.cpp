@@ -48,12 +48,19 @@ void BindEventSystem() {
       .Value("Left", PointerButton::Left)
       .Value("Right", PointerButton::Right)
       .Value("Middle", PointerButton::Middle);
-  ScriptBinding<SceneObject>().Static<&NewUi>("NewUI").Static<&NewUiUnder>("NewUI");
+  ScriptBinding<SceneObject>()
+      .Static<&NewUi>("NewUI")
+      .Doc("a new UI object called `name` (its transform a rect transform), at the root", {"name"})
+      .Static<&NewUiUnder>("NewUI")
+      .Doc("a new UI object called `name` (its transform a rect transform) under `parent`", {"name", "parent"});
   ScriptBinding<Canvas>()
       .Summary("the root of a UI tree: its children are drawn and hit by the pointer")
       .Property<&Canvas::referenceResolution, &Canvas::SetReferenceResolution>("referenceResolution")
+      .Doc("the root rect's size in canvas pixels; both components must be finite and positive")
       .Property<&Canvas::sortingOrder, &Canvas::SetSortingOrder>("sortingOrder")
-      .Property<&Canvas::scaleFactor>("scaleFactor");
+      .Doc("a higher order draws, and catches the pointer, on top of other canvases")
+      .Property<&Canvas::scaleFactor>("scaleFactor")
+      .Doc("screen pixels per canvas pixel: 1 unless a canvas scaler on the object sets it");
   ScriptEnum<CanvasScaleMode>("CanvasScaleMode")
       .Value("ConstantPixelSize", CanvasScaleMode::ConstantPixelSize)
       .Value("ScaleWithScreenSize", CanvasScaleMode::ScaleWithScreenSize);
@@ -64,29 +71,51 @@ void BindEventSystem() {
   ScriptBinding<CanvasScaler>()
       .Summary("sizes its root canvas for the screen: a constant pixel size, or scaled from a reference resolution")
       .Property<&CanvasScaler::uiScaleMode, &CanvasScaler::SetUiScaleMode>("uiScaleMode")
+      .Doc("a constant pixel size, or scaled from the reference resolution")
       .Property<&CanvasScaler::scaleFactor, &CanvasScaler::SetScaleFactor>("scaleFactor")
+      .Doc("screen pixels per canvas pixel in the constant pixel size mode; finite and positive")
       .Property<&CanvasScaler::referenceResolution, &CanvasScaler::SetReferenceResolution>("referenceResolution")
+      .Doc("the resolution the screen is compared with; both components finite and positive")
       .Property<&CanvasScaler::screenMatchMode, &CanvasScaler::SetScreenMatchMode>("screenMatchMode")
-      .Property<&CanvasScaler::matchWidthOrHeight, &CanvasScaler::SetMatchWidthOrHeight>("matchWidthOrHeight");
+      .Doc("how the width and height ratios give the scale")
+      .Property<&CanvasScaler::matchWidthOrHeight, &CanvasScaler::SetMatchWidthOrHeight>("matchWidthOrHeight")
+      .Doc("0 matches the width, 1 the height, mixed on a log scale; clamped to 0..1");
   ScriptBinding<Screen>("Screen")
       .Summary("the screen's size in pixels and its safe area (no notch or bar over it; y up)")
       .StaticProperty<&ScreenWidth>("width")
+      .Doc("the screen's width in pixels")
       .StaticProperty<&ScreenHeight>("height")
-      .StaticProperty<&SafeArea>("safeArea");
+      .Doc("the screen's height in pixels")
+      .StaticProperty<&SafeArea>("safeArea")
+      .Doc("the screen less its insets, in pixels");
   ScriptBinding<EventSystem>()
       .Summary("dispatches pointer and key input to the UI; takes synthetic input (handled in the next frame)")
       .StaticProperty<&Current>("current")
+      .Doc("the event system that processes input; nil for none")
       .Method<&Press>("Press")
+      .Doc("queues a left-button press at the screen point (x, y)", {"x", "y"})
       .Method<&PressWith>("Press")
+      .Doc("queues a press of `button` at the screen point (x, y)", {"x", "y", "button"})
       .Method<&Move>("Move")
+      .Doc("queues a pointer move to the screen point (x, y)", {"x", "y"})
       .Method<&Release>("Release")
+      .Doc("queues a left-button release at the screen point (x, y)", {"x", "y"})
       .Method<&ReleaseWith>("Release")
+      .Doc("queues a release of `button` at the screen point (x, y)", {"x", "y", "button"})
       .Method<&Click>("Click")
+      .Doc("queues a left-button press and release at the screen point (x, y)", {"x", "y"})
       .Method<&ClickWith>("Click")
+      .Doc("queues a press and release of `button` at the screen point (x, y)", {"x", "y", "button"})
       .Method<&Scroll>("Scroll")
+      .Doc("queues a scroll by (dx, dy) under the pointer", {"dx", "dy"})
       .Method<&Key>("Key")
+      .Doc("queues a key for the selected object: submit, cancel, up, down, left, right or an editing key", {"name"})
       .Method<&TextInput>("Text")
+      .Doc("queues typed text for the selected object; an error for invalid UTF-8", {"utf8"})
       .Property<&Selected, &SetSelected>("currentSelectedObject")
+      .Doc("the selected object; setting it sends deselect to the old one and select to the new")
       .Property<&OverObject>("isPointerOverObject")
-      .Property<&EventSystem::pixelDragThreshold, &EventSystem::SetPixelDragThreshold>("pixelDragThreshold");
+      .Doc("whether the pointer is over any raycast target")
+      .Property<&EventSystem::pixelDragThreshold, &EventSystem::SetPixelDragThreshold>("pixelDragThreshold")
+      .Doc("pixels the pointer moves from a press before dragging starts; not below 0");
 }

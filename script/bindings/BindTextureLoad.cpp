@@ -25,12 +25,21 @@ void BindTextureLoad() {
   ScriptBinding<TextureLoad>()
       .Summary("a picture load (Assets.LoadTextureAsync); yield it from a routine or pass Completed a callback")
       .Method<&IsDone>("IsDone")
+      .Doc("whether the load has finished, successfully or not")
       .Property<&IsValid>("IsValid")
+      .Doc("whether the handle names an operation that has not been released")
       .Property<&Status>("Status")
+      .Doc("the load's status: none while running, then succeeded or failed")
       .Property<&FailureText>("OperationException")
+      .Doc("the failure text; empty unless the load failed")
       .Property<&LoadedObject>("Result")
+      .Doc("the loaded texture; nil until the load succeeds")
       .Property<&Width>("width")
+      .Doc("the loaded texture's width in pixels; 0 without one")
       .Property<&Height>("height")
+      .Doc("the loaded texture's height in pixels; 0 without one")
       .Method<&Completed>("Completed")
-      .Method<&Release>("Release");
+      .Doc("calls `callback` with the operation in a completions phase once the load is done", {"callback"})
+      .Method<&Release>("Release")
+      .Doc("cancels the load if it is still running and drops its callbacks and texture; idempotent");
 }

@@ -265,7 +265,7 @@ TEST(ScriptApiAnnotations, ListTheBoundClassesAsLoadableLua) {
         "---@class CSDKCallBack : Component", "---@field SDKLoginCallback fun(text: string)?",
         "---@field UserName string (static)", "---@class SDKLoginMessage", "function UtilityEncrypt.GeneraKey(origion) end",
         "---@class HttpRequestLocalMgr", "function COutLogManager:RegLogEvent() end", "---@class ButtonWithParams",
-        "---@class ScrollRect : Component", "function EventSystem:Click(p1, p2) end", "---@class UGUIEventListener"}) {
+        "---@class ScrollRect : Component", "function EventSystem:Click(x, y) end", "---@class UGUIEventListener"}) {
     EXPECT_NE(api.find(expected), std::string::npos) << expected;
   }
   // The file is Lua an editor (and Lua itself) can load, dotted names included.
