@@ -177,12 +177,17 @@ void RegisterRoutineBindings() {
     ScriptBinding<WaitInstruction>("Wait")
         .Summary("yield one of these from a script routine")
         .Static<&Seconds>("Seconds")
+        .Doc("resumes the routine after this many seconds of game time", {"seconds"})
         .Static<&Realtime>("Realtime")
-        .Static<&EndOfFrameWait>("EndOfFrame");
+        .Doc("resumes the routine after this many seconds of real time", {"seconds"})
+        .Static<&EndOfFrameWait>("EndOfFrame")
+        .Doc("resumes the routine at the end of this frame");
     ScriptBinding<ScriptComponent>()
         .Summary("the host component that carries a script component instance")
         .Raw("StartRoutine", ScriptMember::Kind::Method, &StartRoutine, 1, {"function"})
-        .Method<&StopAllRoutines>("StopAllRoutines");
+        .Doc("runs `routine` as a coroutine at once up to its first yield; it ends with the component", {"routine"})
+        .Method<&StopAllRoutines>("StopAllRoutines")
+        .Doc("stops every routine the component runs");
   });
 }
 

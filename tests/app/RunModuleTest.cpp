@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,27 @@ TEST_F(RunModule, LuaApiListsTheBoundClasses) {
         "--- SendToServer(messageID): frames and writes an empty message with the id `messageID`; false when the frame is refused\n"}) {
     EXPECT_NE(api.find(expected), std::string::npos) << expected << "\n" << api.substr(0, 4000);
   }
+}
+
+// Every bound function names its parameters and says what it does (an event's Invoke passes the
+// event's own arguments, which have no names of their own).
+TEST_F(RunModule, LuaApiDocumentsEveryBoundFunction) {
+  const std::string out = (dir_ / "api.lua").string();
+  ASSERT_EQ(Run(SHELL_TOOL_PATH, {"lua-api", out}).code, 0);
+  std::istringstream in(Read(out));
+  const std::regex placeholder(R"([(, ]p[0-9]+[,)])");
+  std::string line;
+  std::string lastText;  // the last line above that is not an annotation
+  int functions = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("function ", 0) == 0) {
+      ++functions;
+      EXPECT_EQ(lastText.rfind("--- ", 0), 0u) << line << " has no doc line";
+      if (line.find(":Invoke(") == std::string::npos) EXPECT_FALSE(std::regex_search(line, placeholder)) << line;
+    }
+    if (line.rfind("---@", 0) != 0) lastText = line;
+  }
+  EXPECT_GT(functions, 300);
 }
 
 // The screen a module builds goes through the shell's screen front end: a picture of every drawn
