@@ -11,57 +11,21 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "tests/platform/render/RenderTestSupport.h"
+#include "tests/platform/render/UpdateSceneFixture.h"
 
 using namespace render_test;
 
 namespace {
 
-class GoldenTest : public ::testing::Test {
+class GoldenTest : public UpdateSceneFixture<::testing::Test> {
  protected:
-  void SetUp() override {
-    font_ = RequireFont();
-    ASSERT_NE(font_, nullptr) << "no Chinese font found through fontconfig: install fonts-wqy-microhei";
-    installed_.emplace(font_.get());
-    test_support::ShellSettings().Set("opener", "");
-    CHotFixMgr::Instance.Reset();
-    canvas_ = UpdateScene::BuildCanvas();
-    panel_ = UpdateScene::BuildLoadingPanel(canvas_->transform());
-    prompt_ = UpdateScene::BuildPrompt(canvas_->transform());
-    // The package's title picture, as the version manager would hand it over.
-    title_ = Texture::DecodePng(ReadAll(std::filesystem::path(SHELL_SOURCE_DIR) / "content/package/WenZiFan.png"));
-    titleSprite_ = Sprite::Create(*title_);
-    for (Image* image : {panel_->titleImage(), panel_->titleImage_fan()}) {
-      image->SetSprite(Handle<Sprite>(titleSprite_.get()));
-      image->SetEnabled(true);
-    }
-    renderer_ = Renderer::CreateOffscreen(1280, 720);
-  }
-  void TearDown() override { CHotFixMgr::Instance.Reset(); }
+  void SetUp() override { BuildScreens(1280, 720); }
 
-  void UseVariant(bool simp) {
-    SceneObject* object = SceneObject::Create("HotFixMgr");
-    object->SetActive(false);
-    driver_ = Handle<CHotFixMgr>(object->AddComponent<CHotFixMgr>());
-    driver_->isSimp = simp;
-    CHotFixMgr::Instance = driver_;
-    panel_->InitInfo();
-  }
   std::unique_ptr<Texture> Draw() {
     t_.Step();
     renderer_->DrawFrame();
     return renderer_->Capture();
   }
-
-  TestEngine t_;
-  std::unique_ptr<FontService> font_;
-  std::optional<TextMeasurerInstallation> installed_;
-  SceneObject* canvas_ = nullptr;
-  UIHotFixPanel* panel_ = nullptr;
-  UIDownLoadAppTipsPanel* prompt_ = nullptr;
-  Handle<CHotFixMgr> driver_;
-  std::unique_ptr<Texture> title_;
-  std::unique_ptr<Sprite> titleSprite_;
-  std::unique_ptr<Renderer> renderer_;
 };
 
 struct LoadingCase {

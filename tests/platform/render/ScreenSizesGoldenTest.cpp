@@ -14,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sprite.h"
 #include "tests/platform/render/RenderTestSupport.h"
+#include "tests/platform/render/UpdateSceneFixture.h"
 #include "tests/support/ShellSettings.h"
 
 using namespace render_test;
@@ -27,34 +28,18 @@ struct ScreenCase {
 };
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
-class ShellScreenAtSize : public ::testing::TestWithParam<ScreenCase> {
+class ShellScreenAtSize : public UpdateSceneFixture<::testing::TestWithParam<ScreenCase>> {
  protected:
   void SetUp() override {
     const ScreenCase& c = GetParam();
-    font_ = RequireFont();
-    ASSERT_NE(font_, nullptr) << "no Chinese font found through fontconfig: install fonts-wqy-microhei";
-    installed_.emplace(font_.get());
     Screen::SetSize(c.width, c.height);
     Screen::SetSafeInsets(c.insets[0], c.insets[1], c.insets[2], c.insets[3]);
-    test_support::ShellSettings().Set("opener", "");
-    CHotFixMgr::Instance.Reset();
-    canvas_ = UpdateScene::BuildCanvas();
-    panel_ = UpdateScene::BuildLoadingPanel(canvas_->transform());
-    prompt_ = UpdateScene::BuildPrompt(canvas_->transform());
-    title_ = Texture::DecodePng(ReadAll(std::filesystem::path(SHELL_SOURCE_DIR) / "content/package/WenZiFan.png"));
-    titleSprite_ = Sprite::Create(*title_);
-    panel_->titleImage()->SetSprite(Handle<Sprite>(titleSprite_.get()));
-    panel_->titleImage()->SetEnabled(true);
-    SceneObject* object = SceneObject::Create("HotFixMgr");
-    object->SetActive(false);
-    driver_ = Handle<CHotFixMgr>(object->AddComponent<CHotFixMgr>());
-    driver_->isSimp = true;
-    CHotFixMgr::Instance = driver_;
-    panel_->InitInfo();
-    renderer_ = Renderer::CreateOffscreen(c.width, c.height);
+    BuildScreens(c.width, c.height);
+    if (HasFatalFailure()) return;
+    UseVariant(true);
   }
   void TearDown() override {
-    CHotFixMgr::Instance.Reset();
+    UpdateSceneFixture::TearDown();
     Screen::SetSize(1280, 720);
     Screen::SetSafeInsets(0, 0, 0, 0);
   }
@@ -94,16 +79,6 @@ class ShellScreenAtSize : public ::testing::TestWithParam<ScreenCase> {
     inside(static_cast<RectTransform&>(panel_->titleImage()->transform()), "the title picture");
   }
 
-  TestEngine t_;
-  std::unique_ptr<FontService> font_;
-  std::optional<TextMeasurerInstallation> installed_;
-  SceneObject* canvas_ = nullptr;
-  UIHotFixPanel* panel_ = nullptr;
-  UIDownLoadAppTipsPanel* prompt_ = nullptr;
-  Handle<CHotFixMgr> driver_;
-  std::unique_ptr<Texture> title_;
-  std::unique_ptr<Sprite> titleSprite_;
-  std::unique_ptr<Renderer> renderer_;
 };
 
 TEST_P(ShellScreenAtSize, TheLoadingPanelFitsAndMatchesItsGolden) {
