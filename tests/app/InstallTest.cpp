@@ -61,13 +61,16 @@ TEST_F(Install, InstalledProgramsRunFromTheirPrefix) {
                                share / "content/demo-src/ui/lobby.atlas.json"}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
   }
-  // Stripped: the build tree keeps the debug info, the installed programs do not carry it.
+  // Stripped: the build tree keeps the debug info (full or line tables, as the build chose), the
+  // installed programs carry none of it.
   for (const char* program : {"shell", "shell-tool"}) {
     const auto built = fs::file_size(build / program);
     const auto copy = fs::file_size(bin / program);
-    EXPECT_LT(copy * 2, built) << program << ": " << copy << " bytes installed, " << built << " built";
+    EXPECT_LT(copy, built) << program << ": " << copy << " bytes installed, " << built << " built";
+    const Ran builtSections = Run("/usr/bin/readelf", {"-S", (build / program).string()});
+    EXPECT_NE(builtSections.output.find(".debug_line"), std::string::npos) << program << " was built without debug info";
     const Ran sections = Run("/usr/bin/readelf", {"-S", (bin / program).string()});
-    EXPECT_EQ(sections.output.find(".debug_info"), std::string::npos) << program;
+    EXPECT_EQ(sections.output.find(".debug_"), std::string::npos) << program;
   }
 
   const Ran help = Run((bin / "shell").string(), {"--help"});
