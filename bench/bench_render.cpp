@@ -90,16 +90,21 @@ void BM_LoadingPanel(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(w.renderer->trianglesDrawn());
 }
 
+// One frame of the loading panel whose progress text and bar changed since the last one.
+void DrawChangedLoadingFrame(World& w, UIHotFixPanel* panel, int frame) {
+  const int step = frame % 1000;
+  panel->ShowLoadingInfo("下载更新(" + std::to_string(step) + "MB/1000MB)\n校验文件数量(4/19)", static_cast<float>(step) / 1000);
+  w.Step();
+  w.renderer->DrawFrame();
+}
+
 void BM_LoadingPanelFrame(benchmark::State& state) {
   World w;
   UIHotFixPanel* panel = LoadingScreen();
   w.Step();
   int i = 0;
   for (auto _ : state) {
-    const int step = i++ % 1000;
-    panel->ShowLoadingInfo("下载更新(" + std::to_string(step) + "MB/1000MB)\n校验文件数量(4/19)", static_cast<float>(step) / 1000);
-    w.Step();
-    w.renderer->DrawFrame();
+    DrawChangedLoadingFrame(w, panel, i++);
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -120,10 +125,7 @@ void BM_ScreenshotInFrame(benchmark::State& state) {
   w.Step();
   int i = 0;
   for (auto _ : state) {
-    const int step = i++ % 1000;
-    panel->ShowLoadingInfo("下载更新(" + std::to_string(step) + "MB/1000MB)\n校验文件数量(4/19)", static_cast<float>(step) / 1000);
-    w.Step();
-    w.renderer->DrawFrame();
+    DrawChangedLoadingFrame(w, panel, i++);
     // What a lean writer does on the frame thread: capture, encode with the default setting, write.
     const std::unique_ptr<Texture> picture = w.renderer->Capture();
     const std::string png = picture->EncodePng();
@@ -142,10 +144,7 @@ void BM_ScreenshotQueued(benchmark::State& state) {
     w.Step();
     int i = 0;
     for (auto _ : state) {
-      const int step = i++ % 1000;
-      panel->ShowLoadingInfo("下载更新(" + std::to_string(step) + "MB/1000MB)\n校验文件数量(4/19)", static_cast<float>(step) / 1000);
-      w.Step();
-      w.renderer->DrawFrame();
+      DrawChangedLoadingFrame(w, panel, i++);
       queue.Submit(w.renderer->Capture(), "loading");
     }
     // After the timed loop: the pictures still waiting are written, untimed.
