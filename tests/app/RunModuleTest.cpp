@@ -277,7 +277,9 @@ TEST_F(RunModule, LuaApiDocumentsEveryBoundFunction) {
     if (line.rfind("function ", 0) == 0) {
       ++functions;
       EXPECT_EQ(lastText.rfind("--- ", 0), 0u) << line << " has no doc line";
-      if (line.find(":Invoke(") == std::string::npos) EXPECT_FALSE(std::regex_search(line, placeholder)) << line;
+      if (line.find(":Invoke(") == std::string::npos) {
+        EXPECT_FALSE(std::regex_search(line, placeholder)) << line;
+      }
     }
     if (line.rfind("---@", 0) != 0) lastText = line;
   }
