@@ -8,6 +8,7 @@
 #include "platform/assets/Sha256.h"
 #include "platform/crypto/Ed25519.h"
 #include "tests/support/ToolRunner.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/support/ShellSettings.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +89,19 @@ class ResourceUpdateFlowTest : public FlowTest {
   }
   bool Shown(const std::string& text) const { return std::find(tips_.begin(), tips_.end(), text) != tips_.end(); }
   static CResUpdateMgr& Resources() { return *CResUpdateMgr::Instance(); }
+  // Starts the scene and runs it until the prompt opens (`prompted` says whether it did): the error
+  // lines logged meanwhile.
+  std::vector<std::string> ErrorsUntilPrompt(bool& prompted) {
+    std::vector<std::string> errors;
+    auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) {
+      if (type == LogType::Error) errors.push_back(t);
+    });
+    Log::Hook().Add(handler);
+    StartScene();
+    prompted = RunUntil([this] { return Prompt().IsOpen(); });
+    Log::Hook().Remove(handler);
+    return errors;
+  }
 
   std::unique_ptr<test_support::TestHttpServer> content_;
   std::vector<std::string> tips_;
@@ -153,14 +167,8 @@ TEST_F(ResourceUpdateFlowTest, TheDiskMustHoldTheWholeRemainingUpdateBeforeAnyDo
   for (int g = 0; g < kGroups; ++g) total += static_cast<std::int64_t>(fs::file_size(package_ / "server" / BundlePath(g).substr(1)));
   // Room for any one bundle, not for all of them.
   test_support::ShellSettings().Set("content-free-space", std::to_string(total - 1));
-  std::vector<std::string> errors;
-  auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) {
-    if (type == LogType::Error) errors.push_back(t);
-  });
-  Log::Hook().Add(handler);
-  StartScene();
-  const bool prompted = RunUntil([this] { return Prompt().IsOpen(); });
-  Log::Hook().Remove(handler);
+  bool prompted = false;
+  const std::vector<std::string> errors = ErrorsUntilPrompt(prompted);
   test_support::ShellSettings().Set("content-free-space", "");
   ASSERT_TRUE(prompted);
   EXPECT_EQ(Prompt().ButtonName(), "继续更新");
@@ -296,22 +304,13 @@ TEST_F(ResourceUpdateFlowTest, AHashFilePastItsCapPromptsAndARetryTakesTheRealOn
 }
 
 TEST_F(ResourceUpdateFlowTest, AVersionListPastTheDocumentSizePromptsAndARetryFetchesItAgain) {
-  struct Restore {
-    ~Restore() { test_support::ShellSettings().Set("max-document-size", "16777216"); }
-  } restore;
   fs::copy_file(package_ / "VersionList.txt", package_ / "server" / "VersionList.txt");
   WriteConfigWithList(content_->Url("/VersionList.txt"));
   const auto size = fs::file_size(package_ / "server" / "VersionList.txt");
-  test_support::ShellSettings().Set("max-document-size", std::to_string(std::max<std::uintmax_t>(1024, size - 1)));
+  const nettest::ScopedSetting cap("max-document-size", std::to_string(std::max<std::uintmax_t>(1024, size - 1)));
   if (size <= 1024) std::ofstream(package_ / "server" / "VersionList.txt", std::ios::binary | std::ios::app) << std::string(1100, ' ');
-  std::vector<std::string> errors;
-  auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) {
-    if (type == LogType::Error) errors.push_back(t);
-  });
-  Log::Hook().Add(handler);
-  StartScene();
-  const bool prompted = RunUntil([this] { return Prompt().IsOpen(); });
-  Log::Hook().Remove(handler);
+  bool prompted = false;
+  const std::vector<std::string> errors = ErrorsUntilPrompt(prompted);
   ASSERT_TRUE(prompted);
   EXPECT_THAT(errors, ::testing::Contains(::testing::HasSubstr("the response is larger than the"))) << "the cap refused it";
   EXPECT_EQ(Panel().Tips(), "请求配置信息错误!");
@@ -340,14 +339,8 @@ TEST_F(ResourceUpdateFlowTest, ACatalogNamingAPathOutsideTheCacheIsRefused) {
   std::ofstream(catalog, std::ios::binary) << text;
   const std::string hash = Sha256::Hex(text) + "\n";
   std::ofstream(package_ / "server" / "remote" / "catalog.hash", std::ios::binary) << hash;
-  std::vector<std::string> errors;
-  auto handler = Log::Handler([&](const std::string& t, const std::string&, LogType type) {
-    if (type == LogType::Error) errors.push_back(t);
-  });
-  Log::Hook().Add(handler);
-  StartScene();
-  const bool prompted = RunUntil([this] { return Prompt().IsOpen(); });
-  Log::Hook().Remove(handler);
+  bool prompted = false;
+  const std::vector<std::string> errors = ErrorsUntilPrompt(prompted);
   ASSERT_TRUE(prompted);
   EXPECT_EQ(Prompt().ButtonName(), "继续获取");
   EXPECT_FALSE(fs::exists(package_ / "escaped.zip"));

@@ -298,7 +298,8 @@ ScopedSetting::ScopedSetting(std::string name, const std::string& value) : name_
 }
 
 ScopedSetting::~ScopedSetting() {
-  for (const SettingSpec& setting : NetSettingSpecs()) {
+  // Any layer's setting: every list is declared into the shell's settings.
+  for (const SettingSpec& setting : test_support::ShellSettings().Specs()) {
     if (setting.name == name_) test_support::ShellSettings().Set(name_, setting.defaultValue);
   }
 }

@@ -171,7 +171,7 @@ class LogLines {
   Log::Handler handler_;
 };
 
-// Sets one of the game connection's settings for a test and puts its default back afterwards.
+// Sets one setting (of any layer) for a test and puts its default back afterwards.
 class ScopedSetting {
  public:
   ScopedSetting(std::string name, const std::string& value);
